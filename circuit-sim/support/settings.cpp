@@ -1,0 +1,4 @@
+#include "settings.h"
+
+int cp_numdgt = -1;
+bool angle_unit_degrees = false;
