@@ -1,0 +1,3 @@
+#include "modgen.h"
+
+int main(int argc, char** argv) { return modgen_main(argc, argv); }
