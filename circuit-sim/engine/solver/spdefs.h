@@ -1,0 +1,89 @@
+#pragma once
+// Inside of the Sparse package: the matrix record and the helpers its files share.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "spmatrix.h"
+
+struct SparseMatrix {
+  double AbsThreshold;
+  int AllocatedSize;
+  int AllocatedExtSize;
+  int Complex;
+  int CurrentSize;
+  SparseElement** Diag;
+  int* DoCmplxDirect;
+  int* DoRealDirect;
+  int Elements;
+  int Error;
+  int ExtSize;
+  int* ExtToIntColMap;
+  int* ExtToIntRowMap;
+  int Factored;
+  int Fillins;
+  SparseElement** FirstInCol;
+  SparseElement** FirstInRow;
+  unsigned ID;
+  double* Intermediate;  // 2*(size+1) doubles
+  int InternalVectorsAllocated;
+  int* IntToExtColMap;
+  int* IntToExtRowMap;
+  int* MarkowitzRow;
+  int* MarkowitzCol;
+  long* MarkowitzProd;
+  int NeedsOrdering;
+  int NumberOfInterchangesIsOdd;
+  int OriginalElements;
+  int Partitioned;
+  int PreviousMatrixWasComplex;
+  double RelThreshold;
+  int Reordered;
+  int RowsLinked;
+  int SingularCol;
+  int SingularRow;
+  int Singletons;
+  int Size;
+  SparseElement TrashCan;
+
+  // Blocks owned by the matrix (element and fill-in pools, tables), freed together.
+  void** Blocks;
+  int BlockCount;
+  int BlockCapacity;
+  SparseElement* NextAvailElement;
+  int ElementsRemaining;
+  SparseElement* NextAvailFillin;
+  int FillinsRemaining;
+  // Scratch of the indirect quick factorisation: element address per row.
+  SparseElement** DestPtrs;
+  // True while spOrderFactor is searching (fill-ins then update the Markowitz counts).
+  int Ordering;
+};
+
+constexpr long LARGEST_LONG = 2147483647L;
+
+inline bool IS_SPARSE(const SparseMatrix* m) { return m != nullptr && m->ID == SPARSE_ID; }
+inline bool IS_VALID(const SparseMatrix* m) { return IS_SPARSE(m) && m->Error >= 0 && m->Error <= 100; }
+inline bool IS_FACTORED(const SparseMatrix* m) { return m->Factored && !m->NeedsOrdering; }
+
+// The consistency check: reports the condition and source, then aborts.
+[[noreturn]] void spAssertFail(const char* cond, const char* source, int line);
+#define spASSERT(cond, source)                         \
+  do {                                                 \
+    if (!(cond)) spAssertFail(#cond, source, __LINE__); \
+  } while (0)
+
+inline double ELEMENT_MAG(const SparseElement* e) {
+  return (e->Real < 0 ? -e->Real : e->Real) + (e->Imag < 0 ? -e->Imag : e->Imag);
+}
+
+// Shared internal steps.
+void* spTrackBlock(SparseMatrix* m, void* block);
+SparseElement* spTakeElement(SparseMatrix* m);
+SparseElement* spTakeFillin(SparseMatrix* m);
+void spGrowMatrix(SparseMatrix* m, int newSize);
+void spMapIndices(SparseMatrix* m, int* row, int* col);
+SparseElement* spMakeElement(SparseMatrix* m, int row, int col, SparseElement** place, bool fillin);
+SparseElement* spFindInColumn(SparseMatrix* m, SparseElement** place, int row, int col, bool create);
+void spAllocWorkVectors(SparseMatrix* m);
+void spMessage(const char* format, ...);

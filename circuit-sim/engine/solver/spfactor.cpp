@@ -1,0 +1,699 @@
+// Sparse package: Markowitz ordering with threshold pivoting (spOrderFactor) and the quick
+// refactorisation that reuses the pivot order (spQuickFactor, the simulator's hot path).
+//
+// Factor format: below the diagonal the elements of L, on the diagonal the reciprocal of
+// the pivot, right of the diagonal the elements of U divided by the pivot.
+
+#include <cmath>
+
+#include "spdefs.h"
+
+namespace {
+
+struct Cplx {
+  double r, i;
+};
+
+// Reciprocal of a complex number by Smith's method.
+inline Cplx reciprocal(double re, double im) {
+  Cplx out;
+  if ((re >= 0 ? re : -re) >= (im >= 0 ? im : -im)) {
+    double r = im / re;
+    double d = re + r * im;
+    out.r = 1.0 / d;
+    out.i = -r / d;
+  } else {
+    double r = re / im;
+    double d = im + r * re;
+    out.r = r / d;
+    out.i = -1.0 / d;
+  }
+  return out;
+}
+
+inline long product(int a, int b) {
+  if (a > 32767 || b > 32767) {
+    double p = static_cast<double>(a) * b;
+    return p >= static_cast<double>(LARGEST_LONG) ? LARGEST_LONG : static_cast<long>(p);
+  }
+  return static_cast<long>(a) * b;
+}
+
+void setSingular(SparseMatrix* m, int step) {
+  m->Error = spSINGULAR;
+  m->SingularRow = m->IntToExtRowMap[step];
+  m->SingularCol = m->IntToExtColMap[step];
+}
+
+// Largest magnitude in a column list from E on.
+double largestFrom(const SparseElement* e) {
+  double largest = 0.0;
+  for (; e; e = e->NextInCol) {
+    double mag = ELEMENT_MAG(e);
+    if (mag > largest) largest = mag;
+  }
+  return largest;
+}
+
+// Largest magnitude in E's column among rows >= STEP, E's own row excluded.
+double largestInColumnExcluding(const SparseMatrix* m, const SparseElement* e, int step) {
+  double largest = 0.0;
+  for (const SparseElement* p = m->FirstInCol[e->Col]; p; p = p->NextInCol) {
+    if (p->Row < step || p->Row == e->Row) continue;
+    double mag = ELEMENT_MAG(p);
+    if (mag > largest) largest = mag;
+  }
+  return largest;
+}
+
+SparseElement* findInColumnByRow(SparseMatrix* m, int col, int row) {
+  for (SparseElement* p = m->FirstInCol[col]; p; p = p->NextInCol) {
+    if (p->Row == row) return p;
+    if (p->Row > row) break;
+  }
+  return nullptr;
+}
+
+// Creates a fill-in at (row, col) at PLACE in the column; while ordering it updates the
+// Markowitz counts.
+SparseElement* makeFillin(SparseMatrix* m, int row, int col, SparseElement** place) {
+  SparseElement* e = spMakeElement(m, row, col, place, true);
+  if (!e) {
+    m->Error = spNO_MEMORY;
+    return nullptr;
+  }
+  if (m->Ordering) {
+    m->MarkowitzRow[row]++;
+    m->MarkowitzProd[row] = product(m->MarkowitzRow[row], m->MarkowitzCol[row]);
+    if (m->MarkowitzRow[row] == 1 && m->MarkowitzCol[row] != 0) m->Singletons--;
+    m->MarkowitzCol[col]++;
+    m->MarkowitzProd[col] = product(m->MarkowitzCol[col], m->MarkowitzRow[col]);
+    if (m->MarkowitzCol[col] == 1 && m->MarkowitzRow[col] != 0) m->Singletons--;
+  }
+  return e;
+}
+
+void eliminateReal(SparseMatrix* m, SparseElement* pivot) {
+  if (pivot->Real == 0.0) {
+    m->Error = spSINGULAR;
+    m->SingularRow = m->IntToExtRowMap[pivot->Row];
+    m->SingularCol = m->IntToExtColMap[pivot->Row];
+    return;
+  }
+  pivot->Real = 1.0 / pivot->Real;
+  for (SparseElement* up = pivot->NextInRow; up; up = up->NextInRow) {
+    up->Real *= pivot->Real;
+    double mult = up->Real;
+    SparseElement** place = &up->NextInCol;
+    for (SparseElement* lo = pivot->NextInCol; lo; lo = lo->NextInCol) {
+      int row = lo->Row;
+      while (*place && (*place)->Row < row) place = &(*place)->NextInCol;
+      SparseElement* t = *place;
+      if (!t || t->Row != row) {
+        t = makeFillin(m, row, up->Col, place);
+        if (!t) return;
+      }
+      t->Real -= mult * lo->Real;
+      place = &t->NextInCol;
+    }
+  }
+}
+
+void eliminateComplex(SparseMatrix* m, SparseElement* pivot) {
+  if (pivot->Real == 0.0 && pivot->Imag == 0.0) {
+    m->Error = spSINGULAR;
+    m->SingularRow = m->IntToExtRowMap[pivot->Row];
+    m->SingularCol = m->IntToExtColMap[pivot->Row];
+    return;
+  }
+  Cplx rp = reciprocal(pivot->Real, pivot->Imag);
+  pivot->Real = rp.r;
+  pivot->Imag = rp.i;
+  for (SparseElement* up = pivot->NextInRow; up; up = up->NextInRow) {
+    double ur = up->Real * rp.r - up->Imag * rp.i;
+    double ui = up->Real * rp.i + up->Imag * rp.r;
+    up->Real = ur;
+    up->Imag = ui;
+    SparseElement** place = &up->NextInCol;
+    for (SparseElement* lo = pivot->NextInCol; lo; lo = lo->NextInCol) {
+      int row = lo->Row;
+      while (*place && (*place)->Row < row) place = &(*place)->NextInCol;
+      SparseElement* t = *place;
+      if (!t || t->Row != row) {
+        t = makeFillin(m, row, up->Col, place);
+        if (!t) return;
+      }
+      t->Real -= ur * lo->Real - ui * lo->Imag;
+      t->Imag -= ur * lo->Imag + ui * lo->Real;
+      place = &t->NextInCol;
+    }
+  }
+}
+
+void countMarkowitz(SparseMatrix* m, const double* rhs, int step) {
+  int n = m->Size;
+  for (int i = step; i <= n; i++) {
+    int count = -1;
+    for (SparseElement* e = m->FirstInRow[i]; e; e = e->NextInRow)
+      if (e->Col >= step) count++;
+    if (rhs && rhs[m->IntToExtRowMap[i]] != 0.0) count++;
+    m->MarkowitzRow[i] = count;
+  }
+  for (int j = step; j <= n; j++) {
+    int count = -1;
+    for (SparseElement* e = m->FirstInCol[j]; e; e = e->NextInCol)
+      if (e->Row >= step) count++;
+    m->MarkowitzCol[j] = count;
+  }
+  m->Singletons = 0;
+  for (int i = step; i <= n; i++) {
+    m->MarkowitzProd[i] = product(m->MarkowitzRow[i], m->MarkowitzCol[i]);
+    if (m->MarkowitzProd[i] == 0) m->Singletons++;
+  }
+}
+
+SparseElement* searchSingletons(SparseMatrix* m, int step) {
+  int n = m->Size;
+  long* prod = m->MarkowitzProd;
+  int saved = m->Singletons;
+  prod[n + 1] = prod[step];
+  prod[step - 1] = 0;
+  m->Singletons--;
+  int index = n + 2;
+  for (;;) {
+    while (prod[--index] != 0) {
+    }
+    if (index == step - 1) break;
+    int i = index == n + 1 ? step : index;
+    SparseElement* diag = m->Diag[i];
+    if (!diag) break;
+    double mag = ELEMENT_MAG(diag);
+    if (mag > m->AbsThreshold && mag > m->RelThreshold * largestInColumnExcluding(m, diag, step)) {
+      m->Singletons = saved - 1;
+      return diag;
+    }
+    if (m->Singletons-- <= 0) break;
+  }
+  m->Singletons = saved;
+  return nullptr;
+}
+
+SparseElement* quickSearchDiagonal(SparseMatrix* m, int step) {
+  int n = m->Size;
+  long* prod = m->MarkowitzProd;
+  prod[n + 1] = prod[step];
+  prod[step - 1] = -1;
+  long minProd = LARGEST_LONG;
+  SparseElement* candidate = nullptr;
+  for (int index = n + 1; index >= step - 1; index--) {
+    if (prod[index] >= minProd) continue;
+    if (index == step - 1) break;  // end mark
+    int i = index == n + 1 ? step : index;
+    SparseElement* diag = m->Diag[i];
+    if (!diag) continue;
+    double mag = ELEMENT_MAG(diag);
+    if (mag <= m->AbsThreshold) continue;
+    if (prod[index] == 1) {
+      SparseElement* otherInRow = diag->NextInRow;
+      SparseElement* otherInCol = diag->NextInCol;
+      if (!otherInRow && !otherInCol) {
+        otherInRow = m->FirstInRow[i];
+        while (otherInRow && (otherInRow->Col < step || otherInRow == diag)) otherInRow = otherInRow->NextInRow;
+        otherInCol = m->FirstInCol[i];
+        while (otherInCol && (otherInCol->Row < step || otherInCol == diag)) otherInCol = otherInCol->NextInCol;
+      }
+      if (otherInRow && otherInCol && otherInRow->Col == otherInCol->Row) {
+        double a = ELEMENT_MAG(otherInRow), b = ELEMENT_MAG(otherInCol);
+        if (mag >= (a > b ? a : b)) return diag;
+      }
+    }
+    candidate = diag;
+    minProd = prod[index];
+  }
+  if (candidate) {
+    double largest = largestInColumnExcluding(m, candidate, step);
+    if (ELEMENT_MAG(candidate) <= m->RelThreshold * largest) return nullptr;
+  }
+  return candidate;
+}
+
+SparseElement* searchDiagonal(SparseMatrix* m, int step) {
+  int n = m->Size;
+  long* prod = m->MarkowitzProd;
+  prod[n + 1] = prod[step];
+  long minProd = LARGEST_LONG;
+  SparseElement* candidate = nullptr;
+  double bestRatio = 0.0;
+  long ties = 0;
+  for (int index = n + 1; index > step; index--) {
+    if (prod[index] > minProd) continue;
+    int i = index == n + 1 ? step : index;
+    SparseElement* diag = m->Diag[i];
+    if (!diag) continue;
+    double mag = ELEMENT_MAG(diag);
+    if (mag <= m->AbsThreshold) continue;
+    double largest = largestInColumnExcluding(m, diag, step);
+    if (mag <= m->RelThreshold * largest) continue;
+    double ratio = largest / mag;
+    if (prod[index] < minProd) {
+      candidate = diag;
+      bestRatio = ratio;
+      minProd = prod[index];
+      ties = 0;
+    } else {
+      ties++;
+      if (ratio < bestRatio) {
+        candidate = diag;
+        bestRatio = ratio;
+      }
+      if (ties >= 5 * minProd) return candidate;
+    }
+  }
+  return candidate;
+}
+
+SparseElement* searchEntireMatrix(SparseMatrix* m, int step) {
+  int n = m->Size;
+  long minProd = LARGEST_LONG;
+  SparseElement* candidate = nullptr;
+  SparseElement* largestElement = nullptr;
+  double largestMag = 0.0, bestRatio = 0.0;
+  long ties = 0;
+  for (int col = step; col <= n; col++) {
+    SparseElement* first = m->FirstInCol[col];
+    while (first && first->Row < step) first = first->NextInCol;
+    double largestInCol = largestFrom(first);
+    if (largestInCol == 0.0) continue;
+    for (SparseElement* e = first; e; e = e->NextInCol) {
+      double mag = ELEMENT_MAG(e);
+      if (mag > largestMag) {
+        largestMag = mag;
+        largestElement = e;
+      }
+      long p = product(m->MarkowitzRow[e->Row], m->MarkowitzCol[e->Col]);
+      if (p <= minProd && mag > m->RelThreshold * largestInCol && mag > m->AbsThreshold) {
+        double ratio = largestInCol / mag;
+        if (p < minProd) {
+          candidate = e;
+          bestRatio = ratio;
+          minProd = p;
+          ties = 0;
+        } else {
+          ties++;
+          if (ratio < bestRatio) {
+            candidate = e;
+            bestRatio = ratio;
+          }
+          if (ties >= 5 * minProd) return candidate;
+        }
+      }
+    }
+  }
+  if (candidate) return candidate;
+  if (largestMag == 0.0) {
+    setSingular(m, step);
+    return nullptr;
+  }
+  return largestElement;
+}
+
+SparseElement* searchForPivot(SparseMatrix* m, int step, int diagPivoting) {
+  SparseElement* p = nullptr;
+  if (m->Singletons > 0) p = searchSingletons(m, step);
+  if (!p && diagPivoting) p = quickSearchDiagonal(m, step);
+  if (!p && diagPivoting) p = searchDiagonal(m, step);
+  if (!p) p = searchEntireMatrix(m, step);
+  return p;
+}
+
+// Unlinks element E (known to be in column COL) from the column list.
+void unlinkFromColumn(SparseMatrix* m, int col, SparseElement* e) {
+  SparseElement** pp = &m->FirstInCol[col];
+  while (*pp != e) pp = &(*pp)->NextInCol;
+  *pp = e->NextInCol;
+}
+void insertInColumn(SparseMatrix* m, int col, SparseElement* e) {
+  SparseElement** pp = &m->FirstInCol[col];
+  while (*pp && (*pp)->Row < e->Row) pp = &(*pp)->NextInCol;
+  e->NextInCol = *pp;
+  *pp = e;
+}
+void unlinkFromRow(SparseMatrix* m, int row, SparseElement* e) {
+  SparseElement** pp = &m->FirstInRow[row];
+  while (*pp != e) pp = &(*pp)->NextInRow;
+  *pp = e->NextInRow;
+}
+void insertInRow(SparseMatrix* m, int row, SparseElement* e) {
+  SparseElement** pp = &m->FirstInRow[row];
+  while (*pp && (*pp)->Col < e->Col) pp = &(*pp)->NextInRow;
+  e->NextInRow = *pp;
+  *pp = e;
+}
+
+}  // namespace
+
+void spSwapRows(SparseMatrix* m, int r1, int r2) {
+  if (r1 == r2) return;
+  // Every element of the two rows changes row: take them out of their column lists and
+  // put them back in sorted position under the new row number.
+  SparseElement* e1 = m->FirstInRow[r1];
+  SparseElement* e2 = m->FirstInRow[r2];
+  for (SparseElement* e = e1; e; e = e->NextInRow) unlinkFromColumn(m, e->Col, e);
+  for (SparseElement* e = e2; e; e = e->NextInRow) unlinkFromColumn(m, e->Col, e);
+  for (SparseElement* e = e1; e; e = e->NextInRow) {
+    e->Row = r2;
+    insertInColumn(m, e->Col, e);
+  }
+  for (SparseElement* e = e2; e; e = e->NextInRow) {
+    e->Row = r1;
+    insertInColumn(m, e->Col, e);
+  }
+  m->FirstInRow[r1] = e2;
+  m->FirstInRow[r2] = e1;
+  int t = m->IntToExtRowMap[r1];
+  m->IntToExtRowMap[r1] = m->IntToExtRowMap[r2];
+  m->IntToExtRowMap[r2] = t;
+  m->ExtToIntRowMap[m->IntToExtRowMap[r1]] = r1;
+  m->ExtToIntRowMap[m->IntToExtRowMap[r2]] = r2;
+  if (m->InternalVectorsAllocated) {
+    int c = m->MarkowitzRow[r1];
+    m->MarkowitzRow[r1] = m->MarkowitzRow[r2];
+    m->MarkowitzRow[r2] = c;
+  }
+}
+
+void spSwapColumns(SparseMatrix* m, int c1, int c2) {
+  if (c1 == c2) return;
+  SparseElement* e1 = m->FirstInCol[c1];
+  SparseElement* e2 = m->FirstInCol[c2];
+  for (SparseElement* e = e1; e; e = e->NextInCol) unlinkFromRow(m, e->Row, e);
+  for (SparseElement* e = e2; e; e = e->NextInCol) unlinkFromRow(m, e->Row, e);
+  for (SparseElement* e = e1; e; e = e->NextInCol) {
+    e->Col = c2;
+    insertInRow(m, e->Row, e);
+  }
+  for (SparseElement* e = e2; e; e = e->NextInCol) {
+    e->Col = c1;
+    insertInRow(m, e->Row, e);
+  }
+  m->FirstInCol[c1] = e2;
+  m->FirstInCol[c2] = e1;
+  int t = m->IntToExtColMap[c1];
+  m->IntToExtColMap[c1] = m->IntToExtColMap[c2];
+  m->IntToExtColMap[c2] = t;
+  m->ExtToIntColMap[m->IntToExtColMap[c1]] = c1;
+  m->ExtToIntColMap[m->IntToExtColMap[c2]] = c2;
+  if (m->InternalVectorsAllocated) {
+    int c = m->MarkowitzCol[c1];
+    m->MarkowitzCol[c1] = m->MarkowitzCol[c2];
+    m->MarkowitzCol[c2] = c;
+  }
+}
+
+namespace {
+
+void adjustSingletons(SparseMatrix* m, long oldProd, long newProd) {
+  if (oldProd == 0 && newProd != 0)
+    m->Singletons--;
+  else if (oldProd != 0 && newProd == 0)
+    m->Singletons++;
+}
+
+void exchangeRowsAndCols(SparseMatrix* m, SparseElement* pivot, int step) {
+  int row = pivot->Row, col = pivot->Col;
+  long* prod = m->MarkowitzProd;
+  if (row == step && col == step) return;
+  if (row == col) {
+    spSwapRows(m, step, row);
+    spSwapColumns(m, step, col);
+    long t = prod[step];
+    prod[step] = prod[row];
+    prod[row] = t;
+    SparseElement* d = m->Diag[row];
+    m->Diag[row] = m->Diag[step];
+    m->Diag[step] = d;
+    return;
+  }
+  long oldStep = prod[step], oldRow = prod[row], oldCol = prod[col];
+  if (row != step) {
+    spSwapRows(m, step, row);
+    m->NumberOfInterchangesIsOdd = !m->NumberOfInterchangesIsOdd;
+    prod[row] = product(m->MarkowitzRow[row], m->MarkowitzCol[row]);
+    adjustSingletons(m, oldRow, prod[row]);
+  }
+  if (col != step) {
+    spSwapColumns(m, step, col);
+    m->NumberOfInterchangesIsOdd = !m->NumberOfInterchangesIsOdd;
+    prod[col] = product(m->MarkowitzCol[col], m->MarkowitzRow[col]);
+    adjustSingletons(m, oldCol, prod[col]);
+    m->Diag[col] = findInColumnByRow(m, col, col);
+  }
+  if (row != step) m->Diag[row] = findInColumnByRow(m, row, row);
+  m->Diag[step] = findInColumnByRow(m, step, step);
+  prod[step] = product(m->MarkowitzRow[step], m->MarkowitzCol[step]);
+  adjustSingletons(m, oldStep, prod[step]);
+}
+
+void updateMarkowitz(SparseMatrix* m, SparseElement* pivot) {
+  for (SparseElement* e = pivot->NextInCol; e; e = e->NextInCol) {
+    int r = e->Row;
+    m->MarkowitzRow[r]--;
+    m->MarkowitzProd[r] = product(m->MarkowitzRow[r], m->MarkowitzCol[r]);
+    if (m->MarkowitzRow[r] == 0) m->Singletons++;
+  }
+  for (SparseElement* e = pivot->NextInRow; e; e = e->NextInRow) {
+    int c = e->Col;
+    m->MarkowitzCol[c]--;
+    m->MarkowitzProd[c] = product(m->MarkowitzCol[c], m->MarkowitzRow[c]);
+    if (m->MarkowitzCol[c] == 0 && m->MarkowitzRow[c] != 0) m->Singletons++;
+  }
+}
+
+int finish(SparseMatrix* m) {
+  m->NeedsOrdering = 0;
+  m->Reordered = 1;
+  m->Factored = 1;
+  m->Ordering = 0;
+  return m->Error;
+}
+
+}  // namespace
+
+int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absThreshold, int diagPivoting) {
+  spASSERT(IS_VALID(m) && !m->Factored, "spfactor");
+  m->Error = spOKAY;
+  m->Ordering = 0;
+  if (relThreshold > 0.0 && relThreshold <= 1.0) m->RelThreshold = relThreshold;
+  if (absThreshold >= 0.0) m->AbsThreshold = absThreshold;
+  int size = m->Size;
+  int step = 1;
+  if (!m->NeedsOrdering) {
+    // Reuse the previous pivot order as long as each pivot stays acceptable.
+    for (step = 1; step <= size; step++) {
+      SparseElement* pivot = m->Diag[step];
+      if (!pivot) {
+        spMessage("Warning: spfactor.c, 230, Pivot for step = %d not found\n", step);
+        break;
+      }
+      double largest = largestFrom(pivot->NextInCol);
+      if (ELEMENT_MAG(pivot) <= m->RelThreshold * largest) break;
+      if (m->Complex)
+        eliminateComplex(m, pivot);
+      else
+        eliminateReal(m, pivot);
+      if (m->Error) return m->Error;
+    }
+    if (step > size) return finish(m);
+  }
+  if (size == 0) return finish(m);
+
+  if (!m->RowsLinked) spLinkRows(m);
+  if (!m->InternalVectorsAllocated) spAllocWorkVectors(m);
+  if (m->Error > 100 || m->Error == spNO_MEMORY) return m->Error;
+  m->Ordering = 1;
+  countMarkowitz(m, rhs, step);
+  for (; step <= size; step++) {
+    SparseElement* pivot = searchForPivot(m, step, diagPivoting);
+    if (!pivot) {
+      if (m->Error != spSINGULAR) setSingular(m, step);
+      m->Ordering = 0;
+      return m->Error;
+    }
+    exchangeRowsAndCols(m, pivot, step);
+    if (m->Complex)
+      eliminateComplex(m, pivot);
+    else
+      eliminateReal(m, pivot);
+    if (m->Error) {
+      m->Ordering = 0;
+      return m->Error;
+    }
+    updateMarkowitz(m, pivot);
+  }
+  return finish(m);
+}
+
+void spPartitionOnce(SparseMatrix* m, int mode) {
+  if (m->Partitioned) return;
+  if (!m->InternalVectorsAllocated) spAllocWorkVectors(m);
+  if (m->Error == spNO_MEMORY) return;
+  m->Partitioned = 1;
+  int n = m->Size;
+  if (mode == spDEFAULT_PARTITION) mode = spAUTO_PARTITION;
+  if (mode == spDIRECT_PARTITION) {
+    for (int j = 1; j <= n; j++) m->DoRealDirect[j] = m->DoCmplxDirect[j] = 1;
+    return;
+  }
+  if (mode == spINDIRECT_PARTITION) {
+    for (int j = 1; j <= n; j++) m->DoRealDirect[j] = m->DoCmplxDirect[j] = 0;
+    return;
+  }
+  spASSERT(mode == spAUTO_PARTITION, "spfactor");
+  // Elements below the diagonal of each column, then the operation counts.
+  int* below = m->MarkowitzRow;  // scratch
+  for (int j = 1; j <= n; j++) {
+    int count = 0;
+    for (SparseElement* e = m->FirstInCol[j]; e; e = e->NextInCol)
+      if (e->Row > j) count++;
+    below[j] = count;
+  }
+  for (int j = 1; j <= n; j++) {
+    long nc = 0, nm = 0, no = 0;
+    for (SparseElement* e = m->FirstInCol[j]; e; e = e->NextInCol) {
+      nc++;
+      if (e->Row < j) {
+        nm++;
+        no += below[e->Row];
+      }
+    }
+    m->DoRealDirect[j] = (3 * nc - 2 * nm < nm + no);
+    m->DoCmplxDirect[j] = (7 * nc - 4 * nm < nm + no);
+  }
+}
+
+static int quickFactorReal(SparseMatrix* m) {
+  int n = m->Size;
+  SparseElement** diag = m->Diag;
+  if (diag[1]->Real == 0.0) {
+    setSingular(m, 1);
+    return m->Error;
+  }
+  diag[1]->Real = 1.0 / diag[1]->Real;
+  double* dest = m->Intermediate;
+  SparseElement** ptrs = m->DestPtrs;
+  for (int step = 2; step <= n; step++) {
+    if (m->DoRealDirect[step]) {
+      for (SparseElement* e = m->FirstInCol[step]; e; e = e->NextInCol) dest[e->Row] = e->Real;
+      SparseElement* col = m->FirstInCol[step];
+      for (; col->Row < step; col = col->NextInCol) {
+        int r = col->Row;
+        double mult = dest[r] * diag[r]->Real;
+        col->Real = mult;
+        for (SparseElement* e = diag[r]->NextInCol; e; e = e->NextInCol) dest[e->Row] -= mult * e->Real;
+      }
+      for (SparseElement* e = diag[step]->NextInCol; e; e = e->NextInCol) e->Real = dest[e->Row];
+      double pivot = dest[step];
+      if (pivot == 0.0) {
+        setSingular(m, step);
+        return m->Error;
+      }
+      diag[step]->Real = 1.0 / pivot;
+    } else {
+      for (SparseElement* e = m->FirstInCol[step]; e; e = e->NextInCol) ptrs[e->Row] = e;
+      for (SparseElement* col = m->FirstInCol[step]; col->Row < step; col = col->NextInCol) {
+        int r = col->Row;
+        double mult = col->Real * diag[r]->Real;
+        col->Real = mult;
+        for (SparseElement* e = diag[r]->NextInCol; e; e = e->NextInCol) ptrs[e->Row]->Real -= mult * e->Real;
+      }
+      double pivot = diag[step]->Real;
+      if (pivot == 0.0) {
+        setSingular(m, step);
+        return m->Error;
+      }
+      diag[step]->Real = 1.0 / pivot;
+    }
+  }
+  m->Factored = 1;
+  m->Error = spOKAY;
+  return 0;
+}
+
+static int quickFactorComplex(SparseMatrix* m) {
+  int n = m->Size;
+  SparseElement** diag = m->Diag;
+  if (diag[1]->Real == 0.0 && diag[1]->Imag == 0.0) {
+    setSingular(m, 1);
+    return m->Error;
+  }
+  Cplx r1 = reciprocal(diag[1]->Real, diag[1]->Imag);
+  diag[1]->Real = r1.r;
+  diag[1]->Imag = r1.i;
+  double* dest = m->Intermediate;
+  SparseElement** ptrs = m->DestPtrs;
+  for (int step = 2; step <= n; step++) {
+    double pr, pi;
+    if (m->DoCmplxDirect[step]) {
+      for (SparseElement* e = m->FirstInCol[step]; e; e = e->NextInCol) {
+        dest[2 * e->Row] = e->Real;
+        dest[2 * e->Row + 1] = e->Imag;
+      }
+      for (SparseElement* col = m->FirstInCol[step]; col->Row < step; col = col->NextInCol) {
+        int r = col->Row;
+        double xr = dest[2 * r], xi = dest[2 * r + 1];
+        double dr = diag[r]->Real, di = diag[r]->Imag;
+        double mr = xr * dr - xi * di, mi = xr * di + xi * dr;
+        col->Real = mr;
+        col->Imag = mi;
+        for (SparseElement* e = diag[r]->NextInCol; e; e = e->NextInCol) {
+          dest[2 * e->Row] -= mr * e->Real - mi * e->Imag;
+          dest[2 * e->Row + 1] -= mr * e->Imag + mi * e->Real;
+        }
+      }
+      for (SparseElement* e = diag[step]->NextInCol; e; e = e->NextInCol) {
+        e->Real = dest[2 * e->Row];
+        e->Imag = dest[2 * e->Row + 1];
+      }
+      pr = dest[2 * step];
+      pi = dest[2 * step + 1];
+    } else {
+      for (SparseElement* e = m->FirstInCol[step]; e; e = e->NextInCol) ptrs[e->Row] = e;
+      for (SparseElement* col = m->FirstInCol[step]; col->Row < step; col = col->NextInCol) {
+        int r = col->Row;
+        double dr = diag[r]->Real, di = diag[r]->Imag;
+        double mr = col->Real * dr - col->Imag * di, mi = col->Real * di + col->Imag * dr;
+        col->Real = mr;
+        col->Imag = mi;
+        for (SparseElement* e = diag[r]->NextInCol; e; e = e->NextInCol) {
+          SparseElement* t = ptrs[e->Row];
+          t->Real -= mr * e->Real - mi * e->Imag;
+          t->Imag -= mr * e->Imag + mi * e->Real;
+        }
+      }
+      pr = diag[step]->Real;
+      pi = diag[step]->Imag;
+    }
+    if (pr == 0.0 && pi == 0.0) {
+      setSingular(m, step);
+      return m->Error;
+    }
+    Cplx rp = reciprocal(pr, pi);
+    diag[step]->Real = rp.r;
+    diag[step]->Imag = rp.i;
+  }
+  m->Factored = 1;
+  m->Error = spOKAY;
+  return 0;
+}
+
+int spQuickFactor(SparseMatrix* m) {
+  spASSERT(IS_VALID(m) && !m->Factored, "spfactor");
+  if (m->NeedsOrdering) return spOrderFactor(m, nullptr, 0.0, 0.0, 1);
+  if (!m->Partitioned) spPartitionOnce(m, spDEFAULT_PARTITION);
+  if (m->Size == 0) {
+    m->Factored = 1;
+    m->Error = spOKAY;
+    return 0;
+  }
+  return m->Complex ? quickFactorComplex(m) : quickFactorReal(m);
+}
