@@ -1,0 +1,88 @@
+#pragma once
+// The search for a perfect hash function: key positions, alpha increments and the
+// associated value of every character.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hash_table.h"
+#include "keyword.h"
+#include "positions.h"
+
+namespace kwhash {
+
+// The keywords of one equivalence class, in list order.
+using Keyword_Class = std::vector<KeywordExt*>;
+using Partition = std::vector<Keyword_Class>;
+
+// One step of the associated-values search: the characters it chooses and the classes
+// whose keywords must be told apart once they are chosen.
+struct Search_Step {
+  std::vector<unsigned int> _changing;
+  unsigned int _max_asso_value = 0;
+  std::vector<bool> _later_before;
+  Partition _partition;
+  double _expected_lower = 0;
+  double _expected_upper = 0;
+};
+
+class Asso_Search {
+ public:
+  explicit Asso_Search(KeywordExt_List* list) : _head(list) {}
+  ~Asso_Search();
+  Asso_Search(const Asso_Search&) = delete;
+  Asso_Search& operator=(const Asso_Search&) = delete;
+
+  void search();
+
+  // Results read by the output writer.
+  KeywordExt_List* _head;
+  int _total_keys = 0;
+  int _max_key_length = 0;
+  int _min_key_length = 0;
+  bool _hash_includes_length = false;
+  Positions _key_positions;
+  std::vector<unsigned int> _alpha_increments;
+  unsigned int _alpha_size = 0;
+  std::vector<unsigned int> _alpha_unify;  // empty without --ignore-case
+  int _max_selchars_length = 0;
+  int _total_duplicates = 0;
+  std::vector<int> _occurrences;
+  std::vector<int> _asso_values;
+  int _non_linked_keys = 0;
+  unsigned int _max_asso_value = 0;
+  int _initial_asso_value = 0;
+  int _jump = 0;
+  int _max_hash_value = 0;
+  std::unique_ptr<Bool_Array> _bool_array;
+
+  // Stages and helpers, public so that their behaviour can be checked one by one.
+  void survey_keywords();
+  void choose_key_positions();
+  void choose_alpha_increments();
+  void prepare_search_tables();
+  void search_asso_values();
+  void search_best_asso_values();
+  void finish();
+
+  int count_tuple_duplicates(const Positions& positions, const unsigned int* unify);
+  int count_multiset_duplicates(const std::vector<unsigned int>& increments);
+  std::vector<unsigned int> build_case_fold_table() const;
+  std::vector<unsigned int> build_unify_table(const Positions& positions, const unsigned int* increments);
+
+  Partition partition_by_pending(const std::vector<bool>& later);
+  unsigned int count_split_pairs(const Partition& partition, unsigned int c) const;
+  bool keeps_partition(const Partition& partition, unsigned int c) const;
+
+ private:
+  int compute_hash(const KeywordExt* k) const;
+  int compute_hash_without(const KeywordExt* k, const std::vector<bool>& left_out) const;
+  bool has_collision(const Search_Step& step);
+  void grow_bool_array();
+  void recompute_max_hash_value();
+  void debug_dump_steps(const std::vector<Search_Step>& steps) const;
+  void end_of_run_report() const;
+};
+
+}  // namespace kwhash
