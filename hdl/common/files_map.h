@@ -18,6 +18,7 @@ using Types::Name_Id;
 using Types::Source_File_Entry;
 using Types::Source_Ptr;
 using Types::Time_Stamp_Id;
+using Types::No_Location;
 
 enum Language_Type { Language_Unknown, Language_Vhdl, Language_Verilog, Language_Psl };
 enum Source_File_Kind { Source_File_File, Source_File_String, Source_File_Instance };
