@@ -460,7 +460,6 @@ void Input_Reader::read() {
   unsigned int kw_line = 1;
   bool has_declarations = separators == 2 || (separators == 1 && (options.is_set(TYPE) || directive_before));
   if (has_declarations) {
-    check_separator_junk(sep[0], sep_line[0]);
     kw_start = line_after(sep[0]);
     kw_line = sep_line[0] + 1;
     if (separators == 2) {
@@ -470,6 +469,7 @@ void Input_Reader::read() {
       _trailing_code_lineno = sep_line[1];
     }
     parse_declarations(start, sep[0]);
+    check_separator_junk(sep[0], sep_line[0]);
   } else {
     if (separators == 1) {
       kw_end = sep[0];
