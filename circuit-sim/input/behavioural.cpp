@@ -237,8 +237,11 @@ std::vector<std::string> rewrite_e_g(card* c) {
     }
     std::string ctrl = expr.substr(1, expr.size() - 2);
     std::string after = rest.substr(ob + expr.size());
-    size_t eq = after.find('=');
-    if (eq != std::string::npos) after[eq] = ' ';
+    // undo what the brace step did to "= (x,y) ...": blank the first '=', '{' and '}'
+    for (char ch : {'=', '{', '}'}) {
+      size_t k = after.find(ch);
+      if (k != std::string::npos) after[k] = ' ';
+    }
     std::string xs, ys;
     int np = 0;
     if (!read_pairs(after.c_str(), &xs, &ys, &np, is_g)) {

@@ -121,12 +121,12 @@ card* inp_read_deck(FILE* fp, const char* dir, const char* file_name, bool comfi
   if (newcompat.lt && newcompat.a) inp_lt_rewrite_after(deck);
   if (newcompat.ps && newcompat.a) inp_ps_rewrite_after(deck);
   // 8.
-  subckt_scope* root = inp_build_scopes(deck);
+  subckt_scope* root = inp_build_scopes(deck->next);
   // 9.
   inp_probe(deck->next);
   // 10.
   std::vector<std::string> subckt_names;
-  inp_collect_subckt_params(subckt_names, deck);
+  inp_collect_subckt_params(subckt_names, deck->next);
   // 11.
   {
     int control = 0;
@@ -139,41 +139,41 @@ card* inp_read_deck(FILE* fp, const char* dir, const char* file_name, bool comfi
     }
   }
   // 12.
-  if (inp_vdmos_fix(deck)) {
+  if (inp_vdmos_fix(deck->next)) {
     inp_free_scopes(root);
     card_free_list(deck);
     return nullptr;
   }
   // 13.
   if (!inp_if_seen) {
-    inp_unused_subckt_drop(deck);
-    inp_check_models(root, deck);
+    inp_unused_subckt_drop(deck->next);
+    inp_check_models(root, deck->next);
   }
   // 14.
-  if (newcompat.lt || newcompat.ps) inp_remove_unsupported_model_params(deck);
+  if (newcompat.lt || newcompat.ps) inp_remove_unsupported_model_params(deck->next);
   // 15.
-  inp_split_subckt_params(deck);
+  inp_split_subckt_params(deck->next);
   // 16.
-  next_linenum = inp_param_line_split(deck, next_linenum);
+  next_linenum = inp_param_line_split(deck->next, next_linenum);
   // 17.
-  inp_macro_paren_param_fix(deck);
+  inp_macro_paren_param_fix(deck->next);
   // 18.
-  inp_random_param_funcs(deck);
+  inp_random_param_funcs(deck->next);
   // 19.
-  inp_temper_param_funcs(deck);
+  inp_temper_param_funcs(deck->next);
   // 20.
-  inp_func_pass_deck(deck);
+  inp_func_pass_deck(deck->next);
   // 21.
-  inp_brace_param_values(deck);
+  inp_brace_param_values(deck->next);
   // 22.
   inp_move_top_params(subckt_names, deck);
   // 23.
   inp_xcall_geometry(deck);
   // 24.
-  inp_subckt_m(subckt_names, deck);
+  inp_subckt_m(subckt_names, deck->next);
   subckt_names.clear();
   // 25.
-  if (!fe_var_bool("no_auto_gnd")) inp_auto_gnd(deck);
+  if (!fe_var_bool("no_auto_gnd")) inp_auto_gnd(deck->next);
   // 26.
   {
     int control = 0;
@@ -197,15 +197,15 @@ card* inp_read_deck(FILE* fp, const char* dir, const char* file_name, bool comfi
     return nullptr;
   }
   // 29.
-  if (newcompat.ps) inp_dc_temper_sweep(deck);
+  if (newcompat.ps) inp_dc_temper_sweep(deck->next);
   // 30.
   if (!newcompat.s3) {
     inp_current_refs(deck);
-    inp_behavioural_rewrite(deck);
-    inp_bsource_prepare(deck);
+    inp_behavioural_rewrite(deck->next);
+    inp_bsource_prepare(deck->next);
     if (deck->next) {
       inp_if_parens(deck);
-      int t = inp_temper_device_exprs(deck);
+      int t = inp_temper_device_exprs(deck->next);
       if (expr_w_temper) *expr_w_temper = t != 0;
       inp_meas_exprs(deck);
     }

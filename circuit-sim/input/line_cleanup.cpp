@@ -65,6 +65,12 @@ void inp_cut_comment(std::string& line, bool dollar_blank, bool skip_first) {
   line.resize(e);
 }
 
+static bool ciprefix_n(const std::string& s, size_t at, const char* p) {
+  for (size_t i = 0; p[i]; ++i)
+    if (at + i >= s.size() || std::tolower((unsigned char)s[at + i]) != p[i]) return false;
+  return true;
+}
+
 void inp_line_casefold(std::string& line) {
   if (line.empty()) return;
   unsigned char c0 = (unsigned char)line[0];
@@ -72,14 +78,25 @@ void inp_line_casefold(std::string& line) {
     line[0] = '*';
     return;
   }
-  auto starts = [&](const char* k) { return line.compare(0, std::strlen(k), k) == 0; };
+  auto starts = [&](const char* k) {
+    size_t n = std::strlen(k);
+    if (line.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower((unsigned char)line[i]) != k[i]) return false;
+    return true;
+  };
   bool keep_quotes = false;
   if (starts(".param")) keep_quotes = true;
   else if (starts(".subckt") && line.find("=\"") != std::string::npos) keep_quotes = true;
-  else if (line[0] == 'x' && line.find('"') != std::string::npos) keep_quotes = true;
+  else if ((line[0] == 'x' || line[0] == 'X') && line.find('"') != std::string::npos) keep_quotes = true;
   size_t file_lo = std::string::npos, file_hi = std::string::npos;
   if (starts(".model")) {
-    size_t f = line.find("file=\"");
+    size_t f = std::string::npos;
+    for (size_t k = 0; k + 6 <= line.size(); ++k)
+      if (ciprefix_n(line, k, "file=\"")) {
+        f = k;
+        break;
+      }
     if (f != std::string::npos) {
       file_lo = f + 5;
       size_t q = line.find('"', file_lo + 1);

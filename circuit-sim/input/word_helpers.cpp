@@ -97,7 +97,10 @@ int token_can_be_model(const char* word, const char* line) {
   const char* p = end;
   auto ends = [](const char* q) { return *q == '\0' || itok_blank(*q); };
   if (ends(p)) return 0;
-  if (ciprefix("meg", p) || ciprefix("mil", p)) p += 3;
+  // a unit word right after the number ("3e-12farad") is not a scale letter
+  bool unit_here = ciprefix("ohms", p) || ciprefix("farad", p) || ciprefix("henry", p);
+  if (unit_here) {
+  } else if (ciprefix("meg", p) || ciprefix("mil", p)) p += 3;
   else if (std::strchr("afgknptum", std::tolower((unsigned char)*p))) p += 1;
   if (ends(p)) return 0;
   if (ciprefix("ohms", p)) p += 4;

@@ -1,1 +1,70 @@
+// The deck reader end to end: the test program reads a fixture deck and prints the resulting
+// cards; output and messages are compared with golden files (KORVEX_UPDATE_GOLDEN=1 rewrites).
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+namespace {
+
+const std::string kData = std::string(TEST_DATA_DIR) + "/data";
+
+struct reader_case {
+  const char* name;     // golden file name
+  const char* deck;     // fixture path under data/
+  std::vector<std::string> vars;  // -s arguments
+  int status;           // expected exit status
+};
+
+std::string run_case(const reader_case& c, int* status) {
+  std::vector<std::string> args;
+  for (const std::string& v : c.vars) {
+    args.push_back("-s");
+    args.push_back(v);
+  }
+  args.push_back(kData + "/" + c.deck);
+  testkit::TempDir tmp;  // current directory of the run: nothing resolves there by accident
+  plat_run_result r = testkit::run("inp_deckprint", args, tmp.path());
+  *status = r.status;
+  testkit::Mask m;
+  m.paths = {{kData, "<DATA>"}, {tmp.path(), "<TMP>"}};
+  return testkit::mask_volatile("== stdout\n" + r.out + "== stderr\n" + r.err, m);
+}
+
+class ReaderGolden : public ::testing::TestWithParam<reader_case> {};
+
+TEST_P(ReaderGolden, MatchesGolden) {
+  const reader_case& c = GetParam();
+  int status = -1;
+  std::string out = run_case(c, &status);
+  EXPECT_EQ(status, c.status) << "exit status of " << c.deck << "\n" << out;
+  std::string diff = testkit::compare_golden(out, kData + "/golden/" + c.name + ".txt");
+  EXPECT_EQ(diff, "") << out;
+}
+
+const reader_case kCases[] = {
+    {"includes", "includes/top.cir", {}, 0},
+    {"lib", "lib/top.cir", {}, 0},
+    {"params", "params/top.cir", {}, 0},
+    {"ps", "ps/top.cir", {"cvbehavior=psa"}, 0},
+    {"lt", "lt/top.cir", {"cvbehavior=lta"}, 0},
+    {"behav", "behav/top.cir", {}, 0},
+    {"behav_noisy", "behav/top.cir", {"enable_noisy_r"}, 0},
+    {"err_selfinc", "errors/selfinc.cir", {}, 1},
+    {"err_cycle", "errors/cycle_a.cir", {}, 1},
+    {"err_libself", "errors/libself.cir", {}, 1},
+    {"err_recfunc", "errors/recfunc.cir", {}, 1},
+    {"err_missing_inc", "errors/missing_inc.cir", {}, 1},
+    {"err_ends", "errors/ends.cir", {}, 1},
+    {"err_mismatch", "errors/mismatch.cir", {}, 1},
+    {"err_circular", "errors/circular.cir", {}, 1},
+    {"err_utf8", "errors/utf8.cir", {}, 1},
+    {"micro", "errors/micro.cir", {}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Decks, ReaderGolden, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<reader_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
