@@ -265,7 +265,6 @@ TEST(KwhashOutput, DowncaseTableRows) {
 TEST(KwhashInput, CrLfReadsLikeLf) {
   std::string lf = kw_generate({}, "%{\n#include <stdio.h>\n%}\n%%\nalpha\nbeta\n%%\nint x;\n");
   std::string crlf = kw_generate({}, "%{\r\n#include <stdio.h>\r\n%}\r\n%%\r\nalpha\r\nbeta\r\n%%\r\nint x;\r\n");
-  std::string crlf_expected = lf;
   EXPECT_EQ(crlf, lf);
 }
 
@@ -273,8 +272,9 @@ TEST(KwhashInput, KeywordsBeforeSingleSeparatorAndTrailingCode) {
   std::string out = kw_generate({}, "alpha\n beta\n%%\nint trailing_code;\n");
   EXPECT_TRUE(contains(out, "\" beta\"")) << out;  // leading blanks stay part of the keyword
   EXPECT_TRUE(contains(out, "#define TOTAL_KEYWORDS 2\n"));
-  std::string tail = out.substr(out.size() - 22);
-  EXPECT_EQ(tail, "\nint trailing_code;\n") << out;
+  const std::string tail = "}\n\nint trailing_code;\n";  // the function's end, then the code as given
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
 }
 
 TEST(KwhashInput, StructTagAndSemicolon) {
