@@ -50,6 +50,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 // Process-wide fatal-path flags; only touched with the diagnostics lock held.
 bool s_inFatal = false;
 bool s_limitReached = false;
+std::string s_fatalPrefix;  // prefix of the message that began the fatal path
 
 TqDebugLevel s_debugLevel{"TqError"};
 
@@ -293,6 +294,10 @@ void TqErrorGuarded::tqerrorEndGuts(std::ostringstream& str, const std::string& 
 void TqErrorGuarded::fatalPath() {
     if (s_inFatal) exitAfterFatal();
     s_inFatal = true;
+    // The fatal message is complete: close it, so that a failure while the dumps or the
+    // log are written is reported as a message of its own instead of a protocol error.
+    s_fatalPrefix = msgPrefix();
+    message.code = TqErrorCode::MIN;
     const int treeDump = s_debugLevel.dumpLevel("tree");
     const int jsonDump = s_debugLevel.dumpLevel("tree-json");
     const int debug = s_debugLevel.level();
@@ -311,7 +316,8 @@ void TqErrorGuarded::fatalPath() {
 
 void TqErrorGuarded::exitAfterFatal() {
     if (debugDefault != 0) {
-        std::cerr << msgPrefix() << "Aborting since under --debug" << std::endl;
+        const std::string prefix = message.code != TqErrorCode::MIN ? msgPrefix() : s_fatalPrefix;
+        std::cerr << prefix << "Aborting since under --debug" << std::endl;
         TqError::abortOrExit();
     }
     std::cout.flush();

@@ -1,0 +1,4 @@
+module top;
+  assign	w = a + b;
+  `include "inc.vh"
+endmodule
