@@ -77,8 +77,16 @@ class Asso_Search {
 
  private:
   int compute_hash(const KeywordExt* k) const;
-  int compute_hash_without(const KeywordExt* k, const std::vector<bool>& left_out) const;
-  bool has_collision(const Search_Step& step);
+  // The keywords of a step's classes reduced to what the step changes: a fixed part of
+  // the hash and the indexes (into the step's changing characters) of the rest.
+  struct Step_Keys {
+    std::vector<int> base;                 // per keyword
+    std::vector<unsigned int> first_ref;   // per keyword, into refs; one extra at the end
+    std::vector<unsigned int> refs;        // indexes of changing characters, with repeats
+    std::vector<unsigned int> class_start; // per class of two or more keywords, into base; one extra
+  };
+  void prepare_step_keys(const Search_Step& step, Step_Keys& keys) const;
+  bool has_collision(const Search_Step& step, const Step_Keys& keys, unsigned int& first_class);
   void grow_bool_array();
   void recompute_max_hash_value();
   void debug_dump_steps(const std::vector<Search_Step>& steps) const;

@@ -210,19 +210,51 @@ int Asso_Search::compute_hash(const KeywordExt* k) const {
   return sum;
 }
 
-int Asso_Search::compute_hash_without(const KeywordExt* k, const std::vector<bool>& left_out) const {
-  int sum = _hash_includes_length ? k->_text_length : 0;
-  for (unsigned int c : k->_selchars)
-    if (!left_out[c]) sum += _asso_values[c];
-  return sum;
+void Asso_Search::prepare_step_keys(const Search_Step& step, Step_Keys& keys) const {
+  // Which changing character a character value is, if any.
+  std::vector<int> changing_index(_alpha_size, -1);
+  for (std::size_t i = 0; i < step._changing.size(); ++i) changing_index[step._changing[i]] = static_cast<int>(i);
+  keys.base.clear();
+  keys.first_ref.clear();
+  keys.refs.clear();
+  keys.class_start.clear();
+  for (const Keyword_Class& cls : step._partition) {
+    // A class of one keyword can never hold a collision.
+    if (cls.size() < 2) continue;
+    keys.class_start.push_back(static_cast<unsigned int>(keys.base.size()));
+    for (const KeywordExt* k : cls) {
+      int base = _hash_includes_length ? k->_text_length : 0;
+      keys.first_ref.push_back(static_cast<unsigned int>(keys.refs.size()));
+      for (unsigned int c : k->_selchars) {
+        if (step._later_before[c]) continue;
+        if (changing_index[c] >= 0)
+          keys.refs.push_back(static_cast<unsigned int>(changing_index[c]));
+        else
+          base += _asso_values[c];  // fixed by an earlier step
+      }
+      keys.base.push_back(base);
+    }
+  }
+  keys.class_start.push_back(static_cast<unsigned int>(keys.base.size()));
+  keys.first_ref.push_back(static_cast<unsigned int>(keys.refs.size()));
 }
 
-bool Asso_Search::has_collision(const Search_Step& step) {
-  for (const Keyword_Class& cls : step._partition) {
+bool Asso_Search::has_collision(const Search_Step& step, const Step_Keys& keys, unsigned int& first_class) {
+  // Only whether some class collides matters, so the class that collided last is tried
+  // first: it usually collides again.
+  const unsigned int classes = static_cast<unsigned int>(keys.class_start.size()) - 1;
+  const unsigned int* changing = step._changing.data();
+  for (unsigned int n = 0; n < classes; ++n) {
+    unsigned int cls = first_class + n < classes ? first_class + n : first_class + n - classes;
     _bool_array->clear_all();
-    for (const KeywordExt* k : cls)
-      if (_bool_array->test_and_set(static_cast<unsigned int>(compute_hash_without(k, step._later_before))))
+    for (unsigned int i = keys.class_start[cls]; i < keys.class_start[cls + 1]; ++i) {
+      int h = keys.base[i];
+      for (unsigned int r = keys.first_ref[i]; r < keys.first_ref[i + 1]; ++r) h += _asso_values[changing[keys.refs[r]]];
+      if (_bool_array->test_and_set(static_cast<unsigned int>(h))) {
+        first_class = cls;
         return true;
+      }
+    }
   }
   return false;
 }
@@ -321,7 +353,10 @@ void Asso_Search::search_asso_values() {
       }
     };
 
-    while (has_collision(step)) {
+    Step_Keys keys;
+    prepare_step_keys(step, keys);
+    unsigned int first_class = 0;
+    while (has_collision(step, keys, first_class)) {
       if (jump == 0) {
         unsigned int c = ch[ii];
         _asso_values[c] = mask(static_cast<long>(_asso_values[c]) + std::rand());
