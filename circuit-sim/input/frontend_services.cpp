@@ -155,6 +155,12 @@ void fe_set_string(const char* name, const std::string& s) {
   v.sval = s;
   g_hooks.set(name, v);
 }
+void fe_set_real(const char* name, double r) {
+  fe_value v;
+  v.kind = fe_value::REAL;
+  v.rval = r;
+  g_hooks.set(name, v);
+}
 void fe_set_list(const char* name, const std::vector<fe_value>& l) {
   fe_value v;
   v.kind = fe_value::LIST;

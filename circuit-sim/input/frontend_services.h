@@ -47,6 +47,7 @@ bool fe_var_list(const char* name, std::vector<fe_value>* out);  // list value
 void fe_set_bool(const char* name, bool on);
 void fe_set_int(const char* name, int v);
 void fe_set_string(const char* name, const std::string& v);
+void fe_set_real(const char* name, double v);
 void fe_set_list(const char* name, const std::vector<fe_value>& v);
 void fe_remove(const char* name);
 bool fe_expand_home(const char* path, std::string* out);

@@ -178,7 +178,7 @@ void inp_param_order(card* params, card* anchor, card* region_start, card* regio
       size_t e = i;
       while (e < s.size() && !itok_blank(s[e]) && s[e] != ')' && s[e] != ',') ++e;
       if (e == i || !live.count(s.substr(i, e - i))) {
-        i = e > i ? e : i + 1;
+        ++i;
         continue;
       }
       std::string name = s.substr(i, e - i);

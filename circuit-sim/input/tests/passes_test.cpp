@@ -1,1 +1,355 @@
+// Single passes and deck-level operations on card lists built in the test.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compat.h"
+#include "deck_commands.h"
+#include "deck_source.h"
+#include "frontend_services.h"
+#include "line_reader.h"
+#include "preprocess.h"
+#include "word_helpers.h"
+
+namespace {
+
+card* make_deck(const std::vector<std::string>& lines) {
+  card* head = nullptr;
+  card* tail = nullptr;
+  unsigned n = 1;
+  for (const std::string& l : lines) {
+    card* c = card_new(l, n, n, "test");
+    ++n;
+    if (tail) tail->next = c;
+    else head = c;
+    tail = c;
+  }
+  return head;
+}
+
+std::vector<std::string> texts(const card* c) {
+  std::vector<std::string> v;
+  for (; c; c = c->next) v.push_back(c->line);
+  return v;
+}
+
+struct DeckFixture : ::testing::Test {
+  std::string out, err;
+  static DeckFixture* self;
+  void SetUp() override {
+    self = this;
+    fe_reset_defaults();
+    fe_hooks h{};
+    h.write_out = [](const char* t) { self->out += t; };
+    h.write_err = [](const char* t) { self->err += t; };
+    fe_install(h);
+    newcompat = compat_modes{};
+  }
+  void TearDown() override { fe_reset_defaults(); }
+};
+DeckFixture* DeckFixture::self = nullptr;
+
+using Conditionals = DeckFixture;
+
+TEST_F(Conditionals, Branches) {
+  struct {
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  } cases[] = {
+      {{".if 1", "a", ".else", "b", ".endif", "c"}, {"*if 1", "a", "*else", "*", "*endif", "c"}},
+      {{".if 0", "a", ".elseif 1", "b", ".elseif 1", "c", ".endif"},
+       {"*if 0", "*", "*elseif 1", "b", "*elseif 1", "*", "*endif"}},
+      {{".if 0.5", "a", ".endif"}, {"*if 0.5", "*", "*endif"}},
+      {{".if x", "a", ".else", "b", ".endif"}, {"*if x", "*", "*else", "b", "*endif"}},
+      {{".if 0", ".if 1", "a", ".endif", "b", ".endif"}, {"*if 0", "*if 1", "*", "*endif", "*", "*endif"}},
+      {{".if 1", "a", ".elseif 1", "b", ".else", "c", ".endif"}, {"*if 1", "a", "*elseif 1", "*", "*else", "*", "*endif"}},
+      {{".if 1", "a"}, {"*if 1", "a"}},
+  };
+  for (auto& c : cases) {
+    card* d = make_deck(c.in);
+    inp_eval_if(d);
+    EXPECT_EQ(texts(d), c.out) << c.in[0] << " " << c.in.size();
+    card_free_list(d);
+  }
+}
+
+using ParamOrder = DeckFixture;
+
+TEST_F(ParamOrder, LevelsAndDuplicates) {
+  card* chain = make_deck({".param b={a*2}", ".param a=1", ".param c={b+a}", ".param a=2"});
+  card anchor;
+  inp_param_order(chain, &anchor, nullptr, nullptr);
+  EXPECT_EQ(texts(anchor.next), (std::vector<std::string>{".param a=2", ".param b={a*2}", ".param c={b+a}"}));
+  card_free_list(anchor.next);
+}
+
+TEST_F(ParamOrder, DeviceLinesGetBraces) {
+  card* deck = make_deck({"t", "r1 a b rval", "c1 a b c=cval", "r2 a b {rval}", "r3 a b {2*rval}",
+                          "r4 a b {w*{x+1}}", "b1 a b v={v(a)*{x}}"});
+  card* chain = make_deck({".param rval=1k", ".param cval=1p", ".param w=1", ".param x=2"});
+  inp_param_order(chain, deck, deck->next, nullptr);
+  std::vector<std::string> t = texts(deck);
+  EXPECT_EQ(t[5], "r1 a b {rval}");
+  EXPECT_EQ(t[6], "c1 a b c= {cval}");
+  EXPECT_EQ(t[7], "r2 a b {rval}");
+  EXPECT_EQ(t[8], "r3 a b {2*rval}");
+  EXPECT_EQ(t[9], "r4 a b {w*(x+1)}");
+  card_free_list(deck);
+}
+
+TEST_F(ParamOrder, SkywaterLeavesDeviceLines) {
+  fe_set_bool("skywaterpdk", true);
+  fe_refresh_flags();
+  card* deck = make_deck({"t", "r1 a b rval"});
+  inp_param_order(make_deck({".param rval=1k"}), deck, deck->next, nullptr);
+  EXPECT_EQ(deck->next->next->line, "r1 a b rval");
+  card_free_list(deck);
+  fe_set_bool("skywaterpdk", false);
+  fe_refresh_flags();
+}
+
+TEST_F(ParamOrder, TooManyDependenciesIsFatal) {
+  std::vector<std::string> lines;
+  std::string big = ".param z={0";
+  for (int i = 0; i < 200; ++i) {
+    lines.push_back(".param p" + std::to_string(i) + "=1");
+    big += "+p" + std::to_string(i);
+  }
+  lines.push_back(big + "}");
+  EXPECT_EXIT(
+      {
+        fe_reset_defaults();
+        card anchor;
+        inp_param_order(make_deck(lines), &anchor, nullptr, nullptr);
+      },
+      ::testing::ExitedWithCode(1), "Too many parameter dependencies \\(> 200\\)");
+}
+
+using Unused = DeckFixture;
+
+TEST_F(Unused, DropsUnreachableDefinitions) {
+  card* d = make_deck({"x1 a b amp", ".subckt amp a b", "xb a b buf", ".subckt nested p q", "r1 p q 1", ".ends",
+                       ".ends", ".subckt buf a b", "r1 a b 1", ".ends", ".subckt opa a b", "r1 a b 1", ".ends",
+                       ".param noeq", ".control", "x9 a b opa", ".endc"});
+  inp_unused_subckt_drop(d);
+  std::vector<std::string> t = texts(d);
+  EXPECT_EQ(t[1], ".subckt amp a b");
+  EXPECT_EQ(t[3], ".subckt nested p q");
+  EXPECT_EQ(t[7], ".subckt buf a b");
+  EXPECT_EQ(t[10], "*subckt opa a b");
+  EXPECT_EQ(t[11], "*1 a b 1");
+  EXPECT_EQ(t[12], "*ends");
+  EXPECT_EQ(t[13], "*param noeq");
+  card_free_list(d);
+}
+
+using Rewrites = DeckFixture;
+
+TEST_F(Rewrites, ExprForNumparam) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"{2*v(in)+gain}", "  2.0000000000e+00 * v(in) + ({gain})"},
+      {"(-1)", "(  -1.0000000000e+00 )"},
+      {"a-1", "({a}) -   1.0000000000e+00"},
+      {"1k+2.5meg", "  1.0000000000e+03 +   2.5000000000e+06"},
+      {"sin(x)", "sin ( ({x}) )"},
+      {"x tc1=1 m=2", "({x}) tc1=1 m=2"},
+  };
+  for (auto& c : cases) {
+    std::string s = c.in;
+    EXPECT_EQ(expr_for_numparam(s), c.out) << c.in;
+  }
+}
+
+TEST_F(Rewrites, MultiInputAndFrequency) {
+  card* d = make_deck({"e1 out 0 and(2) a 0 b 0 0.5,0 1,1", "e5 out 0 nand(2) a b 0,0 1,1"});
+  unsigned n = 100;
+  EXPECT_EQ(inp_multi_input_vcvs(d, &n), 1);
+  EXPECT_EQ(inp_multi_input_vcvs(d->next->next->next, &n), 1);
+  std::vector<std::string> t = texts(d);
+  EXPECT_EQ(t[1], "a1 %vd[ a 0 b 0 ] %vd( out 0 ) e1");
+  EXPECT_EQ(t[2], ".model e1 multi_input_pwl ( x = [0.5 1] y = [0 1] model = \"and\" )");
+  EXPECT_EQ(t[5], ".model e5 multi_input_pwl ( x = [0 1] y = [0 1] model = \"nand\" )");
+  card_free_list(d);
+
+  card* f = make_deck({"e2 out 0 freq {v(a,b)} = db (0 0 0) (1k -3 -45)", "g3 out 0 freq {v(a)*2} = (0 0 0)",
+                       "e4 out 0 freq {v(a)} mag (0 1 0)"});
+  inp_freq_response(f, &n);
+  inp_freq_response(f->next->next->next, &n);
+  t = texts(f);
+  EXPECT_EQ(t[1], "a_gen_2 %vd(a,b) %vd(out 0) gen_model_2");
+  EXPECT_EQ(t[2], ".model gen_model_2 xfer  table = [(0 0 0) (1k -3 -45]");
+  EXPECT_EQ(t[4], "b_gen_3 gen_node_3 0 v=v(a)*2");
+  EXPECT_EQ(t[5], "a_gen_3 gen_node_3  %id(out 0) gen_model_3");
+  card* e4 = f;
+  while (e4->line.compare(0, 2, "e4") != 0) e4 = e4->next;
+  inp_freq_response(e4, &n);
+  EXPECT_EQ(e4->next->next->line, ".model gen_model_4 xfer db=false table = [(0 1 0]");
+  card_free_list(f);
+}
+
+TEST_F(Rewrites, MultiInputMalformedIsFatal) {
+  EXPECT_EXIT(
+      {
+        fe_reset_defaults();
+        unsigned n = 1;
+        inp_multi_input_vcvs(make_deck({"e1 out 0 and(2) a b"}), &n);
+      },
+      ::testing::ExitedWithCode(1), "ERROR: malformed line");
+}
+
+TEST_F(Rewrites, VdmosModels) {
+  card* d = make_deck({".model m1 vdmos(pchan rds=1 ron=2 vds=30)", ".model m2 vdmos rds=1", ".model m3 vdmosp (rg=3)",
+                       "m1 d g s tj tc m1 thermal"});
+  EXPECT_EQ(inp_vdmos_fix(d), 0);
+  std::vector<std::string> t = texts(d);
+  EXPECT_EQ(t[0], ".model m1 vdmosp ( rds=1 )");
+  EXPECT_EQ(t[1], ".model m2 vdmosn ( rds=1 )");
+  EXPECT_EQ(t[2], ".model m3 vdmosp ( rg=3 )");
+  card_free_list(d);
+  card* bad = make_deck({".model m1 vdmos rds=1", "m1 d g s tj m1 thermal"});
+  EXPECT_EQ(inp_vdmos_fix(bad), 1);
+  EXPECT_NE(err.find("Error: We need exactly 5 nodes"), std::string::npos) << err;
+  EXPECT_NE(err.find("No circuit loaded!"), std::string::npos);
+  card_free_list(bad);
+}
+
+TEST_F(Rewrites, RunBlock) {
+  card* d = make_deck({"title", "r1 a b 1", ".end"});
+  unsigned n = 10;
+  fe_set_string("rawfile", "out.raw");
+  inp_append_run_block(d, &n);
+  EXPECT_EQ(texts(d), (std::vector<std::string>{"title", "r1 a b 1", ".control", "strcmp __flag $curplot const",
+                                                 "if $__flag eq 0", "  run", "end", "write out.raw", ".endc", ".end"}));
+  EXPECT_EQ(n, 17u);
+  card_free_list(d);
+  fe_remove("rawfile");
+  card* e = make_deck({"title", "r1 a b 1"});
+  inp_append_run_block(e, &n);
+  EXPECT_EQ(card_count(e), 8u);
+  EXPECT_EQ(card_last(e)->line, ".endc");
+  card_free_list(e);
+}
+
+TEST_F(Rewrites, GainListsAndGround) {
+  card* d = make_deck({"t", "e1 a b c d 2 3", "e2 a b c d 2 m=2", "f1 a gnd vs 2 3", "v1 gnd1 xgnd 1", "b1 x 0 v=v(gnd)"});
+  inp_auto_gnd(d->next);
+  EXPECT_TRUE(inp_gain_lists(d));
+  std::vector<std::string> t = texts(d);
+  EXPECT_EQ(t[1], "e1 a b poly(1) c d 2 3");
+  EXPECT_EQ(t[2], "e2 a b c d 2 m=2");
+  EXPECT_EQ(t[3], "f1 a 0 poly(1) vs 2 3");
+  EXPECT_EQ(t[4], "v1 gnd1 xgnd 1");
+  EXPECT_EQ(t[5], "b1 x 0 v=v( 0 )");
+  card_free_list(d);
+  card* bad = make_deck({"t", "e1 a b"});
+  EXPECT_FALSE(inp_gain_lists(bad));
+  EXPECT_NE(err.find("Error: bad syntax of line"), std::string::npos);
+  card_free_list(bad);
+}
+
+using DeckLevel = DeckFixture;
+
+TEST_F(DeckLevel, AlterParam) {
+  card* d = make_deck({"t", ".param w=1u", ".param w=3u", ".param l=2u", ".subckt amp a b params: g=2 k=3",
+                       "x1 i o amp 5 6"});
+  EXPECT_EQ(inp_alterparam_deck(d, {"w", "=", "2u"}), 0);
+  EXPECT_EQ(inp_alterparam_deck(d, {"amp", "k=9"}), 0);
+  std::vector<std::string> t = texts(d);
+  EXPECT_EQ(t[1], ".param w=2u");
+  EXPECT_EQ(t[2], ".param w=2u");
+  EXPECT_EQ(t[3], ".param l=2u");
+  EXPECT_EQ(t[5], "x1 i o amp 5 9");
+  EXPECT_EQ(inp_alterparam_deck(d, {"nope=1"}), 1);
+  EXPECT_NE(err.find("Error: parameter 'nope' not found"), std::string::npos);
+  EXPECT_EQ(inp_alterparam_deck(d, {"w"}), 1);
+  EXPECT_NE(err.find("Error: Wrong format in line 'alterparam w'"), std::string::npos);
+  card_free_list(d);
+}
+
+TEST_F(DeckLevel, ListingForms) {
+  card* d = make_deck({"Title", "R1 a b 1", "* comment", "c1 a b 1p", ".end"});
+  d->next->error = "bad value";
+  char buf[4096] = {};
+  FILE* f = fmemopen(buf, sizeof buf, "w");
+  inp_list(f, d, nullptr, LS_LOGICAL);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "     1 : title\n     2 : r1 a b 1\nbad value\n     4 : c1 a b 1p\n     5 : .end\n");
+  char buf2[4096] = {};
+  f = fmemopen(buf2, sizeof buf2, "w");
+  inp_list(f, d, nullptr, LS_RUNNABLE);
+  std::fclose(f);
+  EXPECT_STREQ(buf2, "title\nr1 a b 1\nbad value\nc1 a b 1p\n.end\n");
+  f = fmemopen(buf2, sizeof buf2, "w");
+  inp_list(f, d, nullptr, 7);
+  std::fclose(f);
+  EXPECT_NE(err.find("inp_list: Internal Error: bad type 7"), std::string::npos);
+  card_free_list(d);
+}
+
+struct recorded {
+  std::vector<std::string> commands, dots;
+  std::vector<std::string> deck;
+  std::string title;
+};
+recorded* rec;
+
+TEST_F(DeckLevel, CircbylineSourcesAtEnd) {
+  recorded r;
+  rec = &r;
+  deck_hooks = deck_services{};
+  deck_hooks.run_command = [](const char* l) { rec->commands.push_back(l); };
+  deck_hooks.dodeck = [](card* d, const std::string& title, const std::vector<std::string>& dots, card* opts,
+                         const char*) {
+    rec->title = title;
+    rec->dots = dots;
+    rec->deck = texts(d);
+    card_free_list(d);
+    card_free_list(opts);
+    return 0;
+  };
+  circbyline_add("test circuit", true, false);
+  circbyline_add("  v1 1 0 dc 1", false, false);
+  circbyline_add("R1 1 0 1k", false, false);
+  circbyline_add(".option seed=5", false, false);
+  circbyline_add(".subckt s a", false, false);
+  circbyline_add("r9 a 0 1", false, false);
+  circbyline_add(".ends", false, false);
+  EXPECT_TRUE(r.deck.empty());
+  circbyline_add(".print dc V(1)", false, false);
+  circbyline_add(".op", false, false);
+  circbyline_add(".control", false, false);
+  circbyline_add("pre_set x=1", false, false);
+  circbyline_add("run", false, false);
+  circbyline_add(".endc", false, false);
+  circbyline_add(".END", false, false);
+  EXPECT_EQ(r.title, "test circuit");
+  EXPECT_EQ(r.commands, (std::vector<std::string>{"set x=1", "run"}));
+  EXPECT_EQ(r.dots, (std::vector<std::string>{".print dc v(1)", ".op"}));
+  ASSERT_GE(r.deck.size(), 4u);
+  EXPECT_EQ(r.deck[1], ".global gnd");
+  EXPECT_EQ(r.deck[2], "v1 1 0 dc 1");
+  int seed = 0;
+  EXPECT_TRUE(fe_var_int("rndseed", &seed));
+  EXPECT_EQ(seed, 5);
+  ASSERT_NE(inp_internal_deck, nullptr);
+  EXPECT_EQ(inp_internal_deck->linenum, 0u);
+  deck_hooks = deck_services{};
+}
+
+TEST_F(DeckLevel, StatisticalFunctions) {
+  deck_hooks = deck_services{};
+  deck_hooks.rand_gauss = []() { return 1.0; };
+  deck_hooks.rand_uniform_signed = []() { return 0.5; };
+  card* d = make_deck({"b1 a 0 v=agauss(1, 0.1, 2)+unif(10, 0.1)+limit(3, 1)", "r1 a b agauss(1,1,1)"});
+  inp_replace_stat_functions(d);
+  EXPECT_EQ(d->line, "b1 a 0 v=1.05+10.5+4");
+  EXPECT_EQ(d->next->line, "r1 a b agauss(1,1,1)");
+  card_free_list(d);
+  deck_hooks = deck_services{};
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+#include "deck_source.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compat.h"
+#include "deck_commands.h"
+#include "deck_reader.h"
+#include "frontend_services.h"
+#include "inp_number.h"
+#include "input_tokens.h"
+#include "line_cleanup.h"
+#include "line_reader.h"
+#include "platform.h"
+#include "word_helpers.h"
+
+deck_services deck_hooks;
+card* inp_internal_deck = nullptr;
+bool inp_reset_reload_pending = false;
+
+namespace {
+
+std::mt19937_64& rng() {
+  static std::mt19937_64 g(1);
+  return g;
+}
+double gauss() {
+  if (deck_hooks.rand_gauss) return deck_hooks.rand_gauss();
+  return std::normal_distribution<double>(0.0, 1.0)(rng());
+}
+double uniform_signed() {
+  if (deck_hooks.rand_uniform_signed) return deck_hooks.rand_uniform_signed();
+  return std::uniform_real_distribution<double>(-1.0, 1.0)(rng());
+}
+
+card* copy_one(const card* c) {
+  card* n = card_new(c->line, c->linenum, c->file_linenum, c->source_file);
+  n->error = c->error;
+  n->w = c->w;
+  n->l = c->l;
+  n->nf = c->nf;
+  n->incpslt = c->incpslt;
+  return n;
+}
+
+void run(const std::string& line) {
+  if (deck_hooks.run_command) deck_hooks.run_command(line.c_str());
+}
+
+}  // namespace
+
+card* copy_deck(const card* deck) {
+  card* head = nullptr;
+  card* tail = nullptr;
+  for (const card* c = deck; c; c = c->next) {
+    card* n = copy_one(c);
+    n->actual = copy_deck(c->actual);
+    if (tail) tail->next = n;
+    else head = n;
+    tail = n;
+  }
+  return head;
+}
+
+card* copy_internal_deck(const card* deck) {
+  if (!deck) return nullptr;
+  card* head = copy_one(deck);
+  head->linenum = 0;
+  card* tail = head;
+  unsigned n = 1;
+  int control = 0;
+  for (const card* c = deck->next; c; c = c->next) {
+    if (ciprefix(".control", c->line)) {
+      ++control;
+      continue;
+    }
+    if (ciprefix(".endc", c->line)) {
+      --control;
+      continue;
+    }
+    if (control > 0 || c->is_comment()) continue;
+    card* k = copy_one(c);
+    k->linenum = n++;
+    tail->next = k;
+    tail = k;
+  }
+  return head;
+}
+
+void inp_deck_options(card* options) {
+  bool seed_seen = false, cshunt_seen = false;
+  for (card* c = options; c; c = c->next) {
+    const std::string& s = c->line;
+    if (s.find("seedinfo") != std::string::npos) fe_set_bool("seedinfo", true);
+    size_t sp = s.find("seed=");
+    if (sp != std::string::npos) {
+      if (seed_seen) fe_err("Warning: Multiple 'option seed=val|random' found!\n");
+      seed_seen = true;
+      const char* v = s.c_str() + sp + 5;
+      std::string w(v, itok_skip_nonws(v));
+      long seed = -1;
+      if (w == "random" || w == "{random}") {
+        seed = (long)std::fmod(plat_clock_wall() * 1e6, 2147483647.0);
+        if (seed <= 0) seed = 1;
+      } else {
+        char* end = nullptr;
+        long x = std::strtol(w.c_str(), &end, 10);
+        if (end && *end == '\0' && x > 0) seed = x;
+      }
+      if (seed > 0) fe_set_int("rndseed", (int)seed);
+      else fe_err("Warning: Cannot convert 'option seed=%s' to seed value, skipped!\n", w.c_str());
+    }
+    size_t cp = s.find("cshunt=");
+    if (cp != std::string::npos) {
+      if (cshunt_seen) fe_err("Warning: Multiple '.option cshunt=val' found!\n");
+      cshunt_seen = true;
+      const char* v = s.c_str() + cp + 7;
+      int err = 0;
+      double x = inp_parse_number(&v, &err, 1);
+      if (!err && x > 0) {
+        fe_set_real("cshunt_value", x);
+      } else {
+        std::string w(s.c_str() + cp + 7);
+        fe_err("Warning: Cannot convert 'option cshunt=%s' to capacitor value, skipped!\n", w.c_str());
+      }
+    }
+  }
+}
+
+void inp_replace_stat_functions(card* deck) {
+  for (const char* fn : {"agauss", "gauss", "aunif", "unif", "limit"}) {
+    bool stop = false;
+    int control = 0;
+    size_t fl = std::strlen(fn);
+    for (card* c = deck; c && !stop; c = c->next) {
+      std::string& s = c->line;
+      if (ciprefix(".control", s)) ++control;
+      else if (ciprefix(".endc", s)) --control;
+      if (control > 0 || s.empty() || s[0] != 'b') continue;
+      size_t from = 0;
+      while (true) {
+        size_t p = s.find(std::string(fn) + "(", from);
+        if (p == std::string::npos) break;
+        if (p > 0 && itok_ident_char(s[p - 1])) {
+          from = p + 1;
+          continue;
+        }
+        size_t close = s.find(')', p);
+        std::vector<double> args;
+        bool ok = close != std::string::npos;
+        if (ok) {
+          std::string inner = s.substr(p + fl + 1, close - p - fl - 1);
+          const char* q = inner.c_str();
+          std::string w;
+          while (itok_get_token(&q, &w)) {
+            const char* t = w.c_str();
+            int err = 0;
+            double v = inp_parse_number(&t, &err, 0);
+            if (err) {
+              ok = false;
+              break;
+            }
+            args.push_back(v);
+          }
+          size_t need = (std::strcmp(fn, "agauss") == 0 || std::strcmp(fn, "gauss") == 0) ? 3 : 2;
+          if (args.size() < need) ok = false;
+        }
+        if (!ok) {
+          fe_err("ERROR: Incomplete function %s in line %s\n", fn, s.c_str());
+          stop = true;
+          break;
+        }
+        double nom = args[0], a = args[1], v = nom;
+        if (std::strcmp(fn, "agauss") == 0 || std::strcmp(fn, "gauss") == 0) {
+          double n = args[2];
+          if (a > 0 && n > 0) {
+            double g = gauss();
+            v = std::strcmp(fn, "agauss") == 0 ? nom + a * g / n : nom + a * nom * g / n;
+          }
+        } else if (std::strcmp(fn, "aunif") == 0) {
+          v = nom + a * uniform_signed();
+        } else if (std::strcmp(fn, "unif") == 0) {
+          v = nom + a * nom * uniform_signed();
+        } else {
+          v = uniform_signed() > 0 ? nom + a : nom - a;
+        }
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        s.replace(p, close - p + 1, buf);
+        from = p + std::strlen(buf);
+      }
+    }
+  }
+}
+
+int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memory) {
+  std::string dir = file_name ? plat_dirname(file_name) : std::string(".");
+  card* deck = nullptr;
+  bool temper = false;
+  bool from_internal = false;
+  if (fp || in_memory) {
+    deck = inp_read_deck(fp, file_name ? dir.c_str() : nullptr, file_name, comfile, in_memory, &temper);
+    if (!deck) {
+      if (file_name) fe_set_string("inputdir", dir);
+      return 0;
+    }
+    bool script = comfile || ciprefix("*cv_script", deck->line);
+    if (!script) {
+      card_free_list(inp_internal_deck);
+      inp_internal_deck = copy_internal_deck(deck);
+    }
+    if (file_name) fe_set_string("inputdir", dir);
+  } else {
+    from_internal = true;
+    if (inp_reset_reload_pending && inp_internal_deck) {
+      inp_reset_reload_pending = false;
+      deck = copy_deck(inp_internal_deck);
+      fe_out("Reset re-loads circuit %s\n", deck ? deck->line.c_str() : "");
+      if (!deck) return 0;
+    } else {
+      card* src = deck_hooks.current_internal_deck ? deck_hooks.current_internal_deck() : nullptr;
+      if (!src) src = inp_internal_deck;
+      if (!src) {
+        fe_err("Error: No circuit loaded, cannot copy internally using mc_source or reset\n");
+        fe_terminate(1);
+      }
+      deck = copy_deck(src);
+    }
+    if (fe_flags.cvdebug) {
+      FILE* f = std::fopen("debug-out-mc.txt", "w");
+      if (!f) fe_err("Warning: Cannot open file debug-out-mc.txt for saving debug info\n");
+      else {
+        std::fprintf(f, "****************** complete mc deck ***************\n\n");
+        for (card* c = deck; c; c = c->next)
+          std::fprintf(f, "%6s  %6d  %6d  %s\n", c->source_file ? c->source_file : "", (int)c->file_linenum,
+                       (int)c->linenum, c->line.c_str());
+        std::fclose(f);
+      }
+    }
+    temper = true;
+  }
+  bool script = comfile || ciprefix("*cv_script", deck->line);
+  card* options = nullptr;
+  std::string title = deck->line;
+  if (!script) {
+    // option cards out of the deck (folded to lower case), most recent first
+    card* prev = deck;
+    for (card* c = deck->next; c;) {
+      if (ciprefix(".opt", c->line) && c->line.find('{') == std::string::npos) {
+        prev->next = c->next;
+        inp_line_casefold(c->line);
+        c->next = options;
+        options = c;
+        c = prev->next;
+        continue;
+      }
+      prev = c;
+      c = c->next;
+    }
+    inp_deck_options(options);
+    if (!deck->next) fe_out("Warning: no lines in input\n");
+  }
+  if (script) {
+    bool set_args = ciprefix("*cv_script_with_params", deck->line);
+    (void)set_args;  // program arguments belong to the front end
+    for (card* c = deck->next; c; c = c->next) {
+      const std::string& s = c->line;
+      if (ciprefix("*#", s)) {
+        run(itok_skip_ws(s.c_str() + 2));
+        continue;
+      }
+      if (s.empty() || s[0] == '*' || ciprefix(".control", s) || ciprefix(".endc", s)) continue;
+      run(s);
+    }
+    card_free_list(deck);
+    card_free_list(options);
+    if (deck_hooks.apply_dot_saves) deck_hooks.apply_dot_saves();
+    return 0;
+  }
+  // control section and dot commands
+  std::vector<std::string> commands, pre_commands, dot_commands;
+  {
+    bool in_control = false;
+    card* prev = deck;
+    for (card* c = deck->next; c;) {
+      std::string& s = c->line;
+      bool remove = false;
+      if (ciprefix(".control", s)) {
+        if (in_control) fe_out("Warning: redundant .control card\n");
+        in_control = true;
+        remove = true;
+      } else if (ciprefix(".endc", s)) {
+        if (!in_control) fe_out("Warning: misplaced .endc card\n");
+        in_control = false;
+        remove = true;
+      } else if (in_control || ciprefix("*#", s)) {
+        std::string cmd = in_control ? s : std::string(itok_skip_ws(s.c_str() + 2));
+        if (ciprefix("pre_", cmd)) pre_commands.push_back(cmd.substr(4));
+        else if (!cmd.empty()) commands.push_back(cmd);
+        remove = true;
+      } else if (s.empty()) {
+        remove = true;
+      } else if (s[0] != '*') {
+        if (ciprefix(".plot", s) || ciprefix(".print", s)) {
+          size_t e = (size_t)(itok_skip_nonws(s.c_str()) - s.c_str());
+          std::string head = s.substr(0, e);
+          inp_line_casefold(head);
+          s = head + s.substr(e);
+        } else {
+          inp_line_casefold(s);
+        }
+        std::string first(s.c_str(), itok_skip_nonws(s.c_str()));
+        bool dot = first == ".width" || first == ".plot" || first == ".print" || first == ".op" || first == ".tf" ||
+                   ciprefix(".four", first) || ciprefix(".meas", first);
+        if (dot) {
+          dot_commands.push_back(s);
+          if (!(first == ".op" || first == ".tf" || ciprefix(".meas", first))) remove = true;
+        }
+      }
+      if (remove) {
+        prev->next = c->next;
+        card_free(c);
+        c = prev->next;
+        continue;
+      }
+      prev = c;
+      c = c->next;
+    }
+  }
+  for (const std::string& p : pre_commands) run(p);
+  int result = 0;
+  if (deck->next) {
+    fe_out("\nCircuit: %s\n\n", title.c_str());
+    if (!fe_var_bool("nosubckt") && deck_hooks.expand_subcircuits) {
+      card* expanded = deck_hooks.expand_subcircuits(deck->next);
+      if (!expanded) {
+        card_free_list(options);
+        card_free_list(deck);
+        return 1;
+      }
+      deck->next = expanded;
+    }
+    if (!fe_var_bool("statlocal")) inp_replace_stat_functions(deck->next);
+    for (card* c = deck->next; c; c = c->next) {
+      if (ciprefix(".save", c->line)) {
+        dot_commands.push_back(c->line);
+        c->make_comment();
+      }
+    }
+    if (deck_hooks.translate_poly_sources) deck->next = deck_hooks.translate_poly_sources(deck->next);
+    for (card* c = deck->next; c; c = c->next) {
+      if (c->is_comment()) continue;
+      if (ciprefix(".if", c->line) && (c->line.size() == 3 || !std::isalpha((unsigned char)c->line[3])))
+        inp_eval_if(c);
+    }
+    for (card* c = deck->next; c; c = c->next) {
+      if (c->is_comment() || !ciprefix(".csparam", c->line)) continue;
+      std::string rest = itok_skip_ws(itok_skip_nonws(c->line.c_str()));
+      std::string whole = c->line;
+      c->make_comment();
+      const char* p = rest.c_str();
+      std::string w;
+      while (itok_get_token(&p, &w)) {
+        bool ok = w.find('=') != std::string::npos && deck_hooks.let_command && deck_hooks.let_command(w.c_str());
+        if (!ok) {
+          fe_out("Warning: bad csparam definition, %s skipped!\n", w.c_str());
+          fe_out("    See line %d, .%s\n\n", (int)c->linenum, whole.c_str() + 1);
+          break;
+        }
+      }
+    }
+    if (fe_var_bool("statlocal")) inp_replace_stat_functions(deck->next);
+  }
+  // .param cards, .meas cards and .temp
+  {
+    card* prev = deck;
+    for (card* c = deck->next; c;) {
+      if (ciprefix(".temp", c->line)) {
+        const char* p = itok_skip_ws(c->line.c_str() + 5);
+        if (*p == '=') p = itok_skip_ws(p + 1);
+        int err = 0;
+        const char* q = p;
+        double t = inp_parse_number(&q, &err, 0);
+        if (err || *itok_skip_ws(q)) {
+          fe_out("Warning: Could not set temperature to %s\n   Set to default 27 C instead.\n", p);
+          t = 27;
+        }
+        fe_set_real("temp", t);
+        c->make_comment();
+      }
+      prev = c;
+      c = c->next;
+    }
+    (void)prev;
+  }
+  (void)temper;
+  (void)from_internal;
+  if (deck->next) {
+    if (deck_hooks.dodeck) {
+      result = deck_hooks.dodeck(deck, title, dot_commands, options, file_name);
+      deck = nullptr;
+      options = nullptr;
+    }
+  }
+  card_free_list(deck);
+  card_free_list(options);
+  if (result) return result;
+  if (deck_hooks.apply_dot_saves) deck_hooks.apply_dot_saves();
+  for (const std::string& c : commands) run(c);
+  return 0;
+}
+
+void circbyline_add(const char* line, bool reset, bool last) {
+  static std::vector<std::string> lines;
+  if (reset) lines.clear();
+  const char* s = itok_skip_ws(line);
+  if (!*s) return;
+  if (fe_flags.cvdebug) {
+    if (lines.empty()) fe_out("**** circuit array: circuit netlist sent to shared corvane ****\n");
+    fe_out("%d   %s\n", (int)lines.size(), s);
+  }
+  lines.emplace_back(s);
+  if (ciprefix(".end", s) && (s[4] == '\0' || itok_blank(s[4]))) {
+    inp_memory_lines() = std::move(lines);
+    lines.clear();
+    inp_source_deck(nullptr, false, nullptr, true);
+    return;
+  }
+  if (last) fe_err("Error: .end statement is missing in netlist!\n");
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Deck sourcing: a netlist (file, circbyline lines, or the saved internal deck) becomes a loaded
+// circuit. The steps that belong to the card parser, subcircuit expansion, the engine and the
+// command interpreter are reached through deck_services hooks, so this layer builds and tests
+// on its own; the front end installs the real operations.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "card.h"
+
+struct deck_services {
+  // Subcircuit expansion of the cards after the title; returns the new list or nullptr.
+  card* (*expand_subcircuits)(card* after_title) = nullptr;
+  // POLY controlled sources into code-model instances.
+  card* (*translate_poly_sources)(card* deck) = nullptr;
+  // Builds the circuit entry and engine circuit; 0 or 1 for an error card. Owns the deck.
+  int (*dodeck)(card* deck, const std::string& title, const std::vector<std::string>& dot_commands,
+                card* options, const char* file_name) = nullptr;
+  // Runs one command line of the control language.
+  void (*run_command)(const char* line) = nullptr;
+  // The let command on "name=value"; false when it does not parse.
+  bool (*let_command)(const char* text) = nullptr;
+  // .save cards of the current circuit.
+  void (*apply_dot_saves)() = nullptr;
+  // Standard normal and signed uniform deviates of the simulator's generators.
+  double (*rand_gauss)() = nullptr;
+  double (*rand_uniform_signed)() = nullptr;
+  // The current circuit's internal deck (nullptr when none).
+  card* (*current_internal_deck)() = nullptr;
+};
+
+extern deck_services deck_hooks;
+
+// The process-wide internal deck (copy of the last circuit deck as read).
+extern card* inp_internal_deck;
+
+// Sources a deck. FP may be null with IN_MEMORY (circbyline lines) or for mc_source / reset
+// (no file, no in-memory: the internal deck). Returns 0, 1 when expansion fails, or the error of
+// dodeck.
+int inp_source_deck(FILE* fp, bool command_file, const char* file_name, bool in_memory);
+
+// Copy of a deck as the internal deck keeps it: the title and every non-comment card outside
+// .control ... .endc, renumbered 0, 1, 2 ...
+card* copy_internal_deck(const card* deck);
+card* copy_deck(const card* deck);
+
+// Adds one line to the circbyline array; at an ".end" line the collected netlist is sourced.
+void circbyline_add(const char* line, bool reset, bool last);
+
+// The deck options seed=, seedinfo and cshunt=.
+void inp_deck_options(card* options);
+// Statistical functions agauss/gauss/aunif/unif/limit on B lines replaced by numbers.
+void inp_replace_stat_functions(card* deck);
+
+// Marks the saved deck for a re-load on the next mc_source-style sourcing.
+extern bool inp_reset_reload_pending;
