@@ -105,7 +105,10 @@ struct zkw_type {
   zkw_range* range;
   // 35: one range per index of the base array
   zkw_range** ranges;
+  // Nesting depth of the description (1 for scalars); bounds the recursion of walks.
+  uint32_t depth;
 };
+constexpr uint32_t zkw_max_type_depth = 1000;
 
 struct zkw_signal_slot {
   zkw_type* type;  // base type; null for a signal without a type
@@ -212,6 +215,7 @@ zkw_type* zkw_read_type_bounds(zkw_reader* r, zkw_type* t);
 zkw_type* zkw_read_array_bounds(zkw_reader* r, zkw_type* t);
 zkw_type* zkw_read_record_bounds(zkw_reader* r, zkw_type* rec);
 int32_t get_nbr_elements(const zkw_type* t);
+void zkw_set_depth(zkw_type* t);
 int32_t get_range_length(const zkw_range* rng);
 zkw_type* zkw_get_base_type(zkw_type* t);
 int zkw_read_signal(zkw_reader* r, uint32_t* numbers, zkw_type* t);

@@ -14,6 +14,21 @@ int read_words(zkw_reader* r, uint8_t* buf, size_t n) { return zkw_read_bytes(r-
 
 }  // namespace
 
+// Sets T's nesting depth from its parts; a nesting deeper than any design has is a
+// crafted file, stopped before a walk over it could exhaust the stack.
+void zkw_set_depth(zkw_type* t) {
+  uint32_t d = 0;
+  auto see = [&](const zkw_type* p) {
+    if (p && p->depth > d) d = p->depth;
+  };
+  see(t->base);
+  see(t->el);
+  for (uint32_t i = 0; t->indexes && i < t->nbr_dim; ++i) see(t->indexes[i]);
+  for (uint32_t i = 0; t->fields && i < t->nbr_fields; ++i) see(t->fields[i].type);
+  t->depth = d + 1;
+  if (t->depth > zkw_max_type_depth) zkw_fail();
+}
+
 // ---- references ---------------------------------------------------------------------------
 
 const char* zkw_read_string_ref(zkw_reader* r) {
@@ -258,6 +273,7 @@ zkw_type* zkw_read_array_bounds(zkw_reader* r, zkw_type* t) {
   // A scalar count that does not fit is a crafted file, not a design.
   if (count > INT32_MAX) zkw_fail();
   res->nbr_scalars = static_cast<int32_t>(count);
+  zkw_set_depth(res);
   return res;
 }
 
@@ -271,6 +287,7 @@ zkw_type* zkw_read_record_bounds(zkw_reader* r, zkw_type* rec) {
   if (rec->nbr_scalars >= 0) {
     res->fields = rec->fields;
     res->nbr_scalars = rec->nbr_scalars;
+    zkw_set_depth(res);
     return res;
   }
   res->fields = static_cast<zkw_field*>(zkw_alloc_array(r, rec->nbr_fields, sizeof(zkw_field)));
@@ -284,6 +301,7 @@ zkw_type* zkw_read_record_bounds(zkw_reader* r, zkw_type* rec) {
     if (count > INT32_MAX) zkw_fail();
   }
   res->nbr_scalars = static_cast<int32_t>(count);
+  zkw_set_depth(res);
   return res;
 }
 
@@ -452,6 +470,7 @@ int zkw_read_type(zkw_reader* r) {
     if (r->verbose >= 2) std::printf("type[%u]= %d\n", i, kind);
     zkw_type* t = read_description(r, kind);
     if (!t) return -1;
+    zkw_set_depth(t);
     r->types[i] = t;
   }
   uint8_t end;

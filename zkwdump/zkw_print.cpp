@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "zkw.h"
 
@@ -41,15 +42,21 @@ const char* const k_hie_names[] = {
 
 bool hie_is_signal(uint32_t k) { return k >= zkw_hie_signal && k <= zkw_hie_port_linkage; }
 
+// The names of N's named ancestors and of N, outermost first, joined by '/'. Iterative:
+// a hierarchy may be deep.
 void print_name_path(zkw_reader* r, zkw_hie_node* n) {
-  if (n->parent) print_name_path(r, n->parent);
-  if (!n->name) return;
-  if (n->parent && n->parent->parent) std::fputc('/', stdout);
-  std::fputs(n->name, stdout);
-  if (n->kind == zkw_hie_generate_for) {
-    std::fputc('(', stdout);
-    zkw_disp_value(n->iter_value, n->iter_type);
-    std::fputc(')', stdout);
+  std::vector<zkw_hie_node*> path;
+  for (zkw_hie_node* p = n; p; p = p->parent)
+    if (p->name) path.push_back(p);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    zkw_hie_node* e = *it;
+    if (it != path.rbegin()) std::fputc('/', stdout);
+    std::fputs(e->name, stdout);
+    if (e->kind == zkw_hie_generate_for) {
+      std::fputc('(', stdout);
+      zkw_disp_value(e->iter_value, e->iter_type);
+      std::fputc(')', stdout);
+    }
   }
 }
 

@@ -266,3 +266,82 @@ TEST(ZkwdumpErrors, ListModeReportsBadSections) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of a valid file: whatever the damage, the program ends with one of its
+// own statuses (never a crash) and reports nothing from a sanitizer.
+TEST(ZkwdumpErrors, CorruptedFilesNeverCrash) {
+  testkit::TempDir dir;
+  const std::string good = zw_fixture();
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>(seed >> 33);
+  };
+  for (int i = 0; i < 150; ++i) {
+    std::string bad = good;
+    const int flips = 1 + static_cast<int>(next() % 3);
+    for (int k = 0; k < flips; ++k) bad[16 + next() % (bad.size() - 16)] = static_cast<char>(next() & 0xff);
+    const std::string f = dir.write("bad.zkw", bad);
+    for (const auto& opts : {std::vector<std::string>{"-t", "-H", "-s"}, std::vector<std::string>{"-l", "-S", "-t", "-v"}}) {
+      std::vector<std::string> args = opts;
+      args.push_back(f);
+      const auto r = zkwdump(args);
+      EXPECT_TRUE(r.status >= 0 && r.status <= 2) << "case " << i << " status " << r.status << "\n" << r.err;
+      EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << "case " << i << "\n" << r.err;
+      EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << "case " << i << "\n" << r.err;
+    }
+  }
+}
+
+TEST(ZkwdumpErrors, NestingDeeperThanAnyDesignIsInvalid) {
+  zw_buf b;
+  zw_header(b, 1, 1);
+  zw_strings(b, {"integer", "f"});
+  zw_tag(b, "TYP");
+  zw_w32(b, 0);
+  const uint32_t n = 5000;
+  zw_w32(b, n);
+  zw_u8(b, 22); zw_uv32(b, 1); zw_uv32(b, 1); zw_uv32(b, 2);
+  for (uint32_t i = 2; i <= n; ++i) {
+    zw_u8(b, 32); zw_uv32(b, 0); zw_uv32(b, 1); zw_uv32(b, 2); zw_uv32(b, i - 1);
+  }
+  zw_u8(b, 0);
+  testkit::TempDir dir;
+  const auto r = zkwdump({"-h", dir.write("deep.zkw", b.bytes)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Failed to load zkw file due to invalid data. Terminating.\n", 0), 0u) << r.err;
+}
+
+TEST(ZkwdumpOptions, SignalNumberRuns) {
+  // Numbers 1,2,3,5 print as #1-#3 #5; numbers 4,2 as two runs.
+  zw_buf b;
+  zw_header(b, 1, 1);
+  zw_strings(b, {"bit", "0", "1", "v", "w", "arr"});
+  zw_tag(b, "TYP");
+  zw_w32(b, 0);
+  zw_w32(b, 5);
+  zw_u8(b, 22); zw_uv32(b, 1); zw_uv32(b, 2); zw_uv32(b, 2); zw_uv32(b, 3);  // 1 bit
+  zw_u8(b, 25); zw_uv32(b, 0);                                              // 2 anonymous integer
+  zw_u8(b, 34); zw_uv32(b, 0); zw_uv32(b, 2);
+  zw_u8(b, 25); zw_sv32(b, 0); zw_sv32(b, 9);                               // 3 0 to 9
+  zw_u8(b, 31); zw_uv32(b, 6); zw_uv32(b, 1); zw_uv32(b, 1); zw_uv32(b, 3); // 4 arr: array (..) of bit
+  zw_u8(b, 35); zw_uv32(b, 0); zw_uv32(b, 4);
+  zw_u8(b, 25); zw_sv32(b, 0); zw_sv32(b, 3);                               // 5 (0 to 3)
+  zw_u8(b, 0);
+  zw_tag(b, "HIE");
+  zw_w32(b, 0); zw_w32(b, 0); zw_w32(b, 2); zw_w32(b, 5);
+  zw_u8(b, 16); zw_uv32(b, 4); zw_uv32(b, 5);
+  for (uint32_t v : {1, 2, 3, 5}) zw_uv32(b, v);
+  zw_u8(b, 16); zw_uv32(b, 5); zw_uv32(b, 5);
+  for (uint32_t v : {4, 2, 1, 1}) zw_uv32(b, v);
+  zw_u8(b, 0);
+  zw_tag(b, "EOH");
+  testkit::TempDir dir;
+  const auto r = zkwdump({"-h", dir.write("runs.zkw", b.bytes)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "design\n signal v: arr (0 to 3): #1-#3 #5\n signal w: arr (0 to 3): #4 #2 #1 #1\n");
+}
+
+}  // namespace
