@@ -169,3 +169,28 @@ INSTANTIATE_TEST_SUITE_P(Options, KwhashLookup, ::testing::ValuesIn(option_sets)
                          [](const ::testing::TestParamInfo<LookupCase>& i) { return i.param.name; });
 
 }  // namespace
+
+namespace {
+
+// The bundled example and its driver, as the demonstration script uses them.
+TEST(KwhashExample, VerilogDemoBuildsAndAnswers) {
+  testkit::TempDir tmp;
+  const std::string examples = std::string(KORVEX_SOURCE_DIR) + "/kwhash/examples";
+  plat_run_result gen =
+      kwtest::kwhash({"--output-file=" + tmp.file("verilog_keywords.c"), examples + "/verilog-keywords.txt"});
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  EXPECT_EQ(gen.err, "");
+  plat_run_result cc = plat_run({"cc", "-std=c11", "-Wall", "-Werror", "-O1", "-I" + tmp.path(), "-o",
+                                 tmp.file("demo"), examples + "/demo_main.c"});
+  ASSERT_EQ(cc.status, 0) << cc.err;
+  plat_run_result run = plat_run({tmp.file("demo"), "module", "posedge", "nand", "modules", "Module"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "module       keyword (structure)\n"
+            "posedge      keyword (statement)\n"
+            "nand         keyword (gate)\n"
+            "modules      not a keyword\n"
+            "Module       not a keyword\n");
+}
+
+}  // namespace
