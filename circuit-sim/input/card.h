@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct subckt_scope;
 
@@ -44,6 +45,8 @@ struct subckt_scope {
   subckt_scope* parent = nullptr;
   subckt_def* defs = nullptr;     // newest first
   model_ref* models = nullptr;    // newest first
+  // Definitions by name: the first (effective) definition of each name in this scope.
+  std::unordered_map<std::string, subckt_def*> def_index;
 };
 
 // A new stand-alone card.

@@ -98,7 +98,7 @@ bool pin_name(const card* inst, const std::string& desig, std::string* out) {
         return true;
       }
       for (subckt_def* def = sc->defs; def; def = def->next) {
-        if (def->name != sub) continue;
+        if (def->name != sub || sc->def_index[sub] != def) continue;
         std::vector<std::string> sw = words_of(def->subckt_card->line);
         int k = std::atoi(desig.c_str());
         if (k >= 1 && (size_t)k + 1 < sw.size()) {

@@ -89,9 +89,10 @@ void inp_xcall_geometry(card* deck) {
 namespace {
 
 subckt_def* find_def(const card* c, const std::string& name) {
-  for (subckt_scope* sc = c->scope; sc; sc = sc->parent)
-    for (subckt_def* d = sc->defs; d; d = d->next)
-      if (d->name == name) return d;
+  for (subckt_scope* sc = c->scope; sc; sc = sc->parent) {
+    auto it = sc->def_index.find(name);
+    if (it != sc->def_index.end()) return it->second;
+  }
   return nullptr;
 }
 

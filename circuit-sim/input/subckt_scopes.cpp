@@ -52,19 +52,18 @@ subckt_scope* inp_build_scopes(card* deck) {
     }
     if (ciprefix(".subckt", c->line)) {
       std::string name = subckt_name(c->line);
-      for (subckt_def* d = cur->defs; d; d = d->next) {
-        if (d->name == name) {
-          fe_err("Warning: redefinition of .subckt %s, ignored\n", name.c_str());
-          size_t at = (size_t)(itok_skip_ws(itok_skip_nonws(c->line.c_str())) - c->line.c_str());
-          if (at < c->line.size()) c->line[at] = '_';
-          break;
-        }
+      bool redefined = cur->def_index.count(name) != 0;
+      if (redefined) {
+        fe_err("Warning: redefinition of .subckt %s, ignored\n", name.c_str());
+        size_t at = (size_t)(itok_skip_ws(itok_skip_nonws(c->line.c_str())) - c->line.c_str());
+        if (at < c->line.size()) c->line[at] = '_';
       }
       subckt_def* d = new subckt_def;
       d->name = name;
       d->subckt_card = c;
       d->next = cur->defs;
       cur->defs = d;
+      if (!redefined) cur->def_index.emplace(name, d);
       subckt_scope* child = new subckt_scope;
       child->parent = cur;
       c->scope = child;

@@ -10,13 +10,6 @@
 #include "input_tokens.h"
 #include "line_cleanup.h"
 
-bool ciprefix(const char* p, const char* s) {
-  for (; *p; ++p, ++s) {
-    if (std::tolower((unsigned char)*p) != std::tolower((unsigned char)*s)) return false;
-  }
-  return true;
-}
-
 void print_line_no(const card* c) {
   fe_err("    line no. %d from file %s\n", c ? (int)c->file_linenum : 0,
          c && c->source_file ? c->source_file : "");

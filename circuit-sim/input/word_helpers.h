@@ -43,8 +43,16 @@ constexpr int N_SUBCKT_W_PARMS = 4000;
 // Number of terminals (circuit nodes) of a device line by its first letter.
 int device_terminal_count(const char* line);
 
-// Case-insensitive prefix test.
-bool ciprefix(const char* prefix, const char* s);
+// Case-insensitive prefix test (ASCII).
+inline bool ciprefix(const char* p, const char* s) {
+  for (; *p; ++p, ++s) {
+    char a = *p, b = *s;
+    if (a >= 'A' && a <= 'Z') a = (char)(a + 32);
+    if (b >= 'A' && b <= 'Z') b = (char)(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
 inline bool ciprefix(const char* prefix, const std::string& s) { return ciprefix(prefix, s.c_str()); }
 // Case-sensitive prefix test.
 inline bool prefix(const char* p, const std::string& s) { return s.compare(0, std::char_traits<char>::length(p), p) == 0; }
