@@ -122,6 +122,7 @@ void Initialize() {
   Source_Files.clear();
   Source_Files.reserve(16);
   Next_Location = 1;
+  Home_Dir = Types::Null_Identifier;  // a Name_Id of a previous name table is meaningless
 }
 
 void Finalize() {

@@ -12,6 +12,7 @@
 #include "common/std_names.h"
 #include "common/str_table.h"
 #include "vhdl/libraries.h"
+#include "vhdl/vhdl_errors.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_nodes.h"
 
@@ -120,6 +121,7 @@ void Initialize() {
   Vhdl::Nodes::Initialize();
   Files_Map::Initialize();
   Libraries::Initialize();
+  Vhdl::Errors::Initialize();
   bool ok = Outputs::Open_File();
   HDL_ASSERT(ok);
 }

@@ -5,10 +5,18 @@
 #include "common/errorout.h"
 #include "common/files_map.h"
 #include "common/filesystem.h"
+#include "common/flags.h"
 #include "common/name_table.h"
+#include "common/options.h"
 #include "common/std_names.h"
+#include "vhdl/libraries_internal.h"
+#include "vhdl/vhdl_chars.h"
+#include "vhdl/vhdl_errors.h"
+#include "vhdl/vhdl_utils.h"
 
 namespace Libraries {
+
+using namespace Vhdl::Nodes;
 
 Name_Id Work_Library_Name = 0;
 Name_Id Local_Directory = 0;
@@ -17,11 +25,24 @@ Iir Work_Library = 0;
 Iir Std_Library = 0;
 Location_Type Library_Location = 0;
 Location_Type Command_Line_Location = 0;
+Iir Obsolete_Units_Chain = 0;
 
 namespace {
 std::vector<Name_Id> Search_Paths;
 Iir Libraries_Chain = 0;
 Iir Libraries_Chain_Last = 0;
+
+void Append_Library(Iir lib) {
+  Vhdl::Utils::Sub_Chain_Append(Libraries_Chain, Libraries_Chain_Last, lib);
+}
+
+Iir Create_Library(Name_Id id, Name_Id dir) {
+  Iir lib = Create_Iir(Iir_Kind_Library_Declaration);
+  Set_Location(lib, Library_Location);
+  Set_Identifier(lib, id);
+  Set_Library_Directory(lib, dir);
+  return lib;
+}
 }  // namespace
 
 void Initialize() {
@@ -34,9 +55,11 @@ void Initialize() {
   Libraries_Chain = Libraries_Chain_Last = 0;
   Std_Library = 0;
   Work_Library = 0;
+  Obsolete_Units_Chain = 0;
   Work_Library_Name = Std_Names::Name_Work;
-  Library_Location =
-      Files_Map::Source_File_To_Location(Files_Map::Create_Virtual_Source_File(Name_Table::Get_Identifier("*libraries*")));
+  Internal::Reset_Unit_Table();
+  Library_Location = Files_Map::Source_File_To_Location(
+      Files_Map::Create_Virtual_Source_File(Name_Table::Get_Identifier("*libraries*")));
   Command_Line_Location = Files_Map::Source_File_To_Location(
       Files_Map::Create_Virtual_Source_File(Name_Table::Get_Identifier("*command line*")));
 }
@@ -62,6 +85,7 @@ Name_Id Get_Search_Path(int index) {
 }
 
 void Set_Work_Library_Path(std::string_view path) {
+  // An empty value means the current directory, as "." does.
   if (path == "." || path.empty()) {
     Work_Directory = Local_Directory;
     return;
@@ -74,9 +98,77 @@ void Set_Work_Library_Path(std::string_view path) {
 }
 
 Name_Id Decode_Work_Option(std::string_view opt) {
-  std::string_view name = opt.substr(7);
-  // TODO
+  std::string name(opt.substr(7));
+  if (Vhdl::Chars::Convert_Identifier(name)) return Types::Null_Identifier;
   return Name_Table::Get_Identifier(name);
 }
+
+void Report_Library_Error(std::string_view msg) {
+  Errorout::Report_Message(Errorout::Msgid_Error, Errorout::Library, Errorout::No_Source_Coord, msg);
+}
+
+bool Load_Std_Library(bool build_standard) {
+  HDL_ASSERT(Libraries_Chain == Null_Iir);
+  // Package STANDARD is built in memory by the analysis; this unit only loads the library.
+  HDL_ASSERT_MSG(!build_standard, "package STANDARD is built by the analysis");
+  Flags::Create_Flag_String();
+  Iir lib = Create_Library(Std_Names::Name_Std, Types::Null_Identifier);
+  Std_Library = lib;
+  Append_Library(lib);
+  if (Flags::Bootstrap && Work_Library_Name == Std_Names::Name_Std) Set_Library_Directory(lib, Work_Directory);
+  if (!Load_Library(lib) && !Flags::Bootstrap) {
+    Errorout::Error_Msg_Option("cannot find \"std\" library");
+    return false;
+  }
+  Set_Visible_Flag(lib, true);
+  return true;
+}
+
+void Load_Work_Library(bool empty) {
+  if (Work_Library_Name == Std_Names::Name_Std) {
+    if (!Flags::Bootstrap) {
+      Errorout::Error_Msg_Option("the WORK library cannot be STD");
+      throw Options::Option_Error();
+    }
+    Work_Library = Std_Library;
+  } else {
+    for (Iir lib = Libraries_Chain; lib != Null_Iir; lib = Get_Chain(lib))
+      if (Get_Identifier(lib) == Work_Library_Name) {
+        Work_Library = lib;
+        return;
+      }
+    Iir lib = Create_Library(Work_Library_Name, Work_Directory);
+    Work_Library = lib;
+    if (empty)
+      Set_Date(lib, 10);
+    else
+      Load_Library(lib);
+    Append_Library(lib);
+  }
+  Set_Visible_Flag(Work_Library, true);
+}
+
+Iir Find_Library(Name_Id id) {
+  if (id == Std_Names::Name_Work || id == Work_Library_Name) return Work_Library;
+  for (Iir lib = Libraries_Chain; lib != Null_Iir; lib = Get_Chain(lib))
+    if (Get_Identifier(lib) == id) return lib;
+  return Null_Iir;
+}
+
+Iir Get_Library(Name_Id id, Location_Type loc, bool force) {
+  Iir lib = Find_Library(id);
+  if (lib != Null_Iir) return lib;
+  HDL_ASSERT(id != Std_Names::Name_Std);
+  lib = Create_Library(id, Types::Null_Identifier);
+  if (!Load_Library(lib) && !force)
+    Vhdl::Errors::Error_Msg_Sem(loc, "cannot find resource library %i", {Errorout::Make_Earg_Id(id)});
+  Set_Visible_Flag(lib, true);
+  Append_Library(lib);
+  return lib;
+}
+
+Iir Get_Libraries_Chain() { return Libraries_Chain; }
+
+void Save_Work_Library() { Save_Library(Work_Library); }
 
 }  // namespace Libraries
