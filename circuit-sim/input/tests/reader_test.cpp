@@ -62,6 +62,16 @@ const reader_case kCases[] = {
     {"err_circular", "errors/circular.cir", {}, 1},
     {"err_utf8", "errors/utf8.cir", {}, 1},
     {"micro", "errors/micro.cir", {}, 0},
+    {"empty_title", "edge/empty_title.cir", {}, 0},
+    {"at_stop", "edge/at_stop.cir", {}, 0},
+    {"title_only", "edge/title_only.cir", {}, 0},
+    {"title_end", "edge/title_end.cir", {}, 0},
+    {"expanded", "edge/expanded.cir", {}, 0},
+    {"gnd_probe", "edge/gnd_probe.cir", {}, 0},
+    {"probe_req", "edge/probe_req.cir", {}, 0},
+    {"checks", "edge/checks.cir", {}, 0},
+    {"temper", "edge/temper.cir", {}, 0},
+    {"no_auto_gnd", "edge/gnd_probe.cir", {"no_auto_gnd"}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Decks, ReaderGolden, ::testing::ValuesIn(kCases),
