@@ -66,7 +66,7 @@ int almost_equal_ulps(double a, double b, int max_ulps) {
 
 double rand_uniform() { return step(g_a) * 2.3283064365387e-10; }
 double rand_uniform_signed() { return 2.0 * rand_uniform() - 1.0; }
-float rand_uniform_float() { return static_cast<float>(step(g_a) * 2.328306437080797e-10); }
+float rand_uniform_float() { return static_cast<float>(std::ldexp(static_cast<double>(step(g_a)), -32)); }
 uint32_t rand2_uint32() { return step(g_b); }
 
 double rand_gauss_pair(double* x_out, double* y_out) {

@@ -9,6 +9,7 @@
 #include "alloc.h"
 #include "frontend_hooks.h"
 #include "rng.h"
+#include "support.h"  // the umbrella header compiles on its own
 #include "wordlist.h"
 
 namespace {
@@ -73,6 +74,11 @@ TEST_F(Rng, SeedingReproducesSequencesAndRange) {
     const double s = rand_uniform_signed();
     ASSERT_GE(s, -1.0);
     ASSERT_LT(s, 1.0);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    const float f = rand_uniform_float();
+    ASSERT_GE(f, 0.0f);
+    ASSERT_LE(f, 1.0f);
   }
   for (int i = 0; i < 1000; ++i) {
     const int r = sim_rand();
