@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +49,15 @@ void TqFile::makeDirPath(const std::string& filename) {
 }
 
 void TqFile::makeOutputDir() {
-    static bool s_created = false;
-    if (s_created) return;
-    s_created = true;
-    // Parents are made too, so that a nested output directory works on a fresh tree.
-    plat_mkdirs(tqGlobal.opt.makeDirectory.c_str());
-    if (tqGlobal.opt.hierTop()) {
-        TqOs::makeDir(tqGlobal.opt.makeDirectory + "/" + tqGlobal.opt.modelPrefix + "__hier.dir");
-    }
+    // Once per run, whichever thread opens the first output file.
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        // Parents are made too, so that a nested output directory works on a fresh tree.
+        plat_mkdirs(tqGlobal.opt.makeDirectory.c_str());
+        if (tqGlobal.opt.hierTop()) {
+            TqOs::makeDir(tqGlobal.opt.makeDirectory + "/" + tqGlobal.opt.modelPrefix + "__hier.dir");
+        }
+    });
 }
 
 void TqFile::cantWrite(const std::string& filename) {

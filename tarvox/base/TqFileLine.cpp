@@ -273,9 +273,13 @@ bool FileLine::operator==(const FileLine& other) const {
 }
 
 FileLine* FileLine::copyOrReuse() const {
+    // The copies are shared by the nodes and tokens made from them, so no single user can
+    // free one: they live in one process-wide list until the end of the run.
+    static std::vector<std::unique_ptr<FileLine>>* const s_copiesp = new std::vector<std::unique_ptr<FileLine>>;
     static FileLine* s_lastp = nullptr;
     if (s_lastp && *s_lastp == *this) return s_lastp;
-    s_lastp = new FileLine{*this};  // shared by the nodes made from it; never freed
+    s_copiesp->push_back(std::make_unique<FileLine>(*this));
+    s_lastp = s_copiesp->back().get();
     return s_lastp;
 }
 

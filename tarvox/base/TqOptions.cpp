@@ -81,10 +81,11 @@ std::string TqOptions::maskSecrets(const std::string& commandLine) {
 }
 
 int TqDebugLevel::level() {
-    if (cached >= 0) return cached;
+    const int known = cached.load(std::memory_order_relaxed);
+    if (known >= 0) return known;
     const TqOptions& opt = tqGlobal.opt;
     const int level = std::max(opt.debugLevel(""), opt.debugSrcLevel(srcRef));
-    if (opt.parsingComplete) cached = level;
+    if (opt.parsingComplete) cached.store(level, std::memory_order_relaxed);
     return level;
 }
 

@@ -3,6 +3,7 @@
 // driver fills these members; the base layer only reads them (and the few setters that
 // diagnostics and hashing need).
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -93,5 +94,5 @@ public:
 
 private:
     const char* srcRef;
-    int cached = -1;
+    std::atomic<int> cached{-1};  // every thread computes the same value
 };

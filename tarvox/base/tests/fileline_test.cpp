@@ -385,3 +385,14 @@ TEST(FileLineMessages, CopyOrReuseSharesEqualPositions) {
     fl.lineno(5);
     EXPECT_NE(fl.copyOrReuse(), first);
 }
+
+TEST(FileLineSingleton, AddStatistics) {
+    const Isolated r = runIsolated([] {
+        TqStats::statList().clear();
+        FileLine fl{"stats.v"};
+        FileLine::singleton().addStatistics();
+        std::cout << (TqStats::statValue("FileLines, Number of filenames") >= 2) << " "
+                  << (TqStats::statValue("FileLines, Message enable sets") >= 1);
+    });
+    EXPECT_EQ(r.out, "1 1");
+}

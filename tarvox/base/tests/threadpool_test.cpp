@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "TqError.h"
+#include "TqFile.h"
+#include "TqFileLine.h"
+#include "TqStats.h"
 #include "TqGlobal.h"
 #include "TqThreadPool.h"
 #include "isolate.h"
@@ -139,4 +142,37 @@ TEST(ThreadPool, DiagnosticsFromWorkersDoNotInterleave) {
 TEST(ThreadPool, SwitchConfiguredTwiceAborts) {
     const Isolated r = runIsolated([] { TqMutexSwitch::configure(true); });
     EXPECT_EQ(r.signal, SIGABRT);
+}
+
+TEST(ThreadPool, SharedTablesUnderParallelJobs) {
+    testkit::TempDir dir;
+    const Isolated r = runIsolated([&] {
+        tqGlobal.opt.makeDirectory = dir.file("obj");
+        TqThreadPool pool{4};
+        FileLineSingleton& s = FileLine::singleton();
+        const uint16_t base = s.defaultMsgEnIndex();
+        std::atomic<int> mismatches{0};
+        for (int job = 0; job < 32; ++job) {
+            pool.enqueue([&, job] {
+                // Interning from several threads gives one index per distinct set.
+                static constexpr TqErrorCode::en codes[]
+                    = {TqErrorCode::CASEX, TqErrorCode::CASEWITHX, TqErrorCode::CMPCONST, TqErrorCode::COLONPLUS,
+                       TqErrorCode::WIDTHTRUNC, TqErrorCode::WIDTHEXPAND, TqErrorCode::LATCH, TqErrorCode::MULTIDRIVEN};
+                const TqErrorCode code = codes[job % 8];
+                const uint16_t off = s.msgEnSetBit(base, MsgEnBitSet::Subset::Code, code, false);
+                if (s.msgEn(off).enabled(code)) ++mismatches;
+                if (s.msgEnSetBit(off, MsgEnBitSet::Subset::Code, code, true) != base) ++mismatches;
+                // Output files register, make the output directory and add their sizes.
+                TqOutCFile of{dir.file("obj/f" + std::to_string(job) + ".cpp")};
+                of.puts("int x" + std::to_string(job) + ";\n");
+            });
+        }
+        pool.waitIdle();
+        double bytes = 0;
+        for (const TqStatistic& st : TqStats::statList()) {
+            if (st.name() == "Output, C++ bytes written") bytes += st.value();
+        }
+        std::cout << mismatches.load() << " " << (s.msgEnCount() >= 9) << " " << (bytes > 0);
+    });
+    EXPECT_EQ(r.out, "0 1 1") << r.err;
 }
