@@ -1,0 +1,187 @@
+// A small VPI module for the tests: $qt_print formats its arguments like $display,
+// $qt_finish(code) and $qt_stop control the run, $qt_watch(signal) reports value changes.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vpi_user.h"
+
+extern "C" void vpip_set_return_value(int value);
+
+namespace {
+
+std::string value_text(vpiHandle arg, int format, bool pad) {
+  s_vpi_value val;
+  val.format = format;
+  vpi_get_value(arg, &val);
+  std::string s = val.value.str ? val.value.str : "";
+  if (format == vpiDecStrVal && pad) {
+    int size = vpi_get(vpiSize, arg);
+    // Decimal columns of the widest value of this size.
+    unsigned cols = 1;
+    double maxv = 1;
+    for (int i = 0; i < size; i++) maxv *= 2;
+    maxv -= 1;
+    while (maxv >= 10) {
+      maxv /= 10;
+      cols++;
+    }
+    if (vpi_get(vpiSigned, arg) == 1) cols++;
+    while (s.size() < cols) s = " " + s;
+  }
+  return s;
+}
+
+std::string time_text(vpiHandle call) {
+  s_vpi_time t;
+  t.type = vpiSimTime;
+  vpi_get_time(nullptr, &t);
+  unsigned long long v = ((unsigned long long)t.high << 32) | t.low;
+  (void)call;
+  return std::to_string(v);
+}
+
+bool is_string_const(vpiHandle h) {
+  return vpi_get(vpiType, h) == vpiConstant && vpi_get(vpiConstType, h) == vpiStringConst;
+}
+
+PLI_INT32 qt_print_calltf(PLI_BYTE8*) {
+  vpiHandle call = vpi_handle(vpiSysTfCall, nullptr);
+  vpiHandle it = vpi_iterate(vpiArgument, call);
+  std::vector<vpiHandle> args;
+  if (it)
+    while (vpiHandle a = vpi_scan(it)) args.push_back(a);
+  std::string out;
+  size_t i = 0;
+  while (i < args.size()) {
+    vpiHandle a = args[i++];
+    if (is_string_const(a)) {
+      s_vpi_value val;
+      val.format = vpiStringVal;
+      vpi_get_value(a, &val);
+      std::string fmt = val.value.str;
+      for (size_t k = 0; k < fmt.size(); k++) {
+        if (fmt[k] != '%' || k + 1 >= fmt.size()) {
+          out += fmt[k];
+          continue;
+        }
+        k++;
+        bool pad = true;
+        if (fmt[k] == '0') {
+          pad = false;
+          k++;
+        }
+        char c = fmt[k];
+        if (c == '%') {
+          out += '%';
+          continue;
+        }
+        if (i >= args.size()) {
+          out += "<missing>";
+          continue;
+        }
+        vpiHandle v = args[i++];
+        switch (c) {
+          case 'd': out += value_text(v, vpiDecStrVal, pad); break;
+          case 'b': out += value_text(v, vpiBinStrVal, pad); break;
+          case 'h': out += value_text(v, vpiHexStrVal, pad); break;
+          case 's': out += value_text(v, vpiStringVal, pad); break;
+          case 't': out += value_text(v, vpiDecStrVal, false); break;
+          default: out += '?'; break;
+        }
+      }
+    } else if (vpi_get(vpiType, a) == vpiSysFuncCall) {
+      out += value_text(a, vpiDecStrVal, false);
+    } else {
+      out += value_text(a, vpiDecStrVal, true);
+    }
+  }
+  vpi_printf("%s\n", out.c_str());
+  return 0;
+}
+
+PLI_INT32 qt_finish_calltf(PLI_BYTE8*) {
+  vpiHandle call = vpi_handle(vpiSysTfCall, nullptr);
+  vpiHandle it = vpi_iterate(vpiArgument, call);
+  int code = 0;
+  if (it) {
+    vpiHandle a = vpi_scan(it);
+    s_vpi_value val;
+    val.format = vpiIntVal;
+    vpi_get_value(a, &val);
+    code = val.value.integer;
+    vpi_free_object(it);
+  }
+  // The exit code of the host, then the finish request.
+  vpip_set_return_value(code);
+  vpi_control(vpiFinish, code);
+  return 0;
+}
+
+PLI_INT32 qt_stop_calltf(PLI_BYTE8*) {
+  vpi_control(vpiStop, 0);
+  return 0;
+}
+
+PLI_INT32 watch_cb(p_cb_data data) {
+  unsigned long long t = ((unsigned long long)data->time->high << 32) | data->time->low;
+  vpi_printf("watch %s = %s at %llu\n", vpi_get_str(vpiName, data->obj), data->value->value.str, t);
+  return 0;
+}
+
+PLI_INT32 qt_watch_calltf(PLI_BYTE8*) {
+  vpiHandle call = vpi_handle(vpiSysTfCall, nullptr);
+  vpiHandle it = vpi_iterate(vpiArgument, call);
+  if (!it) return 0;
+  while (vpiHandle a = vpi_scan(it)) {
+    static s_vpi_time tm = {vpiSimTime, 0, 0, 0.0};
+    static s_vpi_value vv = {vpiBinStrVal, {nullptr}};
+    s_cb_data cb;
+    memset(&cb, 0, sizeof cb);
+    cb.reason = cbValueChange;
+    cb.cb_rtn = watch_cb;
+    cb.obj = a;
+    cb.time = &tm;
+    cb.value = &vv;
+    vpi_register_cb(&cb);
+  }
+  return 0;
+}
+
+PLI_INT32 end_of_sim_cb(p_cb_data data) {
+  unsigned long long t = ((unsigned long long)data->time->high << 32) | data->time->low;
+  vpi_printf("end of simulation at %llu\n", t);
+  return 0;
+}
+
+void register_tasks() {
+  s_vpi_systf_data tf;
+  memset(&tf, 0, sizeof tf);
+  tf.type = vpiSysTask;
+  tf.tfname = "$qt_print";
+  tf.calltf = qt_print_calltf;
+  vpi_register_systf(&tf);
+  tf.tfname = "$qt_finish";
+  tf.calltf = qt_finish_calltf;
+  vpi_register_systf(&tf);
+  tf.tfname = "$qt_stop";
+  tf.calltf = qt_stop_calltf;
+  vpi_register_systf(&tf);
+  tf.tfname = "$qt_watch";
+  tf.calltf = qt_watch_calltf;
+  vpi_register_systf(&tf);
+
+  s_cb_data cb;
+  memset(&cb, 0, sizeof cb);
+  cb.reason = cbEndOfSimulation;
+  cb.cb_rtn = end_of_sim_cb;
+  vpi_register_cb(&cb);
+}
+
+}  // namespace
+
+extern "C" {
+void (*vlog_startup_routines[])(void) = {register_tasks, nullptr};
+}
