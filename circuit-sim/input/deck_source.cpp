@@ -431,3 +431,79 @@ void circbyline_add(const char* line, bool reset, bool last) {
   }
   if (last) fe_err("Error: .end statement is missing in netlist!\n");
 }
+
+const char* (*inp_current_circuit_file)() = nullptr;
+
+std::vector<std::string> inp_editor_argv() {
+  std::string ed;
+  if (!fe_var_string("editor", &ed) || ed.empty()) ed = plat_getenv("EDITOR").value_or("");
+  if (ed.empty()) ed = "/usr/bin/vi";
+  std::vector<std::string> argv;
+  const char* p = ed.c_str();
+  std::string w;
+  while (*(p = itok_skip_ws(p))) {
+    const char* e = itok_skip_nonws(p);
+    argv.emplace_back(p, e);
+    p = e;
+  }
+  return argv;
+}
+
+int inp_run_editor(const std::string& file) {
+  plat_spawn_opts o;
+  o.argv = inp_editor_argv();
+  o.argv.push_back(file);
+  std::string err;
+  long pid = plat_spawn(o, &err);
+  if (pid < 0) {
+    fe_err("Error: cannot start the editor %s: %s\n", o.argv[0].c_str(), err.c_str());
+    return -1;
+  }
+  return plat_wait(pid);
+}
+
+int inp_edit_command(const std::vector<std::string>& args) {
+  if (!fe_var_bool("interactive")) {
+    fe_err("Warning: `edit' is disabled because 'interactive' has not been set.\n  perhaps you want to 'set interactive'\n");
+    return 1;
+  }
+  std::string file;
+  std::string temp;
+  if (!args.empty()) {
+    file = args[0];
+  } else if (inp_current_circuit_file && inp_current_circuit_file()) {
+    file = inp_current_circuit_file();
+  } else {
+    FILE* t = plat_temp_file(nullptr, "sp", ".cir", &temp);
+    if (!t) {
+      fe_err("Error: cannot create a temporary file\n");
+      return 1;
+    }
+    card* deck = deck_hooks.current_internal_deck ? deck_hooks.current_internal_deck() : nullptr;
+    if (!deck) {
+      std::fputs("TOLVA 3 test deck\n", t);
+    } else {
+      inp_list(t, deck, nullptr, LS_DECK);
+      fe_out("Warning: editing a temporary file -- circuit not saved\n");
+    }
+    std::fclose(t);
+    file = temp;
+  }
+  if (inp_run_editor(file) != 0) {
+    if (!temp.empty()) std::remove(temp.c_str());
+    return 1;
+  }
+  FILE* fp = std::fopen(file.c_str(), "rb");
+  int r = 1;
+  if (fp) {
+    r = inp_source_deck(fp, false, file.c_str(), false);
+    std::fclose(fp);
+  }
+  if (!temp.empty()) std::remove(temp.c_str());
+  fe_out("run circuit? ");
+  char answer[128] = {};
+  if (std::fgets(answer, sizeof answer, stdin) && answer[0] == 'n') return r;
+  fe_out("running circuit\n");
+  if (deck_hooks.run_command) deck_hooks.run_command("run");
+  return r;
+}

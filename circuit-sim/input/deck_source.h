@@ -56,3 +56,16 @@ void inp_replace_stat_functions(card* deck);
 
 // Marks the saved deck for a re-load on the next mc_source-style sourcing.
 extern bool inp_reset_reload_pending;
+
+// The edit command: edits FILE (or, without one, the current circuit's deck in a temporary
+// file) with the user's editor, sources it and offers to run it. The editor is started with
+// an argument list, never through a shell, so a file name cannot run commands.
+// ARGS are the command's arguments. Returns 0, or nonzero when nothing was sourced.
+int inp_edit_command(const std::vector<std::string>& args);
+// The editor program and its own arguments, from the variable "editor", $EDITOR or
+// /usr/bin/vi, split at blanks.
+std::vector<std::string> inp_editor_argv();
+// Runs the editor on FILE; returns its exit status (-1 when it could not start).
+int inp_run_editor(const std::string& file);
+// The current circuit's file name (nullptr when none), for edit without arguments.
+extern const char* (*inp_current_circuit_file)();

@@ -11,6 +11,8 @@
 #include "line_reader.h"
 #include "preprocess.h"
 #include "word_helpers.h"
+#include "testkit.h"
+#include "platform.h"
 
 namespace {
 
@@ -350,6 +352,33 @@ TEST_F(DeckLevel, StatisticalFunctions) {
   EXPECT_EQ(d->next->line, "r1 a b agauss(1,1,1)");
   card_free_list(d);
   deck_hooks = deck_services{};
+}
+
+}  // namespace
+
+namespace {
+
+using EditCommand = DeckFixture;
+
+TEST_F(EditCommand, NeedsInteractive) {
+  EXPECT_EQ(inp_edit_command({"x.cir"}), 1);
+  EXPECT_NE(err.find("Warning: `edit' is disabled because 'interactive' has not been set."), std::string::npos);
+}
+
+TEST_F(EditCommand, FileNameNeverReachesAShell) {
+  testkit::TempDir tmp;
+  std::string marker = tmp.file("pwned");
+  // a name that a shell would run as a second command
+  std::string evil = tmp.file("a.cir; touch " + marker);
+  fe_set_string("editor", "true");
+  EXPECT_EQ(inp_run_editor(evil), 0);
+  EXPECT_FALSE(plat_exists(marker.c_str()));
+  fe_set_string("editor", "false");
+  EXPECT_NE(inp_run_editor(evil), 0);
+  std::vector<std::string> argv;
+  fe_set_string("editor", "code -w");
+  argv = inp_editor_argv();
+  EXPECT_EQ(argv, (std::vector<std::string>{"code", "-w"}));
 }
 
 }  // namespace
