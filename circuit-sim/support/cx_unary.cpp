@@ -219,19 +219,18 @@ void* cx_exp(void* data, int16_t type, int n, int* nl, int16_t* nt) {
 void* cx_sqrt(void* data, int16_t type, int n, int* nl, int16_t* nt) {
   if (type == VF_REAL) {
     const double* in = static_cast<const double*>(data);
-    // One pass for the common all-positive case; a negative element switches to complex.
-    double* real_out = TMALLOC(double, n);
+    // The common all-positive case is a plain square-root loop after a quick sign scan.
     bool negative = false;
-    for (int i = 0; i < n; ++i) {
-      negative |= in[i] < 0;
-      real_out[i] = std::sqrt(std::fabs(in[i]));
-    }
+    for (int i = 0; i < n; ++i)
+      if (in[i] < 0) {
+        negative = true;
+        break;
+      }
     if (!negative) {
-      *nl = n;
-      *nt = VF_REAL;
+      double* real_out = new_real(n, nl, nt);
+      for (int i = 0; i < n; ++i) real_out[i] = std::sqrt(in[i]);
       return real_out;
     }
-    tfree(real_out);
     cx_complex* out = new_complex(n, nl, nt);
     for (int i = 0; i < n; ++i)
       out[i] = in[i] < 0 ? cx_complex{0.0, std::sqrt(-in[i])} : cx_complex{std::sqrt(in[i]), 0.0};
