@@ -310,6 +310,62 @@ void g_print(const M* m) {
   std::printf("\n");
 }
 
+inline double e_abs(double v) { return std::fabs(v); }
+inline double e_abs(cx_complex v) { return std::hypot(v.re, v.im); }
+inline double e_div(double a, double b) { return a / b; }
+inline cx_complex e_div(cx_complex a, cx_complex b) { return cx_div(a, b); }
+
+// Entries this small against the matrix's largest are taken as zero during elimination.
+constexpr double k_rank_tol = 1e-12;
+
+template <class M>
+double g_max_abs(const M* m) {
+  double big = 0;
+  for (int i = 0; i < m->nrows; ++i)
+    for (int j = 0; j < m->ncols; ++j) big = std::fmax(big, e_abs(m->rows[i][j]));
+  return big;
+}
+
+// Row-echelon form in place; PIVOTS (when given) receives the pivot column of each pivot row.
+template <class M>
+int g_row_echelon(M* m, std::vector<int>* pivots) {
+  using E = Elem<M>;
+  const double tol = k_rank_tol * g_max_abs(m);
+  int row = 0;
+  for (int col = 0; col < m->ncols && row < m->nrows; ++col) {
+    int best = row;
+    for (int r = row + 1; r < m->nrows; ++r)
+      if (e_abs(m->rows[r][col]) > e_abs(m->rows[best][col])) best = r;
+    if (e_abs(m->rows[best][col]) <= tol) {
+      for (int r = row; r < m->nrows; ++r) m->rows[r][col] = e_zero<E>();
+      continue;
+    }
+    std::swap(m->rows[best], m->rows[row]);
+    const E p = m->rows[row][col];
+    for (int j = col; j < m->ncols; ++j) m->rows[row][j] = e_div(m->rows[row][j], p);
+    for (int r = row + 1; r < m->nrows; ++r) {
+      const E f = m->rows[r][col];
+      for (int j = col; j < m->ncols; ++j) m->rows[r][j] = e_sub(m->rows[r][j], e_mul(f, m->rows[row][j]));
+      m->rows[r][col] = e_zero<E>();
+    }
+    if (pivots) pivots->push_back(col);
+    ++row;
+  }
+  return row;
+}
+
+template <class M>
+M* g_triu_recip(const M* m) {
+  using E = Elem<M>;
+  M* d = g_new<M>(m->nrows, m->ncols);
+  for (int i = 0; i < m->nrows; ++i)
+    for (int j = i; j < m->ncols; ++j) {
+      if (j >= m->nrows) break;
+      d->rows[i][j] = i == j ? e_div(e_one<E>(), m->rows[i][i]) : e_neg(e_div(m->rows[i][j], m->rows[j][j]));
+    }
+  return d;
+}
+
 double random_in(double a, double b) { return sim_rand() / 32767.0 * (b - a) + a; }
 
 }  // namespace
@@ -382,6 +438,89 @@ Mat* mat_inverse(const Mat* m) {
   return adj;
 }
 void mat_print(const Mat* m) { g_print(m); }
+
+Mat* mat_row_echelon(const Mat* m) {
+  Mat* d = g_copy(m);
+  g_row_echelon(d, nullptr);
+  return d;
+}
+
+Mat* mat_null_space(const Mat* m) {
+  Mat* r = g_copy(m);
+  std::vector<int> piv;
+  const int rank = g_row_echelon(r, &piv);
+  const int n = m->ncols;
+  if (rank >= n) {
+    g_free(r);
+    return g_new<Mat>(0, 0);
+  }
+  // Back substitution to the reduced form, then one basis vector per free column.
+  for (int k = rank - 1; k >= 0; --k)
+    for (int i = 0; i < k; ++i) {
+      const double f = r->rows[i][piv[k]];
+      if (f == 0) continue;
+      for (int j = 0; j < n; ++j) r->rows[i][j] -= f * r->rows[k][j];
+    }
+  std::vector<bool> is_pivot(static_cast<size_t>(n), false);
+  for (int c : piv) is_pivot[static_cast<size_t>(c)] = true;
+  Mat* basis = g_new<Mat>(n, n - rank);
+  int out = 0;
+  for (int free_col = 0; free_col < n; ++free_col) {
+    if (is_pivot[static_cast<size_t>(free_col)]) continue;
+    basis->rows[free_col][out] = 1.0;
+    for (int k = 0; k < rank; ++k) basis->rows[piv[k]][out] = -r->rows[k][free_col];
+    double len = 0;
+    for (int i = 0; i < n; ++i) len += basis->rows[i][out] * basis->rows[i][out];
+    len = std::sqrt(len);
+    for (int i = 0; i < n; ++i) basis->rows[i][out] /= len;
+    ++out;
+  }
+  g_free(r);
+  return basis;
+}
+
+MatPair mat_lu(const Mat* m) {
+  const int n = m->nrows;
+  Mat* l = g_identity<Mat>(n);
+  Mat* u = g_copy(m);
+  for (int k = 0; k < n; ++k)
+    for (int i = k + 1; i < n; ++i) {
+      const double f = u->rows[i][k] / u->rows[k][k];
+      l->rows[i][k] = f;
+      for (int j = k; j < u->ncols; ++j) u->rows[i][j] -= f * u->rows[k][j];
+      u->rows[i][k] = 0.0;
+    }
+  return {l, u};
+}
+
+MatPair mat_qr(const Mat* m) {
+  const int rows = m->nrows, cols = m->ncols;
+  Mat* q = g_copy(m);
+  Mat* r = g_new<Mat>(cols, cols);
+  // Modified Gram-Schmidt over the columns.
+  for (int k = 0; k < cols; ++k) {
+    double norm = 0;
+    for (int i = 0; i < rows; ++i) norm += q->rows[i][k] * q->rows[i][k];
+    norm = std::sqrt(norm);
+    r->rows[k][k] = norm;
+    for (int i = 0; i < rows; ++i) q->rows[i][k] = norm != 0 ? q->rows[i][k] / norm : 0.0;
+    for (int j = k + 1; j < cols; ++j) {
+      double dot = 0;
+      for (int i = 0; i < rows; ++i) dot += q->rows[i][k] * q->rows[i][j];
+      r->rows[k][j] = dot;
+      for (int i = 0; i < rows; ++i) q->rows[i][j] -= dot * q->rows[i][k];
+    }
+  }
+  return {q, r};
+}
+
+double mat_dot(const Mat* a, const Mat* b) {
+  double s = 0;
+  for (int j = 0; j < a->ncols; ++j) s += a->rows[0][j] * b->rows[0][j];
+  return s;
+}
+
+Mat* mat_triu_recip(const Mat* m) { return g_triu_recip(m); }
 
 // ---- complex ----
 CMat* cmat_new(int r, int c) { return g_new<CMat>(r, c); }
@@ -469,3 +608,11 @@ CMat* cmat_inverse(const CMat* m) {
   return d;
 }
 void cmat_print(const CMat* m) { g_print(m); }
+
+CMat* cmat_row_echelon(const CMat* m) {
+  CMat* d = g_copy(m);
+  g_row_echelon(d, nullptr);
+  return d;
+}
+
+CMat* cmat_triu_recip(const CMat* m) { return g_triu_recip(m); }

@@ -52,6 +52,25 @@ Mat* mat_adjugate(const Mat* m);
 Mat* mat_inverse(const Mat* m);
 void mat_print(const Mat* m);
 
+// Operations offered beside the analysis's needs.
+struct MatPair {
+  Mat* first;
+  Mat* second;
+};
+// Row-echelon form: each leading non-zero entry scaled to 1, the entries below it eliminated.
+Mat* mat_row_echelon(const Mat* m);
+// Orthogonal basis of the null space as unit-length columns; 0 x 0 when there is none.
+Mat* mat_null_space(const Mat* m);
+// LU factors without pivoting: (unit lower triangular, upper triangular).
+MatPair mat_lu(const Mat* m);
+// QR factors by Gram-Schmidt: (Q with orthonormal columns, upper triangular R).
+MatPair mat_qr(const Mat* m);
+// Dot product of the first rows of two one-row matrices.
+double mat_dot(const Mat* a, const Mat* b);
+// Element-wise upper-triangular reciprocal: 1 / m(i,i) on the diagonal, -m(i,j) / m(j,j)
+// above it, 0 below.
+Mat* mat_triu_recip(const Mat* m);
+
 CMat* cmat_new(int r, int c);
 CMat* cmat_new_filled(int r, int c, double re, double im);
 CMat* cmat_new_zero(int r, int c);
@@ -90,3 +109,5 @@ CMat* cmat_adjugate(const CMat* m);
 CMat* cmat_inverse(const CMat* m);
 void cmat_inverse_into(const CMat* m, CMat* dest);
 void cmat_print(const CMat* m);
+CMat* cmat_row_echelon(const CMat* m);
+CMat* cmat_triu_recip(const CMat* m);

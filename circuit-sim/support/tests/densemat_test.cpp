@@ -143,3 +143,83 @@ TEST(DenseMat, PrintFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+Mat* rmat(int r, int c, std::initializer_list<double> v) {
+  Mat* m = mat_new(r, c);
+  int k = 0;
+  for (auto x : v) m->rows[k / c][k % c] = x, ++k;
+  return m;
+}
+
+TEST(DenseMatExtras, EchelonNullSpaceLuQr) {
+  Mat* a = rmat(3, 3, {1, 2, 3, 2, 4, 6, 1, 0, 1});  // rank 2
+  Mat* e = mat_row_echelon(a);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < i; ++j) EXPECT_EQ(e->rows[i][j], 0) << "below the diagonal " << i << "," << j;
+  EXPECT_DOUBLE_EQ(e->rows[0][0], 1);
+  EXPECT_NEAR(e->rows[2][2], 0, 1e-15) << "rank 2: the last row vanishes";
+  Mat* ns = mat_null_space(a);
+  ASSERT_EQ(ns->nrows, 3);
+  ASSERT_EQ(ns->ncols, 1);
+  Mat* an = mat_mul(a, ns);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(an->rows[i][0], 0, 1e-12);
+  double len = 0;
+  for (int i = 0; i < 3; ++i) len += ns->rows[i][0] * ns->rows[i][0];
+  EXPECT_NEAR(len, 1, 1e-12);
+  Mat* full = mat_identity(3);
+  Mat* none = mat_null_space(full);
+  EXPECT_EQ(none->nrows, 0);
+  EXPECT_EQ(none->ncols, 0);
+
+  Mat* b = rmat(3, 3, {4, 3, 2, 2, 1, 3, 3, 2, 1});
+  MatPair lu = mat_lu(b);
+  Mat* prod = mat_mul(lu.first, lu.second);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lu.first->rows[i][i], 1);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(prod->rows[i][j], b->rows[i][j], 1e-12);
+      if (j > i) EXPECT_EQ(lu.first->rows[i][j], 0);
+      if (j < i) EXPECT_EQ(lu.second->rows[i][j], 0);
+    }
+  }
+  MatPair qr = mat_qr(b);
+  Mat* qrp = mat_mul(qr.first, qr.second);
+  Mat* qt = mat_transpose(qr.first);
+  Mat* qtq = mat_mul(qt, qr.first);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(qrp->rows[i][j], b->rows[i][j], 1e-12);
+      EXPECT_NEAR(qtq->rows[i][j], i == j ? 1 : 0, 1e-12);
+      if (j < i) EXPECT_EQ(qr.second->rows[i][j], 0);
+    }
+  Mat* r1 = rmat(1, 3, {1, 2, 3});
+  Mat* r2 = rmat(1, 3, {4, 5, 6});
+  EXPECT_EQ(mat_dot(r1, r2), 32);
+  Mat* tin = rmat(2, 2, {2, 4, 7, 8});
+  Mat* t = mat_triu_recip(tin);
+  EXPECT_EQ(t->rows[0][0], 0.5);
+  EXPECT_EQ(t->rows[0][1], -0.5);
+  EXPECT_EQ(t->rows[1][0], 0);
+  EXPECT_EQ(t->rows[1][1], 0.125);
+  for (Mat* x : {a, e, ns, an, full, none, b, lu.first, lu.second, prod, qr.first, qr.second, qrp, qt, qtq, r1, r2, tin, t})
+    mat_free(x);
+
+  CMat* c = cmat_new(2, 2);
+  c->rows[0][0] = {0, 2};
+  c->rows[0][1] = {2, 0};
+  c->rows[1][0] = {1, 0};
+  c->rows[1][1] = {0, 0};
+  CMat* ce = cmat_row_echelon(c);
+  EXPECT_NEAR(ce->rows[0][0].re, 1, 1e-15);
+  EXPECT_NEAR(ce->rows[0][0].im, 0, 1e-15);
+  EXPECT_EQ(ce->rows[1][0].re, 0);
+  CMat* ct = cmat_triu_recip(c);
+  EXPECT_NEAR(ct->rows[0][0].im, -0.5, 1e-15);
+  cmat_free(c);
+  cmat_free(ce);
+  cmat_free(ct);
+}
+
+}  // namespace
