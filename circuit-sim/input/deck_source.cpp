@@ -1,5 +1,7 @@
 #include "deck_source.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -14,6 +16,7 @@
 #include "input_tokens.h"
 #include "line_cleanup.h"
 #include "line_reader.h"
+#include "pathresolve.h"
 #include "platform.h"
 #include "word_helpers.h"
 
@@ -506,4 +509,154 @@ int inp_edit_command(const std::vector<std::string>& args) {
   fe_out("running circuit\n");
   if (deck_hooks.run_command) deck_hooks.run_command("run");
   return r;
+}
+
+bool inp_pavlon_mode = false;
+
+namespace {
+
+card* g_saved_deck = nullptr;
+
+bool startup_name(const std::string& n) {
+  return n.find(".spiceinit") != std::string::npos || n.find("spice.rc") != std::string::npos;
+}
+
+void source_failed(const std::string& name, int err_no) {
+  fe_err("Command 'source' failed:\n");
+  fe_err("%s: %s\n", name.c_str(), std::strerror(err_no));
+  fe_err("    Simulation interrupted due to error!\n\n");
+  if (!fe_var_bool("interactive")) fe_terminate(1);
+}
+
+}  // namespace
+
+int source_one_file(const char* name) { return inp_source_command({name}); }
+
+int inp_source_command(const std::vector<std::string>& files) {
+  if (files.empty()) return 0;
+  if (files.size() == 1) {
+    std::string path;
+    FILE* fp = nullptr;
+    if (inp_pathresolve(files[0].c_str(), &path)) fp = std::fopen(path.c_str(), "rb");
+    if (!fp) {
+      source_failed(files[0], errno ? errno : ENOENT);
+      return 1;
+    }
+    int r;
+    if (inp_pavlon_mode || startup_name(files[0])) {
+      r = inp_source_deck(fp, true, path.c_str(), false);
+    } else {
+      r = inp_source_deck(fp, false, path.c_str(), false);
+      if (r) {
+        fe_err("    Simulation interrupted due to error!\n\n");
+        if (fe_flags.strict_errorhandling) fe_terminate(1);
+      }
+    }
+    std::fclose(fp);
+    return r ? 1 : 0;
+  }
+  std::string tmpname;
+  FILE* tmp = plat_temp_file(nullptr, "sp", "", &tmpname);
+  if (!tmp) {
+    fe_err("%s: %s\n", "tmpfile", std::strerror(errno));
+    fe_err("    Simulation interrupted due to error!\n\n");
+    return 1;
+  }
+  for (const std::string& f : files) {
+    std::string path;
+    FILE* in = nullptr;
+    if (inp_pathresolve(f.c_str(), &path)) in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+      std::fclose(tmp);
+      std::remove(tmpname.c_str());
+      source_failed(f, errno ? errno : ENOENT);
+      return 1;
+    }
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, tmp);
+    std::fclose(in);
+  }
+  std::rewind(tmp);
+  // Several files are sourced the way one file would be: start-up files as commands,
+  // anything else as a deck.
+  bool commands = inp_pavlon_mode || startup_name(files[0]);
+  int r = inp_source_deck(tmp, commands, nullptr, false);
+  std::fclose(tmp);
+  std::remove(tmpname.c_str());
+  return r ? 1 : 0;
+}
+
+int inp_mc_source() { return inp_source_deck(nullptr, false, nullptr, false); }
+
+int inp_reset_reload() {
+  inp_reset_reload_pending = true;
+  if (g_saved_deck) {
+    card_free_list(inp_internal_deck);
+    inp_internal_deck = copy_deck(g_saved_deck);
+  }
+  return inp_source_deck(nullptr, false, nullptr, false);
+}
+
+void keep_removed_deck(card* deck) {
+  if (!deck) return;
+  card_free_list(g_saved_deck);
+  g_saved_deck = deck;
+}
+
+void free_saved_deck() {
+  card_free_list(g_saved_deck);
+  g_saved_deck = nullptr;
+}
+
+void inp_listing_command(const listing_view* cir, const std::vector<std::string>& args) {
+  if (!cir) {
+    fe_err("Error: no circuit loaded.\n");
+    return;
+  }
+  int type = LS_LOGICAL;
+  bool expand = false, param = false;
+  for (const std::string& a : args) {
+    if (a == "param") {
+      param = true;
+      continue;
+    }
+    switch (std::tolower((unsigned char)a[0])) {
+      case 'l': type = LS_LOGICAL; break;
+      case 'p': type = LS_PHYSICAL; break;
+      case 'd': type = LS_DECK; break;
+      case 'e': expand = true; break;
+      case 'r': type = LS_RUNNABLE; expand = true; break;
+      default: fe_err("Error: bad listing type %s\n", a.c_str()); return;
+    }
+  }
+  if (param) return;  // the parameter listing belongs to the parameter evaluator
+  std::fflush(stdout);
+  if (type == LS_RUNNABLE) {
+    std::printf("* expanded deck of %s\n", cir->name ? cir->name : "");
+    std::printf("* %s\n", cir->deck ? cir->deck->line.c_str() : "");
+    inp_list(stdout, cir->deck ? cir->deck->next : nullptr, cir->options, LS_RUNNABLE);
+    return;
+  }
+  if (type == LS_LOGICAL || type == LS_PHYSICAL) std::printf("\t%s\n\n", cir->name ? cir->name : "");
+  if (expand) {
+    inp_list(stdout, cir->deck, cir->options, type);
+    if (cir->further) inp_list(stdout, cir->further, nullptr, type);
+  } else {
+    inp_list(stdout, cir->deck_as_read ? cir->deck_as_read : cir->deck, cir->options, type);
+  }
+}
+
+void inp_alterparam_command(bool loaded, card* internal_deck, const std::vector<std::string>& args) {
+  if (!loaded) {
+    fe_err("Warning: No circuit loaded!\n");
+    fe_err("    Command 'alterparam' ignored\n");
+    return;
+  }
+  if (!internal_deck) {
+    fe_err("Error: No internal deck available\n");
+    fe_err("    Command 'alterparam' ignored\n");
+    return;
+  }
+  inp_alterparam_deck(internal_deck, args);
 }

@@ -69,3 +69,31 @@ std::vector<std::string> inp_editor_argv();
 int inp_run_editor(const std::string& file);
 // The current circuit's file name (nullptr when none), for edit without arguments.
 extern const char* (*inp_current_circuit_file)();
+
+// The source command: one file is sourced as a deck (or as a command file for start-up files);
+// several files are concatenated into a temporary file first. Returns 0 or 1.
+int inp_source_command(const std::vector<std::string>& files);
+// source with one file (start-up files, snapshots).
+int source_one_file(const char* name);
+// mc_source: sources the internal deck again.
+int inp_mc_source();
+// The reset re-load: the saved deck of a removed circuit becomes the internal deck and is
+// sourced again.
+int inp_reset_reload();
+// remcirc: DECK (the removed circuit's internal deck, ownership passes) becomes the saved deck.
+void keep_removed_deck(card* deck);
+void free_saved_deck();
+// True while the program runs as the data-analysis program only (command files only).
+extern bool inp_pavlon_mode;
+
+// The listing command on the current circuit's decks (nullptr: no circuit loaded).
+struct listing_view {
+  const char* name = nullptr;
+  card* deck = nullptr;          // the parsed (expanded) deck
+  card* deck_as_read = nullptr;  // the deck as read
+  card* options = nullptr;
+  card* further = nullptr;       // a further card list listed with the type expand
+};
+void inp_listing_command(const listing_view* circuit, const std::vector<std::string>& args);
+// The alterparam command on the internal deck given (nullptr: none).
+void inp_alterparam_command(bool circuit_loaded, card* internal_deck, const std::vector<std::string>& args);

@@ -382,3 +382,62 @@ TEST_F(EditCommand, FileNameNeverReachesAShell) {
 }
 
 }  // namespace
+
+namespace {
+
+using SourceCommand = DeckFixture;
+
+TEST_F(SourceCommand, MissingFileEndsNonInteractiveRun) {
+  EXPECT_EXIT(
+      {
+        fe_reset_defaults();
+        inp_source_command({"/nonexistent/dir/deck.cir"});
+      },
+      ::testing::ExitedWithCode(1),
+      "Command 'source' failed:\n/nonexistent/dir/deck.cir: No such file or directory\n    Simulation interrupted due to error!");
+}
+
+TEST_F(SourceCommand, MissingFileInteractiveReturns) {
+  fe_set_bool("interactive", true);
+  EXPECT_EQ(inp_source_command({"/nonexistent/deck.cir"}), 1);
+  EXPECT_NE(err.find("Command 'source' failed:"), std::string::npos);
+}
+
+TEST_F(SourceCommand, SeveralFilesAreJoined) {
+  testkit::TempDir tmp;
+  std::string a = tmp.write("a.cir", "Joined deck\nr1 a b 1\n");
+  std::string b = tmp.write("b.cir", "r2 a b 2\n.end\n");
+  static std::vector<std::string>* got;
+  std::vector<std::string> deck;
+  got = &deck;
+  deck_hooks = deck_services{};
+  deck_hooks.dodeck = [](card* d, const std::string&, const std::vector<std::string>&, card* o, const char*) {
+    *got = texts(d);
+    card_free_list(d);
+    card_free_list(o);
+    return 0;
+  };
+  EXPECT_EQ(inp_source_command({a, b}), 0);
+  ASSERT_EQ(deck.size(), 6u);  // title, ground, r1, r2, the .end line as a comment, .end
+  EXPECT_EQ(deck[0], "joined deck");
+  EXPECT_EQ(deck[3], "r2 a b 2");
+  // mc_source re-sources the internal deck made from it
+  deck.clear();
+  EXPECT_EQ(inp_mc_source(), 0);
+  EXPECT_EQ(deck.size(), 5u);  // title and the non-comment cards
+  deck_hooks = deck_services{};
+}
+
+TEST_F(SourceCommand, ListingAndAlterparamMessages) {
+  inp_listing_command(nullptr, {});
+  EXPECT_NE(err.find("Error: no circuit loaded.\n"), std::string::npos);
+  listing_view v;
+  inp_listing_command(&v, {"x"});
+  EXPECT_NE(err.find("Error: bad listing type x\n"), std::string::npos);
+  inp_alterparam_command(false, nullptr, {"w=1"});
+  EXPECT_NE(err.find("Warning: No circuit loaded!\n    Command 'alterparam' ignored\n"), std::string::npos);
+  inp_alterparam_command(true, nullptr, {"w=1"});
+  EXPECT_NE(err.find("Error: No internal deck available\n"), std::string::npos);
+}
+
+}  // namespace
