@@ -139,6 +139,7 @@ const std::vector<LookupCase> option_sets = {
     {"MultipleIterations", {"--multiple-iterations=5"}},
     {"Random", {"--random"}},
     {"RandomJump", {"--jump=0"}},
+    {"RandomTinyRange", {"--random", "--size-multiple=0.01"}},
     {"SizeMultiple3", {"--size-multiple=3"}},
     {"SizeMultipleHalf", {"--size-multiple=1/2"}},
     {"InitialAndJump", {"--initial-asso=7", "--jump=3"}},

@@ -197,6 +197,21 @@ TEST(KwhashSearch, ValueRangeFollowsTheSizeMultiple) {
   EXPECT_TRUE(contains(err, "maximum associated value is 8\n")) << err;
 }
 
+TEST(KwhashSearch, RandomSearchGrowsAnOverfullRange) {
+  // Forty keywords cannot get distinct values from a range of 2; the random search must
+  // widen the range as the systematic one does instead of trying forever.
+  std::string input;
+  for (const std::string& w : kwtest::read_lines(kwtest::data_path("c-keywords.txt"))) input += w + "\n";
+  plat_run_result r =
+      plat_run({"timeout", "60", testkit::bin_path("kwhash"), "-d", "-r", "-s", "0.01"}, {}, input);
+  ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_TRUE(contains(r.err, "maximum associated value is 2\n"));
+  int sizes = 0;  // the first line comes from the preparation, every further one from a growth
+  for (std::size_t pos = 0; (pos = r.err.find("\nbool array size = ", pos)) != std::string::npos; ++pos) ++sizes;
+  EXPECT_GE(sizes, 2) << "the range never grew";
+  EXPECT_TRUE(contains(r.out, "in_word_set"));
+}
+
 TEST(KwhashSearch, MultipleIterationsIgnoreStartingValues) {
   const std::string words = "alpha\nbeta\ngamma\ndelta\nepsilon\nzeta\neta\ntheta\n";
   auto body = [](const std::string& s) { return s.substr(s.find("*/\n", s.find("Command-line"))); };
