@@ -178,7 +178,9 @@ public:
     uint16_t filenameIndex() const { return m_fileIndex; }
     void filename(const std::string& name) { m_fileIndex = singleton().filenameIndex(name); }
     int firstLine() const { return m_firstLine; }
-    int lastLine() const { return static_cast<int>(static_cast<uint32_t>(m_firstLine) + m_lastLineOffset); }
+    int lastLine() const {
+        return static_cast<int>(static_cast<uint32_t>(m_firstLine) + static_cast<uint32_t>(m_lastLineOffset));
+    }
     int firstColumn() const { return static_cast<int>(m_firstColumn); }
     int lastColumn() const { return static_cast<int>(m_lastColumn); }
     int lastLineOffset() const { return static_cast<int>(m_lastLineOffset); }
@@ -243,12 +245,14 @@ private:
     uint32_t m_contentLine : 31 = 0;
     uint32_t m_tokenNumber = 0;
     int32_t m_firstLine = 0;
-    uint32_t m_firstColumn : 24 = 0;
-    uint32_t m_lastColumn : 24 = 0;
-    uint16_t m_lastLineOffset = 0;
+    // Columns and the line offset share one word: positions are made for every token.
+    uint64_t m_firstColumn : 24 = 0;
+    uint64_t m_lastColumn : 24 = 0;
+    uint64_t m_lastLineOffset : 16 = 0;
     FileLineContents* m_contentp = nullptr;
     FileLine* m_parentp = nullptr;
 };
 
 // Writes the location and ": "; the stream's formatting is left as it was.
 std::ostream& operator<<(std::ostream& os, const FileLine* filelinep);
+static_assert(sizeof(FileLine) <= 40, "positions are made for every token and node: keep them small");
