@@ -16,7 +16,8 @@
 #define CORVANE_PROGRAM_DIR "/usr/local/bin"
 #endif
 
-char* lib_dir = nullptr;
+// The build-time shared-data directory until init_environment_paths looks at the environment.
+char* lib_dir = copy_string(CORVANE_SHARE_DIR);
 char* news_file = nullptr;
 char* help_dir = nullptr;
 char* scripts_dir = nullptr;

@@ -2,6 +2,8 @@
 // straightforward hand-written loop doing the same work; the ratio is printed as a counter.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -15,6 +17,25 @@ namespace {
 
 constexpr int k_fft_log2 = 20;
 constexpr int k_vec_len = 10'000'000;
+
+// Seconds per call of F, best of a few runs.
+template <class F>
+double seconds_per_call(F f, int runs = 5) {
+  double best = 1e300;
+  for (int r = 0; r < runs; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s < best) best = s;
+  }
+  return best;
+}
+
+// Reports how the routine's time compares with the plain loop's (below 1: faster).
+template <class Ours, class Plain>
+void report_ratio(benchmark::State& st, Ours ours, Plain plain) {
+  st.counters["time/plain"] = seconds_per_call(ours) / seconds_per_call(plain);
+}
 
 std::vector<cx_complex> signal(size_t n) {
   std::vector<cx_complex> x(n);
@@ -55,6 +76,17 @@ void BM_fft_forward(benchmark::State& st) {
     fft_forward(x.data(), k_fft_log2, 1);
     benchmark::DoNotOptimize(x.data());
   }
+  std::vector<std::complex<double>> y(n);
+  report_ratio(
+      st,
+      [&] {
+        std::memcpy(x.data(), src.data(), n * sizeof(cx_complex));
+        fft_forward(x.data(), k_fft_log2, 1);
+      },
+      [&] {
+        std::memcpy(static_cast<void*>(y.data()), src.data(), n * sizeof(cx_complex));
+        plain_fft(y.data(), n);
+      });
   fft_free();
   st.counters["points/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -96,6 +128,14 @@ void BM_vec_plus(benchmark::State& st) {
     benchmark::DoNotOptimize(r);
     tfree(r);
   }
+  report_ratio(
+      st, [&] { tfree(cx_plus(a.data(), b.data(), VF_REAL, VF_REAL, k_vec_len)); },
+      [&] {
+        auto* r = static_cast<double*>(std::malloc(sizeof(double) * k_vec_len));
+        for (int i = 0; i < k_vec_len; ++i) r[i] = a[i] + b[i];
+        benchmark::DoNotOptimize(r);
+        std::free(r);
+      });
 }
 BENCHMARK(BM_vec_plus)->Unit(benchmark::kMillisecond);
 
@@ -106,6 +146,15 @@ void BM_vec_times_complex(benchmark::State& st) {
     benchmark::DoNotOptimize(r);
     tfree(r);
   }
+  report_ratio(
+      st, [&] { tfree(cx_times(a.data(), b.data(), VF_COMPLEX, VF_COMPLEX, k_vec_len)); },
+      [&] {
+        auto* r = static_cast<cx_complex*>(std::malloc(sizeof(cx_complex) * k_vec_len));
+        for (int i = 0; i < k_vec_len; ++i)
+          r[i] = {a[i].re * b[i].re - a[i].im * b[i].im, a[i].re * b[i].im + a[i].im * b[i].re};
+        benchmark::DoNotOptimize(r);
+        std::free(r);
+      });
 }
 BENCHMARK(BM_vec_times_complex)->Unit(benchmark::kMillisecond);
 
@@ -118,6 +167,16 @@ void BM_vec_sqrt(benchmark::State& st) {
     benchmark::DoNotOptimize(r);
     tfree(r);
   }
+  int nl;
+  int16_t nt;
+  report_ratio(
+      st, [&] { tfree(cx_sqrt(a.data(), VF_REAL, k_vec_len, &nl, &nt)); },
+      [&] {
+        auto* r = static_cast<double*>(std::malloc(sizeof(double) * k_vec_len));
+        for (int i = 0; i < k_vec_len; ++i) r[i] = std::sqrt(a[i]);
+        benchmark::DoNotOptimize(r);
+        std::free(r);
+      });
 }
 BENCHMARK(BM_vec_sqrt)->Unit(benchmark::kMillisecond);
 
