@@ -108,6 +108,14 @@ TEST(KwhashFiles, MissingInputFile) {
   EXPECT_EQ(r.err, "Cannot open input file 'no-such-file.txt'\n");
 }
 
+TEST(KwhashFiles, UnreadableInput) {
+  testkit::TempDir tmp;
+  plat_mkdirs(tmp.file("folder").c_str());
+  plat_run_result r = kwtest::kwhash({"folder"}, tmp.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "folder: error while reading input file\n");
+}
+
 TEST(KwhashFiles, DashAsInputIsAFileName) {
   testkit::TempDir tmp;
   tmp.write("-", "alpha\nbeta\n");
