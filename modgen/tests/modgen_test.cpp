@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform.h"
@@ -492,6 +495,59 @@ TEST(ModgenLists, UnreadableModelsAndNodeTypes) {
   r = modgen(dir, {"-lst"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(errors_of(r), "modgen: ERROR - Unable to open mod path file \"modpath.lst\": No such file or directory\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Outputs that cannot be written (a link to /dev/full): each mode reports it and fails.
+TEST(ModgenWriteFailures, FullDevice) {
+  if (!plat_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  {
+    testkit::TempDir dir;
+    copy_fixture("gain", dir);
+    fs::create_symlink("/dev/full", dir.file("ifspec.c"));
+    const auto r = modgen(dir, {"-ifs"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(errors_of(r), "modgen: Comment writing failed.\nmodgen: ERROR - Problems writing comment to \"ifspec.c\"\n");
+    EXPECT_FALSE(fs::is_symlink(dir.file("ifspec.c")));
+  }
+  {
+    testkit::TempDir dir;
+    copy_fixture("gain", dir);
+    fs::create_symlink("/dev/full", dir.file("cfunc.c"));
+    const auto r = modgen(dir, {"-mod"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(errors_of(r), "modgen: Error closing output file \"cfunc.c\": No space left on device\n");
+  }
+  {
+    testkit::TempDir dir;
+    copy_fixture("lib", dir);
+    fs::create_symlink("/dev/full", dir.file("cminfo.h"));
+    const auto r = modgen(dir, {"-lst"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(errors_of(r), "modgen: ERROR - Problems closing cminfo.h\n");
+    EXPECT_TRUE(plat_exists(dir.file("cmextrn.h").c_str()));  // files written before stay
+    EXPECT_FALSE(plat_exists(dir.file("cminfo2.h").c_str()));
+  }
+  {
+    testkit::TempDir dir;
+    dir.write("l.lst", "a b c\n");
+    plat_run_result r;
+    const int fd = ::open("/dev/full", O_WRONLY);
+    plat_spawn_opts o;
+    o.argv = {testkit::bin_path("modgen"), "-p", "l.lst"};
+    o.cwd = dir.path();
+    o.stdout_fd = fd;
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    o.stderr_fd = null_fd;
+    const long pid = plat_spawn(o, nullptr);
+    ASSERT_GE(pid, 0);
+    EXPECT_EQ(plat_wait(pid), 255);
+    ::close(fd);
+    ::close(null_fd);
+  }
 }
 
 }  // namespace
