@@ -264,8 +264,10 @@ card* inp_read_lines(FILE* fp, int depth, const char* dir, const char* file_name
       have_title = true;
       line[0] = '*';
     }
+    // In the lt and ps dialects a library reference (file and section) includes the whole
+    // file; a one-word .lib line is a section header of that file and stays as it is.
     if ((newcompat.lt || newcompat.ps) && ciprefix(".lib", line) && !ciprefix(".libsave", line) &&
-        (line.size() == 4 || itok_blank(line[4]))) {
+        (line.size() == 4 || itok_blank(line[4])) && itok_count_words(line.c_str()) >= 3) {
       fe_err("  File included as:   .inc %s\n", line.c_str() + std::min<size_t>(5, line.size()));
       line.replace(0, 4, ".inc");
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend_services.h"
@@ -71,6 +72,27 @@ void inp_check_models(subckt_scope* root, card* deck) {
     m->next = sc->models;
     sc->models = m;
   }
+  // Models of each scope by base name (a binned model "name.3" under "name"), so that the
+  // check of every device is a lookup and not a walk over all models.
+  std::unordered_map<subckt_scope*, std::unordered_map<std::string, std::vector<model_ref*>>> index;
+  {
+    std::vector<subckt_scope*> scopes;
+    for (card* c = deck; c; c = c->next)
+      if (c->scope) scopes.push_back(c->scope);
+    scopes.push_back(root);
+    for (subckt_scope* sc : scopes) {
+      if (index.count(sc)) continue;
+      auto& m = index[sc];
+      for (model_ref* r = sc->models; r; r = r->next) {
+        std::string base = r->name;
+        size_t dot = base.rfind('.');
+        if (dot != std::string::npos && dot + 1 < base.size() &&
+            base.find_first_not_of("0123456789", dot + 1) == std::string::npos)
+          m[base.substr(0, dot)].push_back(r);
+        m[base].push_back(r);
+      }
+    }
+  }
   control = 0;
   for (card* c = deck; c; c = c->next) {
     const std::string& s = c->line;
@@ -85,7 +107,11 @@ void inp_check_models(subckt_scope* root, card* deck) {
     if (!token_can_be_model(word.c_str(), s.c_str())) continue;
     bool found = false;
     for (subckt_scope* sc = c->scope ? c->scope : root; sc && !found; sc = sc->parent) {
-      for (model_ref* m = sc->models; m; m = m->next) {
+      auto si = index.find(sc);
+      if (si == index.end()) continue;
+      auto it = si->second.find(word);
+      if (it == si->second.end()) continue;
+      for (model_ref* m : it->second) {
         if (!model_name_matches(m->name, word)) continue;
         if (!found && f != m->letter && !(f == 'n' && m->letter == 'a'))
           fe_err("warning, model type mismatch in line\n    %s\n", s.c_str());

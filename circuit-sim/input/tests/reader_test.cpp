@@ -72,6 +72,9 @@ const reader_case kCases[] = {
     {"checks", "edge/checks.cir", {}, 0},
     {"temper", "edge/temper.cir", {}, 0},
     {"no_auto_gnd", "edge/gnd_probe.cir", {"no_auto_gnd"}, 0},
+    {"models", "edge/models.cir", {}, 0},
+    {"lib_ps_whole_file", "lib/ps_top.cir", {"cvbehavior=ps"}, 0},
+    {"err_lib_ps_selfinc", "lib/top.cir", {"cvbehavior=ps"}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Decks, ReaderGolden, ::testing::ValuesIn(kCases),
