@@ -140,6 +140,21 @@ void radix4(cx_complex* x, size_t n, size_t q, const double* c, size_t tab_n) {
   }
 }
 
+// Runs the stages of an N-point block (N = Q0 times a power of 4) whose input is already in
+// bit-reversed order. Blocks larger than the cache block are done depth first: each quarter
+// gets all its stages while it is still in cache, then one radix-4 stage joins them.
+template <bool Inverse>
+void stages(cx_complex* x, size_t n, size_t q0, size_t block, const double* c, size_t tab_n) {
+  if (n > block) {
+    const size_t quarter = n / 4;
+    for (size_t b = 0; b < 4; ++b) stages<Inverse>(x + b * quarter, quarter, q0, block, c, tab_n);
+    radix4<Inverse>(x, n, quarter, c, tab_n);
+    return;
+  }
+  if (q0 == 2) radix2_first(x, n);
+  for (size_t q = q0; 4 * q <= n; q *= 4) radix4<Inverse>(x, n, q, c, tab_n);
+}
+
 // Complex transform of 2^M points in place; the cosine table was built for 2^TAB_M points.
 template <bool Inverse>
 void transform(cx_complex* x, int m, const double* c, int tab_m, double scale) {
@@ -150,20 +165,11 @@ void transform(cx_complex* x, int m, const double* c, int tab_m, double scale) {
   const size_t n = size_t{1} << m;
   const size_t tab_n = size_t{1} << tab_m;
   permute(x, m, scale);
-  const bool odd = (m & 1) != 0;
-  const size_t q0 = odd ? 2 : 1;
-  // Stages whose groups fit in a block run block by block, the rest over the whole array.
+  const size_t q0 = (m & 1) ? 2 : 1;
   size_t block = q0;
   while (block * 4 <= n && block * 4 <= (size_t{1} << k_block_log2)) block *= 4;
-  if (block > n) block = n;
-  for (size_t b = 0; b < n; b += block) {
-    cx_complex* xb = x + b;
-    if (odd) radix2_first(xb, block);
-    for (size_t q = q0; 4 * q <= block; q *= 4) radix4<Inverse>(xb, block, q, c, tab_n);
-  }
-  size_t q = q0;
-  while (4 * q <= block) q *= 4;
-  for (; 4 * q <= n; q *= 4) radix4<Inverse>(x, n, q, c, tab_n);
+  if (block < 2) block = 2;
+  stages<Inverse>(x, n, q0, block < n ? block : n, c, tab_n);
 }
 
 }  // namespace
