@@ -2,6 +2,8 @@
 // The writer of the generated C or C++ file: header comments, constants, the hash
 // function, the keyword tables and the lookup function.
 
+#include <string>
+
 #include "keyword.h"
 #include "positions.h"
 
@@ -145,7 +147,7 @@ class Output {
   int _min_hash_value = 0;
   int _max_hash_value = 0;
   const char* _word_element_type = nullptr;
-  const char* _null_result_type = nullptr;
+  std::string _null_result;  // "(const char *) 0" and the like, formed per lookup function
 };
 
 // Qualifier texts shared by all writers, set at the start of Output::output.

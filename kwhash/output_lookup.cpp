@@ -13,8 +13,6 @@ namespace kwhash {
 
 namespace {
 
-std::string null_result;  // "(const char *) 0" and the like, formed per lookup function
-
 const char* prefix() { return options.get_constants_prefix(); }
 
 }  // namespace
@@ -28,7 +26,7 @@ void Output::output_element_type(const char* type) const {
 }
 
 void Output::output_lookup_function() {
-  null_result = options.is_set(CPLUSPLUS) ? std::string("static_cast<") + _return_type + "> (0)"
+  _null_result = options.is_set(CPLUSPLUS) ? std::string("static_cast<") + _return_type + "> (0)"
                                           : std::string("(") + _return_type + ") 0";
 
   std::printf("%s%s\n", const_struct_qualifier, _return_type);
@@ -182,7 +180,7 @@ void Output::output_lookup_body(const Output_Compare& comparison) const {
     }
     const int count = count_hash_values();
     output_switches(_head, std::min(options.get_total_switches(), count), count, _min_hash_value, _max_hash_value, 10);
-    std::printf("          return %s;\n", null_result.c_str());
+    std::printf("          return %s;\n", _null_result.c_str());
 
     if (have_duplicates) {
       int m = 8;
@@ -205,7 +203,7 @@ void Output::output_lookup_body(const Output_Compare& comparison) const {
         std::printf("%*s        }\n", m, "");
         std::printf("%*s      lengthptr++;\n", m, "");
       }
-      std::printf("%*s      wordptr++;\n%*s    }\n%*s  return %s;\n", m, "", m, "", m, "", null_result.c_str());
+      std::printf("%*s      wordptr++;\n%*s    }\n%*s  return %s;\n", m, "", m, "", m, "", _null_result.c_str());
     }
     std::printf("        compare:\n");
     if (type) {
@@ -315,7 +313,7 @@ void Output::output_lookup_body(const Output_Compare& comparison) const {
     std::printf("%*s}\n", closing, "");
   }
 
-  std::printf("    }\n  return %s;\n", null_result.c_str());
+  std::printf("    }\n  return %s;\n", _null_result.c_str());
 }
 
 }  // namespace kwhash
