@@ -11,7 +11,7 @@
 
 struct JOB;
 struct Evt_Ckt_Data;
-struct CKTnameTable;
+struct cvhash_table;
 struct SPICEdev;
 
 // ---- mode word --------------------------------------------------------------------------
@@ -220,8 +220,8 @@ struct CKTcircuit {
   int CKTsoaEnabled;
   int CKTsoaWarnLimit;
   double CKTlogArgMin;
-  CKTnameTable* CKTinstTable;
-  CKTnameTable* CKTmodelTable;
+  cvhash_table* CKTinstTable;   // instances by name
+  cvhash_table* CKTmodelTable;  // models by name
   unsigned char CKTsolverFlags;
   double CKTkluGrowth;
 
@@ -288,7 +288,15 @@ int CKTsetup(CKTcircuit* ckt);
 int CKTunsetup(CKTcircuit* ckt);
 int CKTtemperature(CKTcircuit* ckt);
 int CKTapplyIc(CKTcircuit* ckt);
-int CKTpoleZeroLoad(CKTcircuit* ckt, SPcomplex* s);
+// What the pole-zero job contributes to its matrix load: the balance and solution
+// columns (0 for none) and the drive element addresses (null for none).
+struct PZloadColumns {
+  int balanceCol;
+  int solutionCol;
+  double* drivePos;
+  double* driveNeg;
+};
+int CKTpoleZeroLoad(CKTcircuit* ckt, SPcomplex* s, const PZloadColumns* cols);
 
 int CKTloadReal(CKTcircuit* ckt);
 int CKTdeviceConvTest(CKTcircuit* ckt);

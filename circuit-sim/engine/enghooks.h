@@ -47,11 +47,16 @@ struct ENGhooks {
   // Compiled-model layer: read a library's descriptors; build one kind's record.
   int (*osdi_read)(const char* path, void** entries);
   struct SPICEdev* (*osdi_build)(void* entries, int index);
+  // The inter-process channel: a run's set-up failed.
+  void (*ipc_error)();
   // Thread count of parallel device loads.
   void (*set_num_threads)(int n);
 };
 
 extern ENGhooks ENGhook;
+
+// The current circuit of the code-model layer (set by CKTinit, cleared when it is deleted).
+extern CKTcircuit* ENGcurrentCircuit;
 
 // Output through the output layer.
 int ENGprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -6,6 +6,7 @@
 #include "ifsim.h"
 
 struct CKTcircuit;
+struct GENinstance;
 
 // Head of every analysis job; the analysis-specific fields follow.
 struct JOB {
@@ -112,10 +113,9 @@ const char* spice_analysis_description(int index);
 // index). Returns 0 or E_NOANAL.
 int ANALregister(int index, SPICEanalysis* record);
 
-// The DC transfer-curve job (its setter lives with the table).
+// The DC transfer-curve job (its setter lives with the table); sweep 1 first in each pair.
 struct TRCVjob {
   JOB head;
-  int TRCVnestLevel;  // -1 before any sweep is given
   double TRCVvStart[2];
   double TRCVvStop[2];
   double TRCVvStep[2];
@@ -125,6 +125,8 @@ struct TRCVjob {
   GENinstance* TRCVvElt[2];
   int TRCVvType[2];
   int TRCVset[2];
+  int TRCVnestLevel;
+  int TRCVnestState;
 };
 constexpr int TEMP_CODE = 1023;
 

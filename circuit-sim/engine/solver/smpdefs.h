@@ -52,12 +52,22 @@ struct KLUmatrix {
   int KLUnPlusOne;  // entries of a solution vector the real solve clears; 0 when empty
   int KLUnz;
   BindStruct* KLUbind;  // sorted by key after compression
+  int KLUbindCount;
   SMPkluRequest* KLUpending;  // newest first
   int* KLUindexMap;  // compressed equation i (1..n) -> original equation number; entry 0 unused
   int KLUpendingCount;
   double* KLUtrash;   // two doubles for requests in row or column 0
   double** KLUdiag;   // n addresses into KLUvalues (null without a diagonal position)
   unsigned char KLUdiagGmin;  // bit 0: the next real factorisation adds the diagonal gmin
+  // Original equation number -> compressed equation number (0 when the equation has no
+  // position); KLUextSize is the largest original number that has one.
+  int* KLUextToInt;
+  int KLUextSize;
+  // Blocks holding the request cells; the cells stay valid until the matrix is freed, so a
+  // request handle is never reused as the key of another request.
+  void** KLUcellBlocks;
+  int KLUcellBlockCount;
+  int KLUcellsLeft;
 };
 
 struct SMPmatrix {
