@@ -22,11 +22,11 @@ class qvx_parser {
   void parse_file();
 
  private:
-  void advance() {
-    tok_ = lex_.next();
+  void advance() { tok_ = lex_.next(); }
+  [[noreturn]] void fail() {
     yyline = tok_.line;
+    throw syntax_error();
   }
-  [[noreturn]] void fail() { throw syntax_error(); }
   bool is_char(char c) const { return tok_.kind == qvx_token::CHAR && tok_.ch == c; }
   bool is_kw(const char* k) const { return tok_.kind == qvx_token::KEYWORD && tok_.text == k; }
   void expect_char(char c) {
@@ -137,6 +137,7 @@ void qvx_parser::parse_file() {
 }
 
 void qvx_parser::header_line() {
+  yyline = tok_.line;
   std::string kw = tok_.text;
   advance();
   if (kw == ":qbl_version") {
@@ -184,6 +185,8 @@ void qvx_parser::footer() {
 }
 
 void qvx_parser::statement() {
+  // Builders report against the line where the statement begins.
+  yyline = tok_.line;
   switch (tok_.kind) {
     case qvx_token::LABEL: {
       std::string label = tok_.text;

@@ -1,1 +1,124 @@
+// Runs qvxhost on hand-written qvx files and checks what a user sees: the printed lines,
+// the error messages and the exit status.
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+namespace {
+
+struct run_case {
+  const char* file;
+  int status;
+  const char* out;       // exact standard output
+  const char* err_part;  // a text the error stream must contain ("" = no requirement)
+};
+
+const run_case cases[] = {
+    {"hello.qvx", 0, "Hello at 10 a=  5 00000101\nend of simulation at 10\n", ""},
+    {"counter.qvx", 3, "t=23 cnt=2\nt=43 cnt=4\nend of simulation at 43\n", ""},
+    {"nbswap.qvx", 0, "before a=1 b=2\na=2 b=1\nend of simulation at 2\n", ""},
+    {"forkjoin.qvx", 0,
+     "parent starts\nparent forked\nf2 starts\nf1 starts\nf2 ends at 1\nfirst join at 1\nf1 ends at 2\nsecond join at 2\n"
+     "end of simulation at 2\n",
+     ""},
+    {"force.qvx", 0,
+     "w=0101 a=xxxx\nforced w=0111 a=1010\nstore while forced a=1010\nreleased w=0101 a=1010\nafter store a=0110\n"
+     "end of simulation at 5\n",
+     ""},
+    {"event.qvx", 0,
+     "w2 got ev at 7\nw1 got ev at 7\nwatch xw = 1001 at 8\nx changed to 1001 at 8\nwatch xw = 0011 at 10\n"
+     "x changed to 0011 at 10\nend of simulation at 10\n",
+     ""},
+    {"arith.qvx", 0,
+     "2**69/3=196765270119568550570\ncmp/s eq=0 lt=1 eeq=0\ncmp/u eq=0 lt=0\n-7/2=-3\n-7%2=-1\n7/0=xxxxxxxx\n"
+     "3**4 mod 16=1\nround(6.0/2)=3\nend of simulation at 0\n",
+     ""},
+    {"noversion.qvx", 0, "Warning: qvx input file may not be correct version!\nran\nend of simulation at 0\n", ""},
+    {"err_version.qvx", 1, "Error: QVX input file 13.0 can not be run with run time version 14.0 (devel)\n", ""},
+    {"err_version_text.qvx", 1, "Error: QVX input file version \"devel\" is not a version number\n", ""},
+    {"err_opcode.qvx", 4, "err_opcode.qvx: Program not runnable, 4 errors.\n",
+     "err_opcode.qvx:4: Invalid opcode\nerr_opcode.qvx:5: Invalid opcode\nerr_opcode.qvx:6: operand count\n"
+     "err_opcode.qvx:7: operand format\n"},
+    {"err_range.qvx", 5, "err_range.qvx: Program not runnable, 5 errors.\n",
+     "err_range.qvx:4: flag operand out of range\nerr_range.qvx:5: flag operand out of range\n"
+     "err_range.qvx:6: index register operand out of range\nerr_range.qvx:7: flag value operand out of range\n"
+     "err_range.qvx:8: system call stack counts exceed its argument count\n"},
+    {"err_unresolved.qvx", 3, "err_unresolved.qvx: Program not runnable, 3 errors.\n",
+     "err_unresolved.qvx:8: unresolved address\n"},
+    {"err_systask.qvx", 1, "err_systask.qvx: Program not runnable, 1 errors.\n",
+     "nosuchmod: Unable to find a `nosuchmod.vpi' module on the search path.\n"
+     "test.v:7: Error: System task/function $nosuch() is not defined by any module.\n"},
+    {"err_syntax.qvx", 1, "", "err_syntax.qvx:3: syntax error\n"},
+    {"err_many.qvx", 255, "err_many.qvx: Program not runnable, 300 errors.\n", "err_many.qvx:5: Invalid opcode\n"},
+};
+
+class QvxRun : public ::testing::TestWithParam<run_case> {};
+
+TEST_P(QvxRun, OutputAndStatus) {
+  const run_case& c = GetParam();
+  std::string data = std::string(TEST_DATA_DIR) + "/data";
+  plat_run_result r = testkit::run("qvxhost", {c.file}, data);
+  EXPECT_EQ(r.status, c.status) << "stdout:\n" << r.out << "stderr:\n" << r.err;
+  EXPECT_EQ(r.out, c.out) << "stderr:\n" << r.err;
+  EXPECT_NE(r.err.find(c.err_part), std::string::npos) << "expected in stderr: " << c.err_part << "\ngot:\n" << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, QvxRun, ::testing::ValuesIn(cases), [](const ::testing::TestParamInfo<run_case>& info) {
+  std::string n = info.param.file;
+  n = n.substr(0, n.find('.'));
+  for (char& ch : n)
+    if (!isalnum((unsigned char)ch)) ch = '_';
+  return n;
+});
+
+TEST(QvxRun, UnresolvedReportsEveryLabel) {
+  std::string data = std::string(TEST_DATA_DIR) + "/data";
+  plat_run_result r = testkit::run("qvxhost", {"err_unresolved.qvx"}, data);
+  EXPECT_NE(r.err.find("unresolved functor reference: v_missing\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("unresolved code label: T_nowhere\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("compile_cleanup: 2 unresolved items\n"), std::string::npos) << r.err;
+}
+
+TEST(QvxRun, MissingDesignFile) {
+  plat_run_result r = testkit::run("qvxhost", {"/nonexistent/design.qvx"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "/nonexistent/design.qvx: Unable to open input file.\n");
+}
+
+TEST(QvxRun, LogFileGetsTheOutputCopy) {
+  testkit::TempDir tmp;
+  std::string data = std::string(TEST_DATA_DIR) + "/data";
+  std::string log = tmp.file("run.log");
+  plat_run_result r = testkit::run("qvxhost", {"-l", log, "hello.qvx"}, data);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(testkit::read_file(log), "Hello at 10 a=  5 00000101\nend of simulation at 10\n");
+  r = testkit::run("qvxhost", {"-q", "-l", log, "hello.qvx"}, data);
+  EXPECT_EQ(r.out, "") << "quiet mode writes the log only";
+  EXPECT_EQ(testkit::read_file(log), "Hello at 10 a=  5 00000101\nend of simulation at 10\n");
+}
+
+TEST(QvxRun, ModulePathFromEnvironment) {
+  // With the default search cleared, the module is found only through the path list.
+  std::string data = std::string(TEST_DATA_DIR) + "/data";
+  plat_run_result r = testkit::run("qvxhost", {"-M", "/nonexistent", "hello.qvx"}, data);
+  EXPECT_NE(r.err.find("qvxtest: Unable to find a `qvxtest.vpi' module on the search path."), std::string::npos) << r.err;
+  EXPECT_NE(r.status, 0);
+  r = testkit::run("qvxhost", {"-M", std::string(KORVEX_BINARY_DIR) + "/lib/qbl", "hello.qvx"}, data);
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(QvxRun, VerboseStatistics) {
+  std::string data = std::string(TEST_DATA_DIR) + "/data";
+  plat_run_result r = testkit::run("qvxhost", {"-v", "hello.qvx"}, data);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Compiling QVX ...\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" ... QVX file version 14.0 (devel)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Event counts:\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" ...run scheduler\n"), std::string::npos) << r.out;
+}
+
+}  // namespace

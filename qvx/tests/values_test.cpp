@@ -1,1 +1,289 @@
+// Four-state, two-state and strength value tables, literal parsing, and the text
+// conversions of the VPI layer.
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "codespace.h"
+#include "values.h"
+#include "vpi/vpi_priv.h"
+
+namespace {
+
+// Vector from a text of 0/1/x/z, most significant bit first.
+qvx_vector4_t V(const char* bits) {
+  std::string s = std::string("C4<") + bits + ">";
+  return c4string_to_vector4(s.c_str());
+}
+
+std::string S(const qvx_vector4_t& v) {
+  std::string r;
+  for (unsigned i = v.size(); i-- > 0;) r += "01zx"[v.value(i)];
+  return r;
+}
+
+TEST(Vector4, RealConversion) {
+  struct {
+    unsigned wid;
+    double val;
+    const char* bits;
+  } cases[] = {
+      {8, 1.5, "00000010"}, {8, 2.5, "00000011"}, {8, -2.5, "11111101"}, {32, std::ldexp(1.0, 40), "00000000000000000000000000000000"},
+      {4, NAN, "xxxx"},     {4, INFINITY, "xxxx"}, {8, 0.0, "00000000"},
+  };
+  for (auto& c : cases) EXPECT_EQ(S(qvx_vector4_t(c.wid, c.val)), c.bits) << "value " << c.val;
+  // Wide values keep their integer exactly.
+  qvx_vector4_t w(70, std::ldexp(1.0, 65) + std::ldexp(1.0, 20));
+  EXPECT_EQ(w.value(65), BIT4_1);
+  EXPECT_EQ(w.value(20), BIT4_1);
+  EXPECT_EQ(w.value(2), BIT4_0);
+  EXPECT_EQ(w.value(64), BIT4_0);
+}
+
+TEST(Vector4, ArithmeticWithXIsAllX) {
+  qvx_vector4_t a = V("0101");
+  a.add(V("01x1"));
+  EXPECT_EQ(S(a), "xxxx");
+  qvx_vector4_t b = V("0111");
+  b.add(V("0011"));
+  EXPECT_EQ(S(b), "1010");
+  qvx_vector4_t c = V("0011");
+  c.sub(V("0101"));
+  EXPECT_EQ(S(c), "1110");
+  qvx_vector4_t d = V("0011");
+  d.mul(V("0110"));
+  EXPECT_EQ(S(d), "0010");
+}
+
+TEST(Vector4, LogicTables) {
+  struct {
+    const char *a, *b, *and_, *or_, *xor_;
+  } cases[] = {
+      {"01xz", "1111", "01xx", "1111", "10xx"},
+      {"01xz", "0000", "0000", "01xx", "01xx"},
+      {"01xz", "xxxx", "0xxx", "x1xx", "xxxx"},
+  };
+  for (auto& c : cases) {
+    qvx_vector4_t x = V(c.a), y = V(c.a), z = V(c.a);
+    x &= V(c.b);
+    y |= V(c.b);
+    z ^= V(c.b);
+    EXPECT_EQ(S(x), c.and_) << c.a << " & " << c.b;
+    EXPECT_EQ(S(y), c.or_) << c.a << " | " << c.b;
+    EXPECT_EQ(S(z), c.xor_) << c.a << " ^ " << c.b;
+  }
+  qvx_vector4_t inv = V("01xz");
+  inv.invert();
+  EXPECT_EQ(S(inv), "10xx");
+}
+
+TEST(Vector4, Reductions) {
+  EXPECT_EQ(V("1x1").reduce_and(), BIT4_X);
+  EXPECT_EQ(V("0x1").reduce_and(), BIT4_0);
+  EXPECT_EQ(V("0x0").reduce_or(), BIT4_X);
+  EXPECT_EQ(V("0x1").reduce_or(), BIT4_1);
+  EXPECT_EQ(V("1z").reduce_xor(), BIT4_X);
+  EXPECT_EQ(V("110").reduce_xor(), BIT4_0);
+  EXPECT_EQ(qvx_vector4_t().reduce_or(), BIT4_0);
+}
+
+TEST(Vector4, Equalities) {
+  EXPECT_TRUE(V("x").eq_xz(V("z")));
+  EXPECT_FALSE(V("x").eeq(V("z")));
+  EXPECT_FALSE(V("000").eeq(V("0000")));
+  EXPECT_TRUE(V("01xz").eeq(V("01xz")));
+}
+
+TEST(Vector4, CompareGtGe) {
+  EXPECT_EQ(compare_gtge(V("0010"), V("10"), BIT4_1), BIT4_1);
+  EXPECT_EQ(compare_gtge(V("0010"), V("10"), BIT4_0), BIT4_0);
+  EXPECT_EQ(compare_gtge(V("1000"), V("11"), BIT4_0), BIT4_1);
+  EXPECT_EQ(compare_gtge(V("0x10"), V("0001"), BIT4_1), BIT4_X);
+  EXPECT_EQ(compare_gtge_signed(V("1000"), V("0111"), BIT4_1), BIT4_0);
+  EXPECT_EQ(compare_gtge_signed(V("0111"), V("1000"), BIT4_1), BIT4_1);
+}
+
+TEST(Vector4, Literals) {
+  qvx_vector4_t v = V("01xz");
+  EXPECT_EQ(v.value(3), BIT4_0);
+  EXPECT_EQ(v.value(2), BIT4_1);
+  EXPECT_EQ(v.value(1), BIT4_X);
+  EXPECT_EQ(v.value(0), BIT4_Z);
+  EXPECT_EQ(c4string_to_vector4("C4<>").size(), 0u);
+  EXPECT_FALSE(c4string_test("C4<0X>"));
+  EXPECT_TRUE(c4string_test("c4<01>"));
+}
+
+TEST(Vector4, AsStringStaysInsideTheBuffer) {
+  char buf[8];
+  memset(buf, '#', sizeof buf);
+  V("0101100").as_string(buf, 7);
+  EXPECT_STREQ(buf, "C4<01>");
+  EXPECT_EQ(buf[7], '#');
+}
+
+TEST(Vector4, StreamForm) {
+  std::ostringstream o;
+  o << V("01xz");
+  EXPECT_EQ(o.str(), "4'b01XZ");
+}
+
+TEST(Strength, ScalarsAndResolution) {
+  qvx_vector8_t s1 = c8string_to_vector8("C8<661>");
+  EXPECT_EQ(s1.value(0).raw(), 0xEE);
+  EXPECT_TRUE(c8string_to_vector8("C8<000>").value(0).is_hiz());
+  EXPECT_TRUE(c8string_to_vector8("C8<66z>").value(0).is_hiz());
+  EXPECT_EQ(c8string_to_vector8("C8<63x>").value(0).raw(), 0xB6);
+  EXPECT_EQ(resolve(qvx_scalar_t::from_byte(0x66), qvx_scalar_t::from_byte(0xEE)).raw(), 0xE6);
+  EXPECT_EQ(resolve(qvx_scalar_t::from_byte(0x66), qvx_scalar_t::from_byte(0xBB)).raw(), 0x66);
+  EXPECT_EQ(resolve(qvx_scalar_t(), qvx_scalar_t::from_byte(0xBB)).raw(), 0xBB);
+  EXPECT_FALSE(c8string_well_formed("C8<66>"));
+}
+
+TEST(RealLiteral, Encodings) {
+  EXPECT_TRUE(std::isinf(crstring_to_double("Cr<m0g3fff>")));
+  EXPECT_GT(crstring_to_double("Cr<m0g3fff>"), 0);
+  EXPECT_LT(crstring_to_double("Cr<m0g7fff>"), 0);
+  EXPECT_TRUE(std::isnan(crstring_to_double("Cr<m1g3fff>")));
+  EXPECT_EQ(crstring_to_double("Cr<m1g1000>"), 1.0);
+  EXPECT_EQ(crstring_to_double("Cr<m1g5000>"), -1.0);
+  EXPECT_EQ(crstring_to_double("Cr<m3g0fff>"), 1.5);
+  EXPECT_FALSE(crstring_well_formed("Cr<m12>"));
+  EXPECT_EQ(qvx_decode_real(3, 0x1001), 6.0);
+  EXPECT_EQ(qvx_decode_real(3, 0x5001), -6.0);
+}
+
+TEST(Vector2, DivisionRemainderPower) {
+  qvx_vector2_t a(100ul, 70), b(7ul, 70);
+  EXPECT_EQ((a / b).words()[0], 14u);
+  EXPECT_EQ((a % b).words()[0], 2u);
+  qvx_vector2_t base(3ul, 4), e(4ul, 4);
+  EXPECT_EQ(pow(base, e).words()[0], 1u);  // 81 mod 16
+  qvx_vector2_t t(5ul, 40);
+  t.trim();
+  EXPECT_EQ(t.size(), 3u);
+}
+
+TEST(Vector2DeathTest, DivisionByZeroExits) {
+  qvx_vector2_t a(5ul, 8), z(0ul, 8);
+  EXPECT_EXIT((void)(a / z), ::testing::ExitedWithCode(255), "ERROR: division by zero, exiting.");
+}
+
+TEST(Vector4, IntegerConversions) {
+  int32_t v;
+  EXPECT_TRUE(vector4_to_value(V("1110"), v, true));
+  EXPECT_EQ(v, -2);
+  EXPECT_TRUE(vector4_to_value(V("1110"), v, false));
+  EXPECT_EQ(v, 14);
+  EXPECT_FALSE(vector4_to_value(V("0x1"), v, false));
+  double r;
+  vector4_to_value(V("1x01"), r, false);
+  EXPECT_EQ(r, 9.0);
+  vector4_to_value(V("1111"), r, true);
+  EXPECT_EQ(r, -1.0);
+}
+
+TEST(OpcodeTable, SortedAndFound) {
+  for (unsigned i = 1; i < opcode_table_size(); i++)
+    EXPECT_LT(strcmp(opcode_table_entry(i - 1)->mnemonic, opcode_table_entry(i)->mnemonic), 0)
+        << opcode_table_entry(i)->mnemonic;
+  ASSERT_NE(opcode_lookup("%pushi/vec4"), nullptr);
+  EXPECT_EQ(opcode_lookup("%pushi/vec4")->argc, 3u);
+  EXPECT_EQ(opcode_lookup("%ADD"), nullptr);
+}
+
+// ---- VPI text conversions --------------------------------------------------------------------
+
+std::string conv(void (*fn)(qvx_vector4_t&, const char*), const char* text, unsigned wid) {
+  qvx_vector4_t v(wid, BIT4_0);
+  fn(v, text);
+  return S(v);
+}
+
+TEST(VpiText, StringToVector) {
+  EXPECT_EQ(conv(vpip_bin_str_to_vec4, "1_0", 4), "0010");
+  EXPECT_EQ(conv(vpip_bin_str_to_vec4, "x1", 4), "xxx1");
+  EXPECT_EQ(conv(vpip_bin_str_to_vec4, "10", 1), "0");
+  EXPECT_EQ(conv(vpip_bin_str_to_vec4, "", 3), "xxx");
+  EXPECT_EQ(conv(vpip_bin_str_to_vec4, "-1", 4), "1111");
+  EXPECT_EQ(conv(vpip_bin_str_to_vec4, "12", 4), "xxxx");
+  EXPECT_EQ(conv(vpip_hex_str_to_vec4, "zF", 12), "zzzzzzzz1111");
+  EXPECT_EQ(conv(vpip_hex_str_to_vec4, "-1", 8), "11111111");
+  EXPECT_EQ(conv(vpip_dec_str_to_vec4, "300", 8), "00101100");
+  EXPECT_EQ(conv(vpip_dec_str_to_vec4, "-1", 8), "11111111");
+  EXPECT_EQ(conv(vpip_dec_str_to_vec4, "x", 2), "xx");
+  EXPECT_EQ(conv(vpip_dec_str_to_vec4, "z__", 2), "zz");
+  EXPECT_EQ(conv(vpip_dec_str_to_vec4, "z1", 2), "xx");
+  EXPECT_EQ(conv(vpip_dec_str_to_vec4, "+5", 2), "xx");
+}
+
+std::string dec(const char* bits, bool sgn) {
+  char buf[64];
+  vpip_vec4_to_dec_str(V(bits), buf, sizeof buf, sgn);
+  return buf;
+}
+
+TEST(VpiText, VectorToText) {
+  EXPECT_EQ(dec("11111111", false), "255");
+  EXPECT_EQ(dec("11111111", true), "-1");
+  EXPECT_EQ(dec("10x1", false), "X");
+  EXPECT_EQ(dec("xxxx", false), "x");
+  EXPECT_EQ(dec("zzzz", false), "z");
+  EXPECT_EQ(dec("000z", false), "Z");
+  EXPECT_EQ(dec("1", true), "-1");
+  EXPECT_EQ(dec("0", false), "0");
+  char buf[16];
+  vpip_vec4_to_oct_str(V("1xxx"), buf, sizeof buf);
+  EXPECT_STREQ(buf, "1x");
+  vpip_vec4_to_oct_str(V("xxxx"), buf, sizeof buf);
+  EXPECT_STREQ(buf, "xx");
+  vpip_vec4_to_oct_str(V("zz"), buf, sizeof buf);
+  EXPECT_STREQ(buf, "z");
+  vpip_vec4_to_hex_str(V("1x0z"), buf, sizeof buf);
+  EXPECT_STREQ(buf, "X");
+}
+
+TEST(VpiText, ValueFormats) {
+  s_vpi_value v;
+  v.format = vpiBinStrVal;
+  vpip_vec4_get_value(V("1x0z"), 6, false, &v);
+  EXPECT_STREQ(v.value.str, "xx1x0z");
+  v.format = vpiIntVal;
+  vpip_vec4_get_value(V("11110000"), 8, true, &v);
+  EXPECT_EQ(v.value.integer, -16);
+  vpip_vec4_get_value(V("11110x00"), 8, false, &v);
+  EXPECT_EQ(v.value.integer, 240);
+  qvx_vector4_t str(24, BIT4_0);
+  str.setarray(0, 24, std::vector<uint32_t>{0x410042}.data());
+  v.format = vpiStringVal;
+  vpip_vec4_get_value(str, 24, false, &v);
+  EXPECT_STREQ(v.value.str, "A B");
+  v.format = vpiIntVal;
+  vpip_real_get_value(2.5, &v);
+  EXPECT_EQ(v.value.integer, 3);
+  vpip_real_get_value(-2.5, &v);
+  EXPECT_EQ(v.value.integer, -3);
+  v.format = vpiDecStrVal;
+  char text[] = "-12";
+  v.value.str = text;
+  EXPECT_EQ(real_from_vpi_value(&v), -12.0);
+}
+
+TEST(VpiText, Strengths) {
+  s_vpi_strengthval rec[4] = {{vpi1, 0, vpiStrongDrive}, {vpiX, vpiHiZ, vpiPullDrive}, {vpiX, vpiStrongDrive, vpiPullDrive},
+                              {vpi0, vpiStrongDrive | vpiPullDrive, 0}};
+  s_vpi_value v;
+  v.format = vpiStrengthVal;
+  v.value.strength = rec;
+  const char* expect[] = {"St1", "PuH", "65X", "650"};
+  char buf[4];
+  for (unsigned i = 0; i < 4; i++) {
+    vpip_format_strength(buf, &v, i);
+    EXPECT_STREQ(buf, expect[i]) << "record " << i;
+  }
+}
+
+}  // namespace
