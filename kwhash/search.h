@@ -83,7 +83,8 @@ class Asso_Search {
     std::vector<int> base;                 // per keyword
     std::vector<unsigned int> first_ref;   // per keyword, into refs; one extra at the end
     std::vector<unsigned int> refs;        // indexes of changing characters, with repeats
-    std::vector<unsigned int> class_start; // per class of two or more keywords, into base; one extra
+    std::vector<unsigned int> class_start; // per class, into base; one extra
+    std::vector<unsigned int> multi;       // the classes of two or more keywords
   };
   void prepare_step_keys(const Search_Step& step, Step_Keys& keys) const;
   bool has_collision(const Search_Step& step, const Step_Keys& keys, unsigned int& first_class);

@@ -218,9 +218,10 @@ void Asso_Search::prepare_step_keys(const Search_Step& step, Step_Keys& keys) co
   keys.first_ref.clear();
   keys.refs.clear();
   keys.class_start.clear();
+  keys.multi.clear();
   for (const Keyword_Class& cls : step._partition) {
     // A class of one keyword can never hold a collision.
-    if (cls.size() < 2) continue;
+    if (cls.size() >= 2) keys.multi.push_back(static_cast<unsigned int>(keys.class_start.size()));
     keys.class_start.push_back(static_cast<unsigned int>(keys.base.size()));
     for (const KeywordExt* k : cls) {
       int base = _hash_includes_length ? k->_text_length : 0;
@@ -240,20 +241,32 @@ void Asso_Search::prepare_step_keys(const Search_Step& step, Step_Keys& keys) co
 }
 
 bool Asso_Search::has_collision(const Search_Step& step, const Step_Keys& keys, unsigned int& first_class) {
-  // Only whether some class collides matters, so the class that collided last is tried
-  // first: it usually collides again.
-  const unsigned int classes = static_cast<unsigned int>(keys.class_start.size()) - 1;
   const unsigned int* changing = step._changing.data();
-  for (unsigned int n = 0; n < classes; ++n) {
-    unsigned int cls = first_class + n < classes ? first_class + n : first_class + n - classes;
+  auto collides = [&](unsigned int cls) {
     _bool_array->clear_all();
     for (unsigned int i = keys.class_start[cls]; i < keys.class_start[cls + 1]; ++i) {
       int h = keys.base[i];
       for (unsigned int r = keys.first_ref[i]; r < keys.first_ref[i + 1]; ++r) h += _asso_values[changing[keys.refs[r]]];
-      if (_bool_array->test_and_set(static_cast<unsigned int>(h))) {
-        first_class = cls;
-        return true;
-      }
+      if (_bool_array->test_and_set(static_cast<unsigned int>(h))) return true;
+    }
+    return false;
+  };
+  if (options.is_set(DEBUG)) {
+    // Every class in partition order, so the collision detector's report counts its passes
+    // the same way on every run.
+    const unsigned int classes = static_cast<unsigned int>(keys.class_start.size()) - 1;
+    for (unsigned int cls = 0; cls < classes; ++cls)
+      if (collides(cls)) return true;
+    return false;
+  }
+  // Only whether some class collides matters, so the classes of one keyword are skipped and
+  // the class that collided last is tried first: it usually collides again.
+  const unsigned int n = static_cast<unsigned int>(keys.multi.size());
+  for (unsigned int j = 0; j < n; ++j) {
+    unsigned int at = first_class + j < n ? first_class + j : first_class + j - n;
+    if (collides(keys.multi[at])) {
+      first_class = at;
+      return true;
     }
   }
   return false;
