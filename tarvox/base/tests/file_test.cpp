@@ -171,6 +171,23 @@ TEST(OutFile, BufferFlushGuardAndStatistics) {
     EXPECT_EQ(r.out, std::to_string(text.size()));
 }
 
+TEST(OutFile, ExactlyFullBufferIsFlushedAtOnce) {
+    testkit::TempDir dir;
+    const std::string name = dir.file("full.cpp");
+    const Isolated r = runIsolated([&] {
+        tqGlobal.opt.decoration = false;
+        TqOutCFile of{name};
+        of.puts("abc");
+        of.puts(std::string(TqOutFile::BUFFER_SIZE - 3, 'x'));
+        std::cout << testkit::read_file(name).size() << " ";
+        of.puts("tail");
+        std::cout << testkit::read_file(name).size() << " " << of.bytesOut();
+    });
+    EXPECT_EQ(r.out, std::to_string(TqOutFile::BUFFER_SIZE) + " " + std::to_string(TqOutFile::BUFFER_SIZE) + " "
+                         + std::to_string(TqOutFile::BUFFER_SIZE));
+    EXPECT_EQ(testkit::read_file(name).size(), TqOutFile::BUFFER_SIZE + 4);
+}
+
 TEST(OutFile, GuardTwiceIsFatal) {
     testkit::TempDir dir;
     const Isolated r = runIsolated([&] {

@@ -62,6 +62,14 @@ TEST(Probe, WarningsRunGoldenOutputAndFiles) {
     EXPECT_EQ(stats.find("TOPSECRET"), std::string::npos) << stats;
 }
 
+TEST(Probe, ParallelJobsAndSelfTests) {
+    const plat_run_result r = testkit::run(
+        "tarvox_base_probe", {"-tarvoxate-jobs", "3", "-debug-self-test", "-Wno-fatal", "warnings.txt"}, kProbeDir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testkit::compare_golden(r.err, TEST_DATA_DIR "/golden/probe_warnings.err"), "");
+    EXPECT_NE(r.out.find(" on 3 threads"), std::string::npos) << r.out;
+}
+
 TEST(Probe, ErrorsRunEndsWithTheFatalAndAFailedLog) {
     testkit::TempDir dir;
     const std::string sarif = dir.file("run.sarif");

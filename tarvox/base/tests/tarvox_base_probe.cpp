@@ -6,6 +6,7 @@
 //   options: -Mdir DIR  -prefix NAME  -diagnostics-sarif  -diagnostics-sarif-output FILE
 //            -waiver-output FILE  -waiver-multiline  -stats  -protect-key KEY  -Wno-fatal
 //            -error-limit N  -quiet-exit  -Wno-context  -debug  -Wno-CODE  -Werror-CODE
+//            -tarvoxate-jobs N  -debug-self-test
 //   script lines:
 //            source FILE               positions below refer to FILE and quote its lines
 //            include FILE LINE         FILE was included from LINE of the current source
@@ -28,6 +29,8 @@
 #include "TqOs.h"
 #include "TqStats.h"
 #include "TqStatsReport.h"
+#include "TqString.h"
+#include "TqThreadPool.h"
 #include "TqWaiver.h"
 
 namespace {
@@ -91,6 +94,12 @@ int main(int argc, char** argv) {
             opt.quietExit = true;
         } else if (arg == "-Wno-context") {
             opt.contextEnabled = false;
+        } else if (arg == "-tarvoxate-jobs") {
+            opt.tarvoxateJobs = std::atoi(next().c_str());
+            if (opt.tarvoxateJobs < 0) usage("-tarvoxate-jobs must not be negative");
+            if (opt.tarvoxateJobs == 0) opt.tarvoxateJobs = static_cast<int>(TqOs::processorCount());
+        } else if (arg == "-debug-self-test") {
+            opt.debugSelfTest = true;
         } else if (arg == "-debug") {
             TqError::s().debugDefault = 3;
         } else if (arg.starts_with("-Wno-")) {
@@ -107,6 +116,16 @@ int main(int argc, char** argv) {
         }
     }
     opt.parsingComplete = true;
+    // As the compiler's top-level flow does: threads and the pool come from the job count.
+    TqMutexSwitch::configure(opt.tarvoxateJobs > 1);
+    tqGlobal.setThreadPool(std::make_unique<TqThreadPool>(opt.tarvoxateJobs));
+    if (opt.debugSelfTest) {
+        TqOs::selfTest();
+        VString::selfTest();
+        THashSha256::selfTest();
+        SpellCheck::selfTest();
+        TqThreadPool::selfTest();
+    }
     if (script.empty()) usage("no script given");
     std::ifstream is{script};
     if (!is) usage("cannot read " + script);
