@@ -199,6 +199,103 @@ void inp_replace_stat_functions(card* deck) {
   }
 }
 
+namespace {
+
+// hs and spe dialects: option scale= sets the instance and model scale, scalm= is reported.
+void scale_options(card* options) {
+  for (card* c = options; c; c = c->next) {
+    const std::string& s = c->line;
+    size_t p = s.find("scale=");
+    if (p != std::string::npos) {
+      const char* v = s.c_str() + p + 6;
+      int err = 0;
+      double x = inp_parse_number(&v, &err, 1);
+      if (err) {
+        fe_err("\nError: Could not set 'scale' variable\n");
+      } else {
+        fe_set_real("scale", x);
+        fe_out("option SCALE: Scale is set to %g for instance and model parameters\n", x);
+      }
+    }
+    p = s.find("scalm=");
+    if (p != std::string::npos) {
+      const char* v = s.c_str() + p + 6;
+      int err = 0;
+      inp_parse_number(&v, &err, 1);
+      if (err) fe_err("\nError: Could not set 'scalm' variable\n");
+      else fe_err("Warning: option SCALM is not supported\n");
+    }
+  }
+}
+
+void write_debug_out2(const card* deck) {
+  FILE* f = std::fopen("debug-out2.txt", "w");
+  if (!f) {
+    fe_err("Warning: Cannot open file debug-out2.txt for saving debug info\n");
+    return;
+  }
+  std::fprintf(f, "\n\n**************** uncommented deck without source file info **************\n\n");
+  for (const card* c = deck; c; c = c->next) {
+    if (c != deck && c->is_comment()) continue;
+    if (ciprefix(".model", c->line)) std::fprintf(f, "%6d  %.100s ...\n", (int)c->linenum, c->line.c_str());
+    else std::fprintf(f, "%6d  %s\n", (int)c->linenum, c->line.c_str());
+  }
+  std::fprintf(f, "**************** uncommented deck **************\n\n");
+  for (const card* c = deck; c; c = c->next)
+    if (!c->is_comment())
+      std::fprintf(f, "%6s  %6d  %6d  %s\n", c->source_file ? c->source_file : "", (int)c->file_linenum,
+                   (int)c->linenum, c->line.c_str());
+  std::fprintf(f, "\n****************** complete deck ***************\n\n");
+  for (const card* c = deck; c; c = c->next)
+    std::fprintf(f, "%6s  %6d  %6d  %s\n", c->source_file ? c->source_file : "", (int)c->file_linenum,
+                 (int)c->linenum, c->line.c_str());
+  std::fclose(f);
+}
+
+}  // namespace
+
+void inp_savecurrents(card* deck, card* options, const std::vector<std::string>& commands,
+                      std::vector<std::string>& dot_commands) {
+  const card* opt = nullptr;
+  for (const card* c = options; c && !opt; c = c->next)
+    if (c->line.find("savecurrents") != std::string::npos) opt = c;
+  if (!opt) return;
+  bool have_save = false;
+  for (const std::string& c : commands)
+    if (ciprefix("save", c) && (c.size() == 4 || itok_blank(c[4]))) have_save = true;
+  for (const std::string& d : dot_commands)
+    if (ciprefix(".save", d)) have_save = true;
+  if (!have_save) dot_commands.push_back(".save all");
+  const std::string& o = opt->line;
+  for (card* c = deck ? deck->next : nullptr; c; c = c->next) {
+    const std::string& s = c->line;
+    if (s.empty() || s[0] == '*' || s[0] == '.') continue;
+    std::string n(s.c_str(), itok_skip_nonws(s.c_str()));
+    auto at = [&](std::initializer_list<const char*> ks) {
+      std::string r = ".save";
+      for (const char* k : ks) r += " @" + n + "[" + k + "]";
+      return r;
+    };
+    std::string line;
+    switch (s[0]) {
+      case 'b': case 'c': case 'f': case 'g': case 'l': case 'r': case 's': case 'w': line = at({"i"}); break;
+      case 'd': line = at({"id"}); break;
+      case 'i': line = at({"current"}); break;
+      case 'j': line = at({"id", "is", "ig", "igd"}); break;
+      case 'm':
+        if (o.find("savecurrents_bsim3") != std::string::npos) line = at({"id", "ibd", "ibs"});
+        else if (o.find("savecurrents_bsim4") != std::string::npos)
+          line = at({"id", "ibd", "ibs", "isub", "igidl", "igisl", "igs", "igb", "igd", "igcs", "igcd"});
+        else if (o.find("savecurrents_mos1") != std::string::npos) line = at({"id", "is", "ig", "ib", "ibd", "ibs"});
+        else line = at({"id", "is", "ig", "ib"});
+        break;
+      case 'q': line = at({"ic", "ie", "ib", "is"}); break;
+      default: break;
+    }
+    if (!line.empty()) dot_commands.push_back(line);
+  }
+}
+
 int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memory) {
   std::string dir = file_name ? plat_dirname(file_name) : std::string(".");
   card* deck = nullptr;
@@ -337,6 +434,7 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   int result = 0;
   if (deck->next) {
     fe_out("\nCircuit: %s\n\n", title.c_str());
+    if (newcompat.hs || newcompat.spe) scale_options(options);
     if (!fe_var_bool("nosubckt") && deck_hooks.expand_subcircuits) {
       card* expanded = deck_hooks.expand_subcircuits(deck->next);
       if (!expanded) {
@@ -402,6 +500,8 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   (void)temper;
   (void)from_internal;
   if (deck->next) {
+    inp_savecurrents(deck, options, commands, dot_commands);
+    if (fe_flags.cvdebug) write_debug_out2(deck);
     if (deck_hooks.dodeck) {
       result = deck_hooks.dodeck(deck, title, dot_commands, options, file_name);
       deck = nullptr;

@@ -54,6 +54,11 @@ void inp_deck_options(card* options);
 // Statistical functions agauss/gauss/aunif/unif/limit on B lines replaced by numbers.
 void inp_replace_stat_functions(card* deck);
 
+// With an option card holding "savecurrents": .save lines for the currents of every device
+// (and ".save all" unless a save exists) added to DOT_COMMANDS.
+void inp_savecurrents(card* deck, card* options, const std::vector<std::string>& commands,
+                      std::vector<std::string>& dot_commands);
+
 // Marks the saved deck for a re-load on the next mc_source-style sourcing.
 extern bool inp_reset_reload_pending;
 

@@ -441,3 +441,26 @@ TEST_F(SourceCommand, ListingAndAlterparamMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+using SaveCurrents = DeckFixture;
+
+TEST_F(SaveCurrents, LinesPerDevice) {
+  card* d = make_deck({"t", "r1 a b 1", "m1 d g s b nm", "q1 c b e qn", "v1 a 0 1", ".model nm nmos"});
+  card* opt = make_deck({".options savecurrents savecurrents_bsim3"});
+  std::vector<std::string> dots;
+  inp_savecurrents(d, opt, {}, dots);
+  EXPECT_EQ(dots, (std::vector<std::string>{".save all", ".save @r1[i]", ".save @m1[id] @m1[ibd] @m1[ibs]",
+                                            ".save @q1[ic] @q1[ie] @q1[ib] @q1[is]"}));
+  dots = {".save v(a)"};
+  card_free_list(opt);
+  opt = make_deck({".options savecurrents"});
+  inp_savecurrents(d, opt, {}, dots);
+  EXPECT_EQ(dots[0], ".save v(a)");
+  EXPECT_EQ(dots[2], ".save @m1[id] @m1[is] @m1[ig] @m1[ib]");
+  card_free_list(opt);
+  card_free_list(d);
+}
+
+}  // namespace
