@@ -212,6 +212,21 @@ TEST(KwhashSearch, RandomSearchGrowsAnOverfullRange) {
   EXPECT_TRUE(contains(r.out, "in_word_set"));
 }
 
+TEST(KwhashSearch, DebugAndPlainRunsFindTheSameValues) {
+  // The plain run takes shortcuts in the collision check; the values must not change.
+  std::string input;
+  for (const std::string& w : kwtest::read_lines(kwtest::data_path("verilog-keywords.txt"))) input += w + "\n";
+  auto table = [](const std::string& out) {
+    std::size_t a = out.find("asso_values[] =");
+    return out.substr(a, out.find("};", a) - a);
+  };
+  std::string err;
+  std::string plain = kw_generate({}, input);
+  std::string debug = kw_generate({"-d"}, input, &err);
+  EXPECT_EQ(table(plain), table(debug));
+  EXPECT_TRUE(contains(err, "\ndumping boolean array information\nsize = ")) << err.substr(0, 500);
+}
+
 TEST(KwhashSearch, MultipleIterationsIgnoreStartingValues) {
   const std::string words = "alpha\nbeta\ngamma\ndelta\nepsilon\nzeta\neta\ntheta\n";
   auto body = [](const std::string& s) { return s.substr(s.find("*/\n", s.find("Command-line"))); };
