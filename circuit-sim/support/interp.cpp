@@ -299,7 +299,10 @@ void* cx_deriv(void* data, int16_t type, int length, int* nl, int16_t* nt, plot*
   if (!scale_values(os, length, x, "deriv")) return nullptr;
   const int d = derivative_degree();
   const int g = grouping > 0 ? grouping : length;
-  if (length == 0) return nullptr;
+  if (length == 0) {
+    *nl = 0;
+    return nullptr;
+  }
   if (type == VF_REAL) {
     double* out = TMALLOC(double, length);
     deriv_real(static_cast<const double*>(data), x.data(), out, length, g, d, false);
@@ -353,7 +356,10 @@ void* cx_group_delay(void* data, int16_t type, int length, int* nl, int16_t* nt,
   }
   std::vector<double> x;
   if (!scale_values(os, length, x, "group_delay")) return nullptr;
-  if (length == 0) return nullptr;
+  if (length == 0) {
+    *nl = 0;
+    return nullptr;
+  }
   const cx_complex* in = static_cast<const cx_complex*>(data);
   std::vector<double> phase(static_cast<size_t>(length));
   double prev = 0.0;

@@ -316,3 +316,29 @@ TEST(DynStrTest, ExhaustedMemoryIsReportedNotFatal) {
 }
 
 }  // namespace
+
+#include <cwchar>
+
+#include "fatal.h"
+
+namespace {
+
+void custom_end(int status) {
+  std::fprintf(stderr, "front end ends with %d\n", status);
+  std::fflush(stderr);
+  std::_Exit(3);
+}
+
+TEST(AllocDeath, FormattingFailureGoesThroughTheProgramEnd) {
+  // A wide character the C locale cannot convert makes the formatter fail.
+  static const wchar_t bad[] = {static_cast<wchar_t>(0x20AC), 0};
+  EXPECT_EXIT(tprintf("%ls", bad), testing::ExitedWithCode(255), "Error: tvprintf failed");
+  EXPECT_EXIT(
+      {
+        support_set_terminate(custom_end);
+        tprintf("%ls", bad);
+      },
+      testing::ExitedWithCode(3), "Error: tvprintf failed\nfront end ends with -1");
+}
+
+}  // namespace
