@@ -169,6 +169,27 @@ TEST(LauncherRun, ToolNamesOnDirectoriesAreNotTools) {
   EXPECT_EQ(rec->vars["SPICE_LIB_DIR"], "<unset>");
 }
 
+TEST(LauncherRun, SpiceLibDirChangesOnlyWithDravik) {
+  FakeInstall f;
+  f.add_interpreters();
+  const std::vector<std::string> env = {"PATH=" + kOldPath, "SPICE_LIB_DIR=/user/lib", "KORVEX_ENV_READY=0"};
+  plat_run_result r = f.run({}, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto rec = f.record();
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->vars["SPICE_LIB_DIR"], "/user/lib");
+  EXPECT_EQ(rec->vars["KORVEX_ENV_READY"], "1");
+
+  FakeInstall g;
+  g.add_interpreters();
+  g.touch("Korvex/tools/dravik/install_dir/bin/corvane.exe");
+  r = g.run({}, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  rec = g.record();
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->vars["SPICE_LIB_DIR"], g.install() + "/tools/dravik/install_dir/share/corvane");
+}
+
 TEST(LauncherRun, UnsetPathLeavesNoEmptyEntry) {
   FakeInstall f;
   f.add_interpreters();
