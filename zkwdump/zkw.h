@@ -155,6 +155,7 @@ struct zkw_reader {
   int64_t time;
   // Housekeeping of this implementation.
   long pipe_pid;
+  char* iobuf;                // input buffer of the stream
   zkw_arena_block* arena;     // everything the header part allocated
   uint32_t* shown;            // typed, not hidden signals in increasing order, then 0
   uint32_t shown_valid;

@@ -16,6 +16,13 @@ struct zkw_arena_block {
 namespace {
 
 constexpr size_t k_block_size = 64 * 1024;
+constexpr size_t k_io_buffer = 256 * 1024;
+
+// Gives the input stream a large buffer: the file is read byte by byte through it.
+void buffer_stream(zkw_reader* r) {
+  if (!r->iobuf) r->iobuf = static_cast<char*>(std::malloc(k_io_buffer));
+  if (r->iobuf) std::setvbuf(r->stream, r->iobuf, _IOFBF, k_io_buffer);
+}
 
 [[noreturn]] void out_of_memory_block(size_t size) {
   std::fflush(stdout);
@@ -189,6 +196,7 @@ int zkw_open_pipe(zkw_reader* r, const char* decompressor, const char* path) {
   r->stream = p.stream;
   r->pipe_pid = p.pid;
   r->from_pipe = 1;
+  buffer_stream(r);
   return 0;
 }
 
@@ -199,10 +207,14 @@ int zkw_open_input(zkw_reader* r, const char* path) {
   r->stream = std::fopen(path, "rb");
   if (!r->stream) return -1;
   r->from_pipe = 0;
+  buffer_stream(r);
   uint8_t h[16];
   size_t n = std::fread(h, 1, sizeof h, r->stream);
   if (n >= 2 && ((h[0] == 0x1f && h[1] == 0x8b) || (h[0] == 'B' && h[1] == 'Z'))) {
-    if (zkw_open_pipe(r, h[0] == 'B' ? "bzip2" : "gzip", path) != 0) return -1;
+    if (zkw_open_pipe(r, h[0] == 'B' ? "bzip2" : "gzip", path) != 0) {
+      zkw_close_input(r);
+      return -1;
+    }
     n = std::fread(h, 1, sizeof h, r->stream);
   }
   if (n != sizeof h) {
@@ -240,4 +252,6 @@ void zkw_close_input(zkw_reader* r) {
   r->from_pipe = 0;
   std::free(r->typed_index);
   r->typed_index = nullptr;
+  std::free(r->iobuf);
+  r->iobuf = nullptr;
 }

@@ -123,43 +123,61 @@ void zkw_disp_value(const zkw_cell* cell, zkw_type* t) {
 
 void zkw_print_values(zkw_reader* r) {
   if (!r->shown_valid) build_shown(r);
-  char line[256];
+  // Lines are gathered in a block and written together: this runs at every cycle.
+  char out[1 << 15];
+  size_t n = 0;
+  auto flush = [&] {
+    fwrite_unlocked(out, 1, n, stdout);
+    n = 0;
+  };
   for (const uint32_t* p = r->shown; *p != UINT32_MAX; ++p) {
+    if (n > sizeof out - 128) flush();
     const uint32_t i = *p;
     const zkw_signal_slot& s = r->sigs[i];
-    char* o = line;
+    char* o = out + n;
+    char* const lim = out + sizeof out;
     *o++ = '#';
-    o = std::to_chars(o, line + 32, i).ptr;
+    o = std::to_chars(o, lim, i).ptr;
     *o++ = ':';
     *o++ = ' ';
     const zkw_cell* c = s.cell;
     switch (s.type->kind) {
       case zkw_tk_enum2:
       case zkw_tk_enum8: {
-        // Literal names may be long: write them directly.
-        std::fwrite(line, 1, static_cast<size_t>(o - line), stdout);
-        std::fputs(literal(s.type, c->e8), stdout);
-        o = line;
+        const char* lit = literal(s.type, c->e8);
+        const size_t len = std::strlen(lit);
+        if (static_cast<size_t>(lim - o) < len + 32) {
+          // A long literal name: write what is gathered, then the name itself.
+          n = static_cast<size_t>(o - out);
+          flush();
+          fwrite_unlocked(lit, 1, len, stdout);
+          o = out;
+        } else {
+          std::memcpy(o, lit, len);
+          o += len;
+        }
         *o++ = ' ';
         *o++ = '(';
-        o = std::to_chars(o, line + 64, unsigned{c->e8}).ptr;
+        o = std::to_chars(o, lim, unsigned{c->e8}).ptr;
         *o++ = ')';
         break;
       }
       case zkw_tk_int32:
-      case zkw_tk_phys32: o = std::to_chars(o, line + 64, c->i32).ptr; break;
+      case zkw_tk_phys32: o = std::to_chars(o, lim, c->i32).ptr; break;
       case zkw_tk_int64:
-      case zkw_tk_phys64: o = std::to_chars(o, line + 64, c->i64).ptr; break;
+      case zkw_tk_phys64: o = std::to_chars(o, lim, c->i64).ptr; break;
       case zkw_tk_float64: o += std::snprintf(o, 64, "%g", c->f64); break;
       default:
-        std::fwrite(line, 1, static_cast<size_t>(o - line), stdout);
+        n = static_cast<size_t>(o - out);
+        flush();
         zkw_disp_value(c, s.type);
-        o = line;
+        o = out;
         break;
     }
     *o++ = '\n';
-    std::fwrite(line, 1, static_cast<size_t>(o - line), stdout);
+    n = static_cast<size_t>(o - out);
   }
+  flush();
 }
 
 // ---- types ------------------------------------------------------------------------------------

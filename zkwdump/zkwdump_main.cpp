@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -75,6 +76,13 @@ int zkwdump_parse_signal_list(const char* text, std::vector<uint32_t>& out) {
 
 namespace {
 
+void print_time(int64_t t) {
+  char line[48] = "Time is ";
+  char* e = std::to_chars(line + 8, line + sizeof line - 4, t).ptr;
+  std::memcpy(e, " fs\n", 4);
+  fwrite_unlocked(line, 1, static_cast<size_t>(e + 4 - line), stdout);
+}
+
 // Normal mode for one file; the exit status when the run must end, else -1.
 int dump_file(const options& o, const char* path) {
   zkw_reader r{};
@@ -109,7 +117,7 @@ int dump_file(const options& o, const char* path) {
       status = 2;
       break;
     }
-    if (o.time) std::printf("Time is %lld fs\n", static_cast<long long>(r.time));
+    if (o.time) print_time(r.time);
     if (o.values) {
       if (!selected) {
         zkw_select_signals(&r, o.signals.data(), o.signals.size());
