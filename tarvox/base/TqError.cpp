@@ -326,6 +326,9 @@ void TqErrorGuarded::exitAfterFatal() {
     if (tqGlobal.opt.tarvoxateJobs > 1 && std::this_thread::get_id() != tqGlobal.mainThreadId()) {
         std::_Exit(1);
     }
+    // Jobs still running may be waiting for the diagnostics lock this thread holds: joining
+    // them would never return, so the process ends at once, as from a worker.
+    if (tqGlobal.threadPool() && tqGlobal.threadPool()->busy()) std::_Exit(1);
     tqGlobal.shutdown();
     std::exit(1);
 }

@@ -97,6 +97,7 @@ public:
     // Returns once every job handed out so far has finished.
     void waitIdle();
     size_t workerCount() const { return workers.size(); }
+    bool busy() const { return pending != 0; }
 
     static void selfTest();
 

@@ -176,3 +176,25 @@ TEST(ThreadPool, SharedTablesUnderParallelJobs) {
     });
     EXPECT_EQ(r.out, "0 1 1") << r.err;
 }
+
+TEST(ThreadPool, FatalOnTheMainThreadWhileJobsWaitForTheLock) {
+    const Isolated r = runIsolated([] {
+        tqGlobal.opt.tarvoxateJobs = 2;
+        tqGlobal.setThreadPool(std::make_unique<TqThreadPool>(2));
+        std::ostringstream& os = TqError::tqerrorPrep(TqErrorCode::FATAL);  // holds the lock
+        std::atomic<int> started{0};
+        for (int i = 0; i < 2; ++i) {
+            tqGlobal.threadPool()->enqueue([&] {
+                ++started;
+                std::ostringstream& inner = TqError::tqerrorPrep(TqErrorCode::CASEX);
+                inner << "from a job";
+                TqError::tqerrorEnd(inner);
+            });
+        }
+        while (started < 2) std::this_thread::yield();
+        os << "stop while jobs wait";
+        TqError::tqerrorEnd(os);
+    });
+    EXPECT_EQ(r.exitCode, 1) << "the run must end, not hang";
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "%Error: stop while jobs wait");
+}
