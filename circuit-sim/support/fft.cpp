@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 double* g_cos[32];
@@ -104,6 +108,50 @@ void radix2_first(cx_complex* x, size_t n) {
 
 // Combines groups of four Q-point transforms into 4Q-point ones over N values. TAB_N is the
 // size the cosine table was built for (the core may be smaller and read every other entry).
+// Each complex value sits in one SSE2 register where the target has them.
+#if defined(__SSE2__)
+inline __m128d cmul(__m128d a, __m128d wr, __m128d wi_signed) {
+  // (ar wr - ai wi, ai wr + ar wi): the swapped value times (-wi, wi).
+  const __m128d swapped = _mm_shuffle_pd(a, a, 1);
+  return _mm_add_pd(_mm_mul_pd(a, wr), _mm_mul_pd(swapped, wi_signed));
+}
+
+template <bool Inverse>
+void radix4(cx_complex* x, size_t n, size_t q, const double* c, size_t tab_n) {
+  const size_t step = tab_n / (4 * q);
+  const size_t quarter = tab_n / 4;
+  // Multiplying by -i (forward) or +i (inverse): swap the parts and negate one.
+  const __m128d rot_sign = Inverse ? _mm_set_pd(1.0, -1.0) : _mm_set_pd(-1.0, 1.0);
+  double* base = reinterpret_cast<double*>(x);
+  for (size_t g = 0; g < n; g += 4 * q) {
+    double* p0 = base + 2 * g;
+    double* p1 = p0 + 2 * q;
+    double* p2 = p1 + 2 * q;
+    double* p3 = p2 + 2 * q;
+    for (size_t k = 0; k < q; ++k) {
+      const size_t mi = k * step;
+      const double w2r = c[mi];
+      const double w2i = Inverse ? c[quarter - mi] : -c[quarter - mi];
+      const double w1r = w2r * w2r - w2i * w2i;
+      const double w1i = 2.0 * w2r * w2i;
+      const __m128d v1r = _mm_set1_pd(w1r), v1i = _mm_set_pd(w1i, -w1i);
+      const __m128d v2r = _mm_set1_pd(w2r), v2i = _mm_set_pd(w2i, -w2i);
+      const __m128d a0 = _mm_loadu_pd(p0 + 2 * k), a1 = _mm_loadu_pd(p1 + 2 * k);
+      const __m128d a2 = _mm_loadu_pd(p2 + 2 * k), a3 = _mm_loadu_pd(p3 + 2 * k);
+      const __m128d b1 = cmul(a1, v1r, v1i), b3 = cmul(a3, v1r, v1i);
+      const __m128d t0 = _mm_add_pd(a0, b1), t1 = _mm_sub_pd(a0, b1);
+      const __m128d t2 = _mm_add_pd(a2, b3), t3 = _mm_sub_pd(a2, b3);
+      const __m128d u2 = cmul(t2, v2r, v2i);
+      const __m128d v3 = cmul(t3, v2r, v2i);
+      const __m128d u3 = _mm_mul_pd(_mm_shuffle_pd(v3, v3, 1), rot_sign);
+      _mm_storeu_pd(p0 + 2 * k, _mm_add_pd(t0, u2));
+      _mm_storeu_pd(p2 + 2 * k, _mm_sub_pd(t0, u2));
+      _mm_storeu_pd(p1 + 2 * k, _mm_add_pd(t1, u3));
+      _mm_storeu_pd(p3 + 2 * k, _mm_sub_pd(t1, u3));
+    }
+  }
+}
+#else
 template <bool Inverse>
 void radix4(cx_complex* x, size_t n, size_t q, const double* c, size_t tab_n) {
   const size_t step = tab_n / (4 * q);
@@ -139,6 +187,7 @@ void radix4(cx_complex* x, size_t n, size_t q, const double* c, size_t tab_n) {
     }
   }
 }
+#endif
 
 // Runs the stages of an N-point block (N = Q0 times a power of 4) whose input is already in
 // bit-reversed order. Blocks larger than the cache block are done depth first: each quarter
