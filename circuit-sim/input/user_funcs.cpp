@@ -328,6 +328,13 @@ void params_to_funcs(card* deck, const char* word, bool whole_word, const char* 
     if (!ciprefix(".para", s)) continue;
     bool hit = whole_word ? find_whole_word(s.c_str(), word) != nullptr
                           : find_param_ref(s.c_str(), word, s.c_str()) != nullptr;
+    if (!hit && !whole_word) {
+      // an assignment to the word itself (".param temper=30") is reported below
+      const char* nb = itok_skip_ws(itok_skip_nonws(s.c_str()));
+      size_t wl = std::strlen(word);
+      const char* a = nb + wl;
+      hit = std::strncmp(nb, word, wl) == 0 && *itok_skip_ws(a) == '=';
+    }
     if (!hit) continue;
     const char* eq = locate_equals(s.c_str());
     if (!eq) {
@@ -347,8 +354,8 @@ void params_to_funcs(card* deck, const char* word, bool whole_word, const char* 
     while (ne > nb && itok_blank(ne[-1])) --ne;
     std::string name(nb, ne);
     if (name.find_first_of("(,)") != std::string::npos) continue;
-    bool before = whole_word ? (find_whole_word(s.c_str(), word) < eq)
-                             : (find_param_ref(s.c_str(), word, s.c_str()) < eq);
+    const char* ref = whole_word ? find_whole_word(s.c_str(), word) : find_param_ref(s.c_str(), word, s.c_str());
+    bool before = (ref && ref < eq) || name == word;
     if (before) {
       if (whole_word) {
         fe_err("Error: you cannot assign a value to %s\n    Line  %s\n", assign_msg_name, s.c_str());
@@ -362,9 +369,14 @@ void params_to_funcs(card* deck, const char* word, bool whole_word, const char* 
     param_func_card(recs, name, itok_skip_ws(eq + 1), c, counters, depth < 16 ? depth : 15);
     c = c->next;
   }
-  // uses of each converted name, in its own scope
-  for (size_t r = 0; r < recs.size(); ++r) {
-    const temper_param t = recs[r];
+  // Uses of each converted name, in its own scope. One walk of the deck handles every name
+  // recorded so far; names recorded during a walk (parameters that depend on converted ones)
+  // get the next walk.
+  size_t done = 0;
+  while (done < recs.size()) {
+    size_t end = recs.size();
+    std::unordered_map<std::string, std::vector<size_t>> by_name;
+    for (size_t r = done; r < end; ++r) by_name[recs[r].name].push_back(r);
     int cnt[16] = {};
     int d = 0;
     control = 0;
@@ -375,15 +387,37 @@ void params_to_funcs(card* deck, const char* word, bool whole_word, const char* 
       if (control > 0 || c->is_comment()) continue;
       if (ciprefix(".subckt", s)) {
         ++d;
-        if (d < 16) ++cnt[d];
+        if (d < 16 && d >= 0) ++cnt[d];
       } else if (ciprefix(".ends", s)) {
         --d;
         continue;
       }
-      if (t.depth != 0 && (d != t.depth || cnt[d < 16 ? d : 15] != t.ordinal)) continue;
-      if (s.find(t.name) == std::string::npos) continue;
-      std::string changed = call_parens_add(s, t.name.c_str());
-      if (changed == s) continue;
+      int dd = d < 0 ? 0 : (d < 16 ? d : 15);
+      // names of this round that occur in the card as identifiers
+      std::string changed = s;
+      bool any = false;
+      for (size_t i = 0; i < s.size();) {
+        if (!itok_ident_char(s[i])) {
+          ++i;
+          continue;
+        }
+        size_t j = i;
+        while (j < s.size() && itok_ident_char(s[j])) ++j;
+        auto it = by_name.find(s.substr(i, j - i));
+        i = j;
+        if (it == by_name.end()) continue;
+        for (size_t r : it->second) {
+          const temper_param& t = recs[r];
+          if (t.depth != 0 && (dd != t.depth || cnt[dd] != t.ordinal)) continue;
+          std::string next = call_parens_add(changed, t.name.c_str());
+          if (next != changed) {
+            changed = std::move(next);
+            any = true;
+          }
+          break;
+        }
+      }
+      if (!any) continue;
       const char* rest = itok_skip_nonws(changed.c_str());
       std::string joined = std::string(changed.c_str(), rest) + " " + itok_skip_ws(rest);
       inp_squeeze_blanks(joined);
@@ -393,9 +427,7 @@ void params_to_funcs(card* deck, const char* word, bool whole_word, const char* 
           const char* nb = itok_skip_ws(itok_skip_nonws(joined.c_str()));
           const char* ne = eq;
           while (ne > nb && itok_blank(ne[-1])) --ne;
-          param_func_card(recs, std::string(nb, ne), itok_skip_ws(eq + 1), c, cnt, d < 16 ? (d < 0 ? 0 : d) : 15);
-          recs.back().depth = t.depth;
-          recs.back().ordinal = t.ordinal;
+          param_func_card(recs, std::string(nb, ne), itok_skip_ws(eq + 1), c, cnt, dd);
           c = c->next;
           continue;
         }
@@ -404,6 +436,7 @@ void params_to_funcs(card* deck, const char* word, bool whole_word, const char* 
       c->make_comment();
       c = c->next;
     }
+    done = end;
   }
 }
 

@@ -73,6 +73,8 @@ const reader_case kCases[] = {
     {"temper", "edge/temper.cir", {}, 0},
     {"no_auto_gnd", "edge/gnd_probe.cir", {"no_auto_gnd"}, 0},
     {"models", "edge/models.cir", {}, 0},
+    {"random", "edge/random.cir", {}, 0},
+    {"err_assign_temper", "errors/assign_temper.cir", {}, 1},
     {"lib_ps_whole_file", "lib/ps_top.cir", {"cvbehavior=ps"}, 0},
     {"err_lib_ps_selfinc", "lib/top.cir", {"cvbehavior=ps"}, 1},
 };
