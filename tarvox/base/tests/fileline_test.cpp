@@ -396,3 +396,45 @@ TEST(FileLineSingleton, AddStatistics) {
     });
     EXPECT_EQ(r.out, "1 1");
 }
+
+namespace {
+// A control file that switches CASEX off on lines 10 and later.
+class CasexOffFrom10 final : public TqControlFile {
+public:
+    void applyIgnores(FileLine* flp) override {
+        MsgEnBitSet::Half control = flp->msgEn().controlEnables;
+        control.set(TqErrorCode::CASEX, flp->lastLine() < 10);
+        flp->setMsgEnIndex(FileLine::singleton().msgEnReplaceControl(flp->enableSetIndex(), control));
+    }
+    bool waive(FileLine*, TqErrorCode, const std::string&) override { return false; }
+};
+}  // namespace
+
+TEST(FileLineEnables, ControlRulesApplyPerLine) {
+    const Isolated r = runIsolated([] {
+        TqControl::addFile("ctl.v", std::make_unique<CasexOffFrom10>());
+        FileLine fl{"ctl.v"};
+        fl.lineno(5);
+        FileLine* const early = fl.copyOrReuseApplied();
+        fl.lineno(12);
+        FileLine* const late = fl.copyOrReuseApplied();
+        FileLine other{"other.v"};
+        other.lineno(12);
+        other.applyControlRules();
+        std::cout << early->warnIsOff(TqErrorCode::CASEX) << late->warnIsOff(TqErrorCode::CASEX)
+                  << late->warnIsOff(TqErrorCode::WIDTH) << other.warnIsOff(TqErrorCode::CASEX);
+    });
+    EXPECT_EQ(r.out, "0100");
+}
+
+TEST(FileLineDirective, BadEscapeInTheNameIsReportedAndApplied) {
+    const Isolated r = runIsolated([] {
+        FileLine fl{"t.v"};
+        fl.lineno(2);
+        int level = -9;
+        fl.applyLineDirective("`line 7 \"a\\qb.v\" 0", level);
+        std::cout << level << " " << fl.filename() << " " << fl.lastLine();
+    });
+    EXPECT_EQ(r.out, "0 a 7");
+    EXPECT_TRUE(r.err.starts_with("%Error: t.v:2:0: Unknown escape sequence: \\q\n")) << r.err;
+}
