@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -223,6 +224,40 @@ TEST(Hash, DumpLayout) {
   got = testing::internal::GetCapturedStderr();
   EXPECT_NE(got.find(" key:name  data:"), std::string::npos) << got;
   cvhash_free(s, nullptr, nullptr);
+}
+
+}  // namespace
+
+#include <strings.h>
+
+namespace {
+
+// A case-blind table through caller hash and compare functions.
+unsigned nocase_hash(const cvhash_table* t, const void* key) {
+  unsigned h = 0;
+  for (const char* s = static_cast<const char*>(key); *s; ++s) h = 31u * h + static_cast<unsigned>(std::tolower(*s));
+  return h % static_cast<unsigned>(cvhash_get_size(t));
+}
+int nocase_cmp(const void* a, const void* b) {
+  return strcasecmp(static_cast<const char*>(a), static_cast<const char*>(b));
+}
+
+TEST(Hash, CallerFunctions) {
+  cvhash_table* t = cvhash_init_full(nocase_cmp, nocase_hash, 10, 2, 2.0, CVHASH_UNIQUE);
+  EXPECT_EQ(cvhash_get_size(t), 13);
+  static const char* names[] = {"Vdd", "GND", "out", "In1", "in2", "NET7", "x1.a", "x1.b"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(cvhash_insert(t, names[i], tag(i + 1)), nullptr);
+  EXPECT_EQ(cvhash_insert(t, "vdd", tag(99)), tag(1)) << "keys compare without case";
+  EXPECT_EQ(cvhash_find(t, "gnd"), tag(2));
+  EXPECT_EQ(cvhash_find(t, "X1.B"), tag(8));
+  EXPECT_EQ(cvhash_count(t), 8);
+  // Caller keys are not copied: the table holds the caller's pointers.
+  void* key = nullptr;
+  cvhash_enumeratek(t, &key, true);
+  bool is_caller_pointer = false;
+  for (const char* n : names) is_caller_pointer |= key == n;
+  EXPECT_TRUE(is_caller_pointer);
+  cvhash_free(t, nullptr, nullptr);
 }
 
 }  // namespace
