@@ -134,7 +134,7 @@ int list_reader_next(mg_list_reader* r, int kind_count, const int* kinds, int* o
   for (int i = 0; i < kind_count && kinds[i] != 0; ++i) {
     const int k = kinds[i];
     if (k < MG_LIST_UNSIGNED || k > MG_LIST_REAL) {
-      std::printf("Unknown output data type %d is ignored.\n", k);
+      print_error("Unknown output data type %d is ignored.", k);
       continue;
     }
     if (convert(r->token, k, out_value)) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "modgen.h"
 #include "platform.h"
 #include "testkit.h"
 
@@ -548,6 +549,44 @@ TEST(ModgenWriteFailures, FullDevice) {
     ::close(fd);
     ::close(null_fd);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModgenLists, ListsAndModelsBelowInputFolder) {
+  testkit::TempDir dir;
+  fs::create_directories(dir.file("src"));
+  fs::create_directories(dir.file("out"));
+  fs::copy(k_data + "/lib", dir.file("src"), fs::copy_options::recursive);
+  // Comments are skipped when the node type's name is looked for.
+  dir.write("src/udns/real/udnfunc.c", "/* Evt_Udn \"no\" */ // Evt_Udn_Info_t\nEvt_Udn_Info_t x = { \"Real\" };\n");
+  plat_setenv("MODGEN_IDIR", "src");
+  plat_setenv("MODGEN_ODIR", "out");
+  const auto r = modgen(dir, {"-lst"});
+  plat_setenv("MODGEN_IDIR", nullptr);
+  plat_setenv("MODGEN_ODIR", nullptr);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("out/cmextrn.h"), testkit::read_file(k_data + "/lib/cmextrn.h.golden"));
+  EXPECT_EQ(dir.read("out/udnextrn.h"), "extern Evt_Udn_Info_t  udn_real_info;\n");
+  EXPECT_FALSE(plat_exists(dir.file("cmextrn.h").c_str()));
+}
+
+TEST(ModgenListReader, UnknownKindIsIgnored) {
+  testkit::TempDir dir;
+  dir.write("l.lst", "7\n");
+  mg_list_reader* r = list_reader_open(dir.file("l.lst").c_str(), 0);
+  ASSERT_NE(r, nullptr);
+  const int kinds[] = {9, 1, 0};
+  int kind = -1;
+  mg_list_value v;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(list_reader_next(r, 2, kinds, &kind, &v), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unknown output data type 9 is ignored.\n"), std::string::npos);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(v.uvalue, 7u);
+  list_reader_close(r);
 }
 
 }  // namespace
