@@ -13,6 +13,7 @@
 #include "word_helpers.h"
 
 int inp_control_nesting = 0;
+inp_ipc_channel inp_ipc;
 
 namespace {
 
@@ -43,8 +44,21 @@ struct line_source {
 
   // Next line; false at the end. *physical counts the physical lines consumed (empty lines
   // skipped on the way are counted too).
+  bool ipc = false;
+
   bool next(std::string* out, unsigned* physical) {
     *physical = 0;
+    if (ipc) {
+      int st = inp_ipc.read_line(out);
+      if (st == 2) return false;
+      if (st != 0) {
+        fe_err("Error: IPC status not o.k.\n");
+        fe_terminate(1);
+      }
+      while (!out->empty() && (out->back() == '\n' || out->back() == '\r')) out->pop_back();
+      *physical = 1;
+      return true;
+    }
     if (intfile) {
       if (mem_pos >= mem.size()) return false;
       *out = std::move(mem[mem_pos++]);
@@ -208,7 +222,10 @@ card* inp_read_lines(FILE* fp, int depth, const char* dir, const char* file_name
   line_source src;
   src.intfile = intfile;
   src.depth = depth;
-  if (intfile) {
+  src.ipc = inp_ipc.active && inp_ipc.read_line && inp_ipc.active();
+  if (src.ipc) {
+    // lines come from the channel
+  } else if (intfile) {
     src.mem = std::move(inp_memory_lines());
     inp_memory_lines().clear();
     file_name = kCircbyline;

@@ -27,5 +27,14 @@ card* inp_expand_library(card* c, const char* dir);
 // Empties the library cache (before and after each read).
 void inp_library_cache_clear();
 
+// The channel to a controlling front end of the event-driven extension: while it is active,
+// every line (also of included files) comes from it. read_line returns 0 for a line, 2 at the
+// end, anything else on failure.
+struct inp_ipc_channel {
+  bool (*active)() = nullptr;
+  int (*read_line)(std::string* line) = nullptr;
+};
+extern inp_ipc_channel inp_ipc;
+
 // The .control nesting count of the line reader (process-wide, never reset).
 extern int inp_control_nesting;

@@ -464,3 +464,40 @@ TEST_F(SaveCurrents, LinesPerDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+using IpcChannel = DeckFixture;
+
+std::vector<std::string> g_ipc_lines;
+size_t g_ipc_pos = 0;
+
+TEST_F(IpcChannel, LinesComeFromTheChannel) {
+  g_ipc_lines = {"ipc deck\n", "R1 a b 1k\n", ".end\n"};
+  g_ipc_pos = 0;
+  inp_ipc.active = []() { return true; };
+  inp_ipc.read_line = [](std::string* l) {
+    if (g_ipc_pos >= g_ipc_lines.size()) return 2;
+    *l = g_ipc_lines[g_ipc_pos++];
+    return 0;
+  };
+  unsigned next = 0;
+  card* d = inp_read_lines(nullptr, 0, nullptr, "ipc", false, false, &next);
+  EXPECT_EQ(texts(d), (std::vector<std::string>{"ipc deck", ".global gnd", "r1 a b 1k", "*end", ".end"}));
+  card_free_list(d);
+  inp_ipc = inp_ipc_channel{};
+}
+
+TEST_F(IpcChannel, BadStatusIsFatal) {
+  EXPECT_EXIT(
+      {
+        fe_reset_defaults();
+        inp_ipc.active = []() { return true; };
+        inp_ipc.read_line = [](std::string*) { return 5; };
+        unsigned next = 0;
+        inp_read_lines(nullptr, 0, nullptr, "ipc", false, false, &next);
+      },
+      ::testing::ExitedWithCode(1), "Error: IPC status not o.k.");
+}
+
+}  // namespace
