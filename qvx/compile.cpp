@@ -443,16 +443,6 @@ void compile_file_line(const std::string* label, long file_idx, long lineno, con
   code_is_instrumented = true;
 }
 
-// Pending argument labels are looked up in order once the whole list has been read.
-static vpiHandle* finish_args(std::vector<vpiHandle>& args, std::vector<std::string>& pending) {
-  if (args.empty()) return nullptr;
-  auto* argv = new vpiHandle[args.size()];
-  for (size_t i = 0; i < args.size(); i++) argv[i] = args[i];
-  for (size_t i = 0; i < args.size(); i++)
-    if (!argv[i]) compile_vpi_lookup(&argv[i], pending[i]);
-  return argv;
-}
-
 static bool check_stack_counts(unsigned argc, unsigned vec4_stack, unsigned real_stack, unsigned string_stack) {
   if (vec4_stack > argc || real_stack > argc || string_stack > argc) {
     compile_error_msg("system call stack counts exceed its argument count");
@@ -468,11 +458,25 @@ static void build_call(const std::string* label, const std::string& name, int va
   qvx_code_s* code = codespace_allocate();
   code->opcode = &of_VPI_CALL;
   unsigned argc = unsigned(args.size());
-  if (!check_stack_counts(argc, vec4_stack, real_stack, string_stack)) return;
-  vpiHandle* argv = finish_args(args, pending);
-  code->handle = vpip_build_vpi_call(name.c_str(), val_type, val_wid, nullptr, err, warn, argc, argv, vec4_stack, real_stack,
-                                     string_stack, file_idx, lineno);
-  if (!code->handle) compile_errors += 1;
+  if (!check_stack_counts(argc, vec4_stack, real_stack, string_stack)) {
+    for (vpiHandle h : args) delete h;
+    return;
+  }
+  // The call owns its argument array; labels still to be looked up are resolved into it
+  // once the call exists, in argument order.
+  vpiHandle* argv = argc ? new vpiHandle[argc] : nullptr;
+  for (unsigned i = 0; i < argc; i++) argv[i] = args[i];
+  __vpiSysTaskCall* call = vpip_build_vpi_call(name.c_str(), val_type, val_wid, nullptr, err, warn, argc, argv, vec4_stack,
+                                               real_stack, string_stack, file_idx, lineno);
+  code->handle = call;
+  if (!call) {
+    for (vpiHandle h : args) delete h;
+    delete[] argv;
+    compile_errors += 1;
+    return;
+  }
+  for (unsigned i = 0; i < argc; i++)
+    if (!argv[i]) compile_vpi_lookup(&argv[i], pending[i]);
 }
 
 void compile_vpi_call(const std::string* label, const std::string& name, bool func_as_task_err, bool func_as_task_warn,

@@ -77,7 +77,9 @@ void* qvx_net_t::operator new(size_t size) {
   static qvx_net_t* block = nullptr;
   static size_t used = per_block;
   if (used == per_block) {
+    static std::vector<qvx_net_t*>* blocks = new std::vector<qvx_net_t*>;
     block = static_cast<qvx_net_t*>(calloc(per_block, sizeof(qvx_net_t)));
+    blocks->push_back(block);
     if (!block) {
       fprintf(stderr, "Error: out of memory for net nodes.\n");
       qvx_exit(1);

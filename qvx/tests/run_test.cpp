@@ -37,6 +37,18 @@ const run_case cases[] = {
      "2**69/3=196765270119568550570\ncmp/s eq=0 lt=1 eeq=0\ncmp/u eq=0 lt=0\n-7/2=-3\n-7%2=-1\n7/0=xxxxxxxx\n"
      "3**4 mod 16=1\nround(6.0/2)=3\nend of simulation at 0\n",
      ""},
+    {"regions.qvx", 0,
+     "init thread x=xxxx\na active\na inactive x=x\nb saw x=1\nsame step after finish\nfinal block at 5\n"
+     "end of simulation at 5\n",
+     ""},
+    {"control.qvx", 0,
+     "f(20)=23\ndetached\nloop sum=15 i=3\ndisabled at 3\njoined after disable at 3\nall done at 6\n"
+     "end of simulation at 10\n",
+     ""},
+    {"cassign.qvx", 0,
+     "assigned r=1100\nstore ignored r=1100\nlinked r=1001\ndeassigned r=1001\nstored r=0101\npart assigned r=1100\n"
+     "end of simulation at 6\n",
+     ""},
     {"noversion.qvx", 0, "Warning: qvx input file may not be correct version!\nran\nend of simulation at 0\n", ""},
     {"err_version.qvx", 1, "Error: QVX input file 13.0 can not be run with run time version 14.0 (devel)\n", ""},
     {"err_version_text.qvx", 1, "Error: QVX input file version \"devel\" is not a version number\n", ""},
@@ -109,6 +121,20 @@ TEST(QvxRun, ModulePathFromEnvironment) {
   EXPECT_NE(r.status, 0);
   r = testkit::run("qvxhost", {"-M", std::string(KORVEX_BINARY_DIR) + "/lib/qbl", "hello.qvx"}, data);
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(QvxRun, StopPromptContinuesOrFinishes) {
+  std::string data = std::string(TEST_DATA_DIR) + "/data";
+  plat_run_result r = testkit::run("qvxhost", {"stop.qvx"}, data, "time\ncont\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> 2 ticks\n> ** Continue **\nafter stop at 2\n"
+            "end of simulation at 2\n");
+  r = testkit::run("qvxhost", {"stop.qvx"}, data, "finish\n");
+  EXPECT_EQ(r.out, "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> ** Continue **\nend of simulation at 2\n");
+  // A stop that acts as finish prints no prompt.
+  r = testkit::run("qvxhost", {"-s", "stop.qvx"}, data);
+  EXPECT_EQ(r.out, "end of simulation at 2\n");
 }
 
 TEST(QvxRun, VerboseStatistics) {

@@ -18,7 +18,8 @@ std::vector<std::string> file_names;
 
 namespace {
 __vpiScope* current_scope = nullptr;
-std::vector<vpiHandle> root_scopes;
+// The design lives as long as the process; the root list is never destroyed.
+std::vector<vpiHandle>& root_scopes = *new std::vector<vpiHandle>;
 int sim_time_precision = 0;
 
 const char* file_name_of(unsigned idx) { return idx < file_names.size() ? file_names[idx].c_str() : "<unknown>"; }

@@ -15,7 +15,8 @@ vthread_s* vpip_current_vthread = nullptr;
 
 namespace {
 
-std::vector<__vpiUserSystf*> def_table;
+// Definitions live as long as the process; the table is never destroyed.
+std::vector<__vpiUserSystf*>& def_table = *new std::vector<__vpiUserSystf*>;
 
 enum problem_t { NOT_DEFINED, TASK_AS_FUNC, FUNC_AS_TASK, FUNC_AS_TASK_WARN };
 struct problem_rec {
@@ -249,21 +250,18 @@ __vpiSysTaskCall* vpip_build_vpi_call(const char* name, int val_code, unsigned r
   __vpiUserSystf* defn = vpip_find_systf(name);
   if (!defn) {
     problems.push_back({NOT_DEFINED, name, unsigned(file_idx), unsigned(lineno)});
-    delete[] argv;
     return nullptr;
   }
   __vpiSysTaskCall* obj = nullptr;
   if (defn->info.type == vpiSysTask) {
     if (val_code != 0 || fnet) {
       problems.push_back({TASK_AS_FUNC, name, unsigned(file_idx), unsigned(lineno)});
-      delete[] argv;
       return nullptr;
     }
     obj = new systask_def;
   } else if (val_code == 0 && !fnet) {
     if (func_as_task_err) {
       problems.push_back({FUNC_AS_TASK, name, unsigned(file_idx), unsigned(lineno)});
-      delete[] argv;
       return nullptr;
     }
     if (func_as_task_warn) problems.push_back({FUNC_AS_TASK_WARN, name, unsigned(file_idx), unsigned(lineno)});
@@ -276,7 +274,6 @@ __vpiSysTaskCall* vpip_build_vpi_call(const char* name, int val_code, unsigned r
     obj = new sysfunc_str;
   } else {
     fprintf(stderr, "XXXX fnet=%p, val_code=%d\n", (void*)fnet, val_code);
-    delete[] argv;
     return nullptr;
   }
   obj->scope = vpip_peek_current_scope();
