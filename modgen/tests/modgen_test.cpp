@@ -590,3 +590,20 @@ TEST(ModgenListReader, UnknownKindIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModgenLists, EmptyListsWriteEmptyFiles) {
+  testkit::TempDir dir;
+  dir.write("modpath.lst", "# nothing yet\n");
+  dir.write("udnpath.lst", "");
+  const auto r = modgen(dir, {"-lst"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char* f : {"cmextrn.h", "cminfo.h", "cminfo2.h", "udnextrn.h", "udninfo.h", "udninfo2.h", "objects.inc"}) {
+    EXPECT_TRUE(plat_is_file(dir.file(f).c_str())) << f;
+    EXPECT_EQ(dir.read(f), "") << f;
+  }
+}
+
+}  // namespace
