@@ -341,7 +341,7 @@ void inp_meas_exprs(card* deck) {
       }
       std::string vn = "vexprint" + std::to_string(vexprint++);
       std::string rest(after);
-      c->line = c->line.substr(0, eq_at) + "=" + vn + " " + rest;
+      c->line = c->line.substr(0, eq_at) + "=" + vn + (rest.empty() ? std::string() : " " + rest);
       card* let = card_new("let " + vn + "=" + tok, 0, c->file_linenum, c->source_file);
       let->scope = c->scope;
       let->next = c;
