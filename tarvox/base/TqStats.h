@@ -2,8 +2,10 @@
 // Named statistics recorded during a run, the stage clock, and the report they feed.
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TqThreadPool.h"
@@ -61,4 +63,52 @@ public:
 private:
     static int32_t s_stageCounter;
     static double s_lastStageWallTime;
+};
+
+// Name and node size of one node type, indexed by type code.
+struct TqNodeTypeInfo {
+    const char* name;
+    size_t bytes;
+};
+
+// The counts of one tree statistics pass: the tree walker feeds nodes, branch hints and
+// variables, and the counts are recorded as per-stage entries. With fastOnly, nodes count
+// only inside the regions the walker marks as counted (functions not marked slow).
+class TqTreeStatsCounter final {
+public:
+    TqTreeStatsCounter(std::string stage, bool fastOnly, size_t typeCount, bool statsVars);
+
+    bool fastOnly() const { return m_fastOnly; }
+    // Makes the counted block current (true) or the block of the region outside (false);
+    // returns the previous choice so that the walker can restore it.
+    bool countInto(bool counted);
+    void countNode(size_t typeIndex, bool isRoot);
+    void countBranchHint(unsigned hint);
+    // A variable of the given data-type width; constant-pool tables give their element
+    // width and count.
+    void countVar(int32_t width, bool constPool, const std::string& prettyName, bool unpackedArray,
+                  int32_t elementWidth, int32_t elementCount);
+    // Records the entries of this count (nothing when the tree held only its root).
+    void record(const TqNodeTypeInfo* types) const;
+
+    static constexpr const char* BRANCH_HINT_NAMES[3] = {"", "TZ_LIKELY", "TZ_UNLIKELY"};
+
+private:
+    struct Block {
+        std::vector<uint64_t> nodes;
+        uint64_t branchHints[3] = {0, 0, 0};
+    };
+    static void grow(std::vector<uint64_t>& counts, size_t width);
+
+    std::string m_stage;
+    bool m_fastOnly;
+    bool m_statsVars;
+    bool m_onlyRoot = true;
+    Block m_counted;
+    Block m_discarded;
+    Block* m_currentp;
+    std::vector<uint64_t> m_varWidths;
+    std::vector<std::map<std::string, uint32_t>> m_varNamesByWidth;
+    std::vector<uint64_t> m_constVarWidths;
+    std::map<std::pair<int32_t, int32_t>, uint32_t> m_tableShapes;
 };

@@ -126,3 +126,68 @@ TEST(StatsReport, RunSummary) {
         << third;
     EXPECT_EQ(fourth, "1.5") << "standard output keeps its own number format";
 }
+
+namespace {
+const TqNodeTypeInfo kTypes[] = {{"NETLIST", 100}, {"VAR", 200}, {"VARREF", 100}, {"CFUNC", 300}, {"IF", 200}};
+}  // namespace
+
+TEST(TreeStats, EntriesOfOneCount) {
+    const Isolated r = runIsolated([] {
+        TqStats::statList().clear();
+        TqTreeStatsCounter counter{"Link", false, 5, false};
+        counter.countNode(0, true);
+        for (int i = 0; i < 3; ++i) counter.countNode(1, false);
+        counter.countNode(2, false);
+        counter.countNode(4, false);
+        counter.countBranchHint(0);
+        counter.countBranchHint(2);
+        counter.countVar(32, false, "a", false, 0, 0);
+        counter.countVar(32, false, "b", false, 0, 0);
+        counter.countVar(0, false, "z", false, 0, 0);
+        counter.countVar(8, true, "c", false, 0, 0);
+        counter.countVar(32, true, "t1", true, 32, 16);  // [0:15]
+        counter.countVar(32, true, "t2", true, 32, 16);  // [15:0], the same shape
+        counter.record(kTypes);
+        for (const TqStatistic& s : TqStats::statList()) {
+            std::cout << s.stage() << "|" << s.name() << "|" << s.value() << "|" << s.precision() << "\n";
+        }
+    });
+    EXPECT_EQ(r.out,
+              "Link|Vars, width     0|1|0\n"
+              "Link|Vars, width    32|2|0\n"
+              "Link|Vars Const, width     8|1|0\n"
+              "Link|Vars Table, width    32 x    16|2|0\n"
+              "Link|Node count, NETLIST|1|0\n"
+              "Link|Node count, VAR|3|0\n"
+              "Link|Node count, VARREF|1|0\n"
+              "Link|Node count, IF|1|0\n"
+              "Link|Node mem TOTAL (MiB)|0|0\n"
+              "Link|Node mem %, NETLIST|10|2\n"
+              "Link|Node mem %, VAR|60|2\n"
+              "Link|Node mem %, VARREF|10|2\n"
+              "Link|Node mem %, IF|20|2\n"
+              "Link|Branch prediction, |1|0\n"
+              "Link|Branch prediction, TZ_UNLIKELY|1|0\n");
+}
+
+TEST(TreeStats, RootOnlyAndFastRegions) {
+    const Isolated r = runIsolated([] {
+        TqStats::statList().clear();
+        TqTreeStatsCounter rootOnly{"Final", false, 5, false};
+        rootOnly.countNode(0, true);
+        rootOnly.record(kTypes);
+        std::cout << TqStats::statList().size() << " ";
+        TqTreeStatsCounter fast{"WroteFast", true, 5, true};
+        fast.countNode(0, true);
+        fast.countNode(1, false);                      // outside any function: not counted
+        const bool previous = fast.countInto(true);   // a function not marked slow
+        fast.countNode(3, false);
+        fast.countNode(2, false);
+        fast.countInto(previous);
+        fast.countVar(4, false, "v", false, 0, 0);     // variables count anywhere
+        fast.record(kTypes);
+        for (const TqStatistic& s : TqStats::statList()) std::cout << s.name() << "=" << s.value() << ";";
+    });
+    EXPECT_EQ(r.out, "0 Vars, width     4 v=1;Node count, VARREF=1;Node count, CFUNC=1;Node mem TOTAL (MiB)=0;"
+                     "Node mem %, VARREF=25;Node mem %, CFUNC=75;");
+}
