@@ -14,16 +14,12 @@ static qvx_vector4_t make_immediate_vec4_one(unsigned wid) {
 }
 
 qvx_vector4_t make_immediate_vec4(unsigned wid, uint32_t vala, uint32_t valb) {
+  // The immediate's a and b planes are the two small operands; bits above 32 are 0.
   qvx_vector4_t val(wid, BIT4_0);
-  if (valb == 0) {
-    for (unsigned i = 0; i < wid && i < 32; i++)
-      if ((vala >> i) & 1) val.set_bit(i, BIT4_1);
-    return val;
-  }
-  for (unsigned i = 0; i < wid && ((vala >> i) | (valb >> i)) && i < 32; i++) {
-    unsigned code = ((vala >> i) & 1) | (((valb >> i) & 1) << 1);
-    val.set_bit(i, qvx_bit4_t(code));
-  }
+  if (wid == 0) return val;
+  uint32_t mask = wid >= 32 ? 0xffffffffu : (uint32_t(1) << wid) - 1;
+  val.aw()[0] = vala & mask;
+  val.bw()[0] = valb & mask;
   return val;
 }
 

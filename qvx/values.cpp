@@ -86,20 +86,9 @@ void qvx_vector4_t::release_() {
   b_.val = 0;
 }
 
-qvx_vector4_t::qvx_vector4_t(unsigned size, qvx_bit4_t fill) {
-  allocate_(size);
-  fill_bits(fill);
-}
-
-qvx_vector4_t::qvx_vector4_t(const qvx_vector4_t& that) {
+void qvx_vector4_t::copy_wide_(const qvx_vector4_t& that) {
   allocate_(that.size_);
-  unsigned n = nwords();
-  if (size_ <= 32) {
-    a_.val = that.a_.val;
-    b_.val = that.b_.val;
-  } else {
-    memcpy(a_.ptr, that.a_.ptr, 2 * n * sizeof(uint32_t));
-  }
+  memcpy(a_.ptr, that.a_.ptr, 2 * nwords() * sizeof(uint32_t));
 }
 
 qvx_vector4_t::qvx_vector4_t(qvx_vector4_t&& that) noexcept {
@@ -111,7 +100,7 @@ qvx_vector4_t::qvx_vector4_t(qvx_vector4_t&& that) noexcept {
   that.b_.val = 0;
 }
 
-qvx_vector4_t& qvx_vector4_t::operator=(const qvx_vector4_t& that) {
+qvx_vector4_t& qvx_vector4_t::assign_wide_(const qvx_vector4_t& that) {
   if (this == &that) return *this;
   if (nwords() != that.nwords() || (size_ <= 32) != (that.size_ <= 32)) {
     release_();
@@ -191,16 +180,6 @@ qvx_vector4_t::qvx_vector4_t(unsigned size, double val) {
     invert();
     *this += 1;
   }
-}
-
-void qvx_vector4_t::set_bit(unsigned idx, qvx_bit4_t val) {
-  QVX_CHECK(idx < size_);
-  unsigned w = idx / 32;
-  uint32_t m = uint32_t(1) << (idx % 32);
-  uint32_t* a = aw();
-  uint32_t* b = bw();
-  a[w] = (a[w] & ~m) | ((val & 1) ? m : 0);
-  b[w] = (b[w] & ~m) | ((val & 2) ? m : 0);
 }
 
 bool qvx_vector4_t::set_vec(unsigned adr, const qvx_vector4_t& that) {
@@ -299,7 +278,7 @@ void qvx_vector4_t::setarray(unsigned adr, unsigned wid, const uint32_t* words) 
   for (unsigned i = 0; i < wid; i++) set_bit(adr + i, ((words[i / 32] >> (i % 32)) & 1) ? BIT4_1 : BIT4_0);
 }
 
-bool qvx_vector4_t::has_xz() const {
+bool qvx_vector4_t::has_xz_wide_() const {
   unsigned n = nwords();
   const uint32_t* b = bw();
   for (unsigned i = 0; i + 1 < n; i++)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
+
 enum qvx_bit4_t : unsigned char { BIT4_0 = 0, BIT4_1 = 1, BIT4_Z = 2, BIT4_X = 3 };
 
 extern const uint16_t qvx_edge_posedge, qvx_edge_negedge, qvx_edge_edge, qvx_edge_none;
@@ -31,14 +33,44 @@ class qvx_vector4_t {
   static const qvx_vector4_t nil;
 
   qvx_vector4_t() : size_(0) { a_.val = 0; b_.val = 0; }
-  explicit qvx_vector4_t(unsigned size, qvx_bit4_t fill = BIT4_X);
+  explicit qvx_vector4_t(unsigned size, qvx_bit4_t fill = BIT4_X) {
+    if (size <= 32) {
+      // Narrow vectors live inside the object: no allocation on the hot paths.
+      static const uint32_t at[4] = {0, 0xffffffffu, 0, 0xffffffffu};
+      static const uint32_t bt[4] = {0, 0, 0xffffffffu, 0xffffffffu};
+      size_ = size;
+      a_.val = at[fill];
+      b_.val = bt[fill];
+    } else {
+      allocate_(size);
+      fill_bits(fill);
+    }
+  }
   qvx_vector4_t(unsigned size, double val);
   qvx_vector4_t(const qvx_vector4_t& that, unsigned adr, unsigned wid);
-  qvx_vector4_t(const qvx_vector4_t& that);
+  qvx_vector4_t(const qvx_vector4_t& that) {
+    if (that.size_ <= 32) {
+      size_ = that.size_;
+      a_.val = that.a_.val;
+      b_.val = that.b_.val;
+    } else {
+      copy_wide_(that);
+    }
+  }
   qvx_vector4_t(qvx_vector4_t&& that) noexcept;
-  qvx_vector4_t& operator=(const qvx_vector4_t& that);
+  qvx_vector4_t& operator=(const qvx_vector4_t& that) {
+    if (size_ <= 32 && that.size_ <= 32) {
+      size_ = that.size_;
+      a_.val = that.a_.val;
+      b_.val = that.b_.val;
+      return *this;
+    }
+    return assign_wide_(that);
+  }
   qvx_vector4_t& operator=(qvx_vector4_t&& that) noexcept;
-  ~qvx_vector4_t() { release_(); }
+  ~qvx_vector4_t() {
+    if (size_ > 32) release_();
+  }
 
   unsigned size() const { return size_; }
   qvx_bit4_t value(unsigned idx) const {
@@ -46,7 +78,15 @@ class qvx_vector4_t {
     unsigned w = idx / 32, b = idx % 32;
     return qvx_bit4_t(((aw()[w] >> b) & 1) | (((bw()[w] >> b) & 1) << 1));
   }
-  void set_bit(unsigned idx, qvx_bit4_t val);
+  void set_bit(unsigned idx, qvx_bit4_t val) {
+    QVX_CHECK(idx < size_);
+    unsigned w = idx / 32;
+    uint32_t m = uint32_t(1) << (idx % 32);
+    uint32_t* a = aw();
+    uint32_t* b = bw();
+    a[w] = (a[w] & ~m) | ((val & 1) ? m : 0);
+    b[w] = (b[w] & ~m) | ((val & 2) ? m : 0);
+  }
   bool set_vec(unsigned adr, const qvx_vector4_t& that);
   void mov(unsigned dst, unsigned src, unsigned cnt);
   void copy_bits(const qvx_vector4_t& that);
@@ -55,7 +95,11 @@ class qvx_vector4_t {
   // Two-state words of bits adr..adr+wid-1; false when an X/Z bit is met and !xz_to_0.
   bool subarray(std::vector<uint32_t>& out, unsigned adr, unsigned wid, bool xz_to_0) const;
   void setarray(unsigned adr, unsigned wid, const uint32_t* words);
-  bool has_xz() const;
+  bool has_xz() const {
+    if (size_ <= 32) return (b_.val & top_mask()) != 0;
+    return has_xz_wide_();
+  }
+  bool has_xz_wide_() const;
   void change_z2x();
   void invert();
   bool eeq(const qvx_vector4_t& that) const;
@@ -83,6 +127,8 @@ class qvx_vector4_t {
  private:
   void allocate_(unsigned size);
   void release_();
+  void copy_wide_(const qvx_vector4_t& that);
+  qvx_vector4_t& assign_wide_(const qvx_vector4_t& that);
   unsigned size_;
   union word_or_ptr {
     uint32_t val;

@@ -150,7 +150,35 @@ PLI_INT32 qt_watch_calltf(PLI_BYTE8*) {
   return 0;
 }
 
+// $qt_count(signal): counts value changes silently and reports the count at the end.
+unsigned long change_count = 0;
+bool counting = false;
+
+PLI_INT32 count_cb(p_cb_data) {
+  change_count++;
+  return 0;
+}
+
+PLI_INT32 qt_count_calltf(PLI_BYTE8*) {
+  vpiHandle call = vpi_handle(vpiSysTfCall, nullptr);
+  vpiHandle it = vpi_iterate(vpiArgument, call);
+  if (!it) return 0;
+  while (vpiHandle a = vpi_scan(it)) {
+    static s_vpi_value vv = {vpiIntVal, {nullptr}};
+    s_cb_data cb;
+    memset(&cb, 0, sizeof cb);
+    cb.reason = cbValueChange;
+    cb.cb_rtn = count_cb;
+    cb.obj = a;
+    cb.value = &vv;
+    vpi_register_cb(&cb);
+  }
+  counting = true;
+  return 0;
+}
+
 PLI_INT32 end_of_sim_cb(p_cb_data data) {
+  if (counting) vpi_printf("value changes: %lu\n", change_count);
   unsigned long long t = ((unsigned long long)data->time->high << 32) | data->time->low;
   vpi_printf("end of simulation at %llu\n", t);
   return 0;
@@ -171,6 +199,9 @@ void register_tasks() {
   vpi_register_systf(&tf);
   tf.tfname = "$qt_watch";
   tf.calltf = qt_watch_calltf;
+  vpi_register_systf(&tf);
+  tf.tfname = "$qt_count";
+  tf.calltf = qt_count_calltf;
   vpi_register_systf(&tf);
 
   s_cb_data cb;
