@@ -9,7 +9,9 @@
 #include "deck_source.h"
 #include "frontend_services.h"
 #include "line_reader.h"
+#include "pathresolve.h"
 #include "preprocess.h"
+#include <unistd.h>
 #include "word_helpers.h"
 #include "testkit.h"
 #include "platform.h"
@@ -498,6 +500,88 @@ TEST_F(IpcChannel, BadStatusIsFatal) {
         inp_read_lines(nullptr, 0, nullptr, "ipc", false, false, &next);
       },
       ::testing::ExitedWithCode(1), "Error: IPC status not o.k.");
+}
+
+}  // namespace
+
+namespace {
+
+using PathResolve = DeckFixture;
+
+// Inside a death test: messages to the real standard error again.
+void stderr_messages() {
+  fe_hooks h{};
+  h.write_err = [](const char* t) { std::fputs(t, stderr); };
+  fe_install(h);
+}
+
+struct cwd_guard {
+  std::string old;
+  explicit cwd_guard(const std::string& to) {
+    char buf[4096];
+    old = getcwd(buf, sizeof buf) ? buf : ".";
+    if (chdir(to.c_str()) != 0) ADD_FAILURE() << "chdir " << to;
+  }
+  ~cwd_guard() {
+    if (chdir(old.c_str()) != 0) ADD_FAILURE() << "chdir back";
+  }
+};
+
+TEST_F(PathResolve, CurrentDirectoryBeforeIncludingDirectory) {
+  testkit::TempDir tmp;
+  tmp.write("work/x.inc", "cwd\n");
+  tmp.write("lib/x.inc", "lib\n");
+  tmp.write("lib/only.inc", "lib only\n");
+  cwd_guard g(tmp.file("work"));
+  std::string out;
+  ASSERT_TRUE(inp_pathresolve_at("x.inc", tmp.file("lib").c_str(), &out));
+  EXPECT_EQ(out, "./x.inc");
+  ASSERT_TRUE(inp_pathresolve_at("only.inc", tmp.file("lib").c_str(), &out));
+  EXPECT_EQ(out, tmp.file("lib") + "/only.inc");
+  EXPECT_FALSE(inp_pathresolve_at("none.inc", tmp.file("lib").c_str(), &out));
+}
+
+TEST_F(PathResolve, SourcepathAndMingwNames) {
+  testkit::TempDir tmp;
+  tmp.write("12/y.lib", "y\n");
+  tmp.write("sp/z.lib", "z\n");
+  cwd_guard g(tmp.path());
+  std::vector<fe_value> sp(2);
+  sp[0].kind = fe_value::INT;
+  sp[0].ival = 12;
+  sp[1].kind = fe_value::STRING;
+  sp[1].sval = tmp.file("sp");
+  fe_set_list("sourcepath", sp);
+  std::string out;
+  ASSERT_TRUE(inp_pathresolve("y.lib", &out));
+  EXPECT_EQ(out, "12/y.lib");
+  ASSERT_TRUE(inp_pathresolve("z.lib", &out));
+  EXPECT_EQ(out, tmp.file("sp") + "/z.lib");
+  // /c/... is looked up as c:/... only with mingwpath set
+  EXPECT_FALSE(inp_pathresolve("/q/none.lib", &out));
+  sp.resize(1);
+  sp[0].kind = fe_value::BOOL;
+  fe_set_list("sourcepath", sp);
+  EXPECT_EXIT((stderr_messages(), inp_pathresolve("nothing.lib", &out)), ::testing::ExitedWithCode(1),
+              "ERROR: enumeration value `CP_BOOL' or `CP_LIST' not handled in inp_pathresolve");
+}
+
+TEST_F(PathResolve, EnvironmentVariables) {
+  testkit::TempDir tmp;
+  tmp.write("a/b/f.lib", "f\n");
+  plat_setenv("KVX_A", tmp.file("a").c_str());
+  plat_setenv("KVX_B", "b");
+  plat_setenv("KVX_F", tmp.file("a/b/f.lib").c_str());
+  std::string out;
+  ASSERT_TRUE(inp_pathresolve_at("$KVX_A/b/f.lib", "/nowhere", &out));
+  EXPECT_EQ(out, tmp.file("a") + "/b/f.lib");
+  ASSERT_TRUE(inp_pathresolve_at("$KVX_A/$KVX_B/f.lib", "/nowhere", &out));
+  EXPECT_EQ(out, tmp.file("a") + "/b/f.lib");
+  ASSERT_TRUE(inp_pathresolve_at("$KVX_F", nullptr, &out));
+  EXPECT_EQ(out, tmp.file("a/b/f.lib"));
+  ASSERT_TRUE(inp_pathresolve_at("$KVX_A\\b\\f.lib", nullptr, &out));
+  EXPECT_EXIT((stderr_messages(), inp_pathresolve_at("$KVX_UNSET_VARIABLE/x", nullptr, &out)), ::testing::ExitedWithCode(1),
+              "Error: Cannot read environmental variable KVX_UNSET_VARIABLE");
 }
 
 }  // namespace
