@@ -168,12 +168,16 @@ void* cx_fft(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* p
     tfree(f);
     return nullptr;
   }
+  if (fft_init(m) != 0) {
+    std::fprintf(stderr, "Error: not enough memory for the FFT of %d points\n", N);
+    tfree(f);
+    return nullptr;
+  }
   add_scale("fft_scale", 2, f, K);
   std::printf("FFT: Time span: %g s, input length: %d, zero padding: %d\n", span, L, N - L);
   std::printf("FFT: Frequency resolution: %g Hz, output length: %d\n", 1.0 / span, K);
 
   cx_complex* out = TMALLOC(cx_complex, K);
-  fft_init(m);
   if (type == VF_COMPLEX) {
     const cx_complex* in = static_cast<const cx_complex*>(data);
     std::vector<cx_complex> work(n, cx_complex{0, 0});
@@ -236,6 +240,11 @@ void* cx_ifft(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* 
     t = TMALLOC(double, K);
     for (int i = 0; i < K; ++i) t[i] = i;
   }
+  if (fft_init(m) != 0) {
+    std::fprintf(stderr, "Error: not enough memory for the FFT of %d points\n", N);
+    tfree(t);
+    return nullptr;
+  }
   const double T = t[K - 1] - t[0];
   add_scale("ifft_scale", 1, t, K);
   std::printf("IFFT: Frequency span: %g Hz, input length: %d, zero padding: %d\n", L / T, L, N - L);
@@ -249,7 +258,6 @@ void* cx_ifft(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* 
     const double* in = static_cast<const double*>(data);
     for (int i = 0; i < L; ++i) work[i] = {in[i], 0.0};
   }
-  fft_init(m);
   fft_inverse(work.data(), m, 1);
   fft_free();
   cx_complex* out = TMALLOC(cx_complex, K);
