@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "zkwdump.h"
@@ -62,7 +64,15 @@ int zkwdump_parse_signal_list(const char* text, std::vector<uint32_t>& out) {
     if (hi < lo) std::swap(lo, hi);
     // A list too long to hold is a memory failure, reported as the reader reports one.
     const uint64_t want = static_cast<uint64_t>(hi) - lo + 1 + out.size();
-    if (want > (uint64_t{1} << 28)) {
+    bool held = want <= (uint64_t{1} << 28);
+    if (held) {
+      try {
+        if (want > out.capacity()) out.reserve(std::max(static_cast<size_t>(want), 2 * out.capacity()));
+      } catch (const std::bad_alloc&) {
+        held = false;
+      }
+    }
+    if (!held) {
       std::fflush(stdout);
       std::fprintf(stderr, "libzkw could not allocate %zu elements of size %zu bytes. Terminating.\n",
                    static_cast<size_t>(want), sizeof(uint32_t));

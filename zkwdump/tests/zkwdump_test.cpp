@@ -345,3 +345,14 @@ TEST(ZkwdumpOptions, SignalNumberRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZkwdumpCli, SignalListTooLargeToHold) {
+  testkit::TempDir dir;
+  const auto r = zkwdump({"-s", "-f", "0-4294967295", dir.write("t.zkw", zw_fixture())});
+  EXPECT_EQ(r.status, 12);
+  EXPECT_EQ(r.err, "libzkw could not allocate 4294967296 elements of size 4 bytes. Terminating.\n");
+}
+
+}  // namespace
