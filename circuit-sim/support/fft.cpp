@@ -189,6 +189,25 @@ void radix4(cx_complex* x, size_t n, size_t q, const double* c, size_t tab_n) {
 }
 #endif
 
+// The first radix-4 stage of an even exponent: 4-point transforms, all twiddle factors 1.
+template <bool Inverse>
+void radix4_unit(cx_complex* x, size_t n) {
+  for (size_t g = 0; g < n; g += 4) {
+    const cx_complex a0 = x[g], a1 = x[g + 1], a2 = x[g + 2], a3 = x[g + 3];
+    const double t0r = a0.re + a1.re, t0i = a0.im + a1.im;
+    const double t1r = a0.re - a1.re, t1i = a0.im - a1.im;
+    const double t2r = a2.re + a3.re, t2i = a2.im + a3.im;
+    const double t3r = a2.re - a3.re, t3i = a2.im - a3.im;
+    // t3 turned by -i (forward) or +i (inverse).
+    const double u3r = Inverse ? -t3i : t3i;
+    const double u3i = Inverse ? t3r : -t3r;
+    x[g] = {t0r + t2r, t0i + t2i};
+    x[g + 2] = {t0r - t2r, t0i - t2i};
+    x[g + 1] = {t1r + u3r, t1i + u3i};
+    x[g + 3] = {t1r - u3r, t1i - u3i};
+  }
+}
+
 // Runs the stages of an N-point block (N = Q0 times a power of 4) whose input is already in
 // bit-reversed order. Blocks larger than the cache block are done depth first: each quarter
 // gets all its stages while it is still in cache, then one radix-4 stage joins them.
@@ -200,8 +219,14 @@ void stages(cx_complex* x, size_t n, size_t q0, size_t block, const double* c, s
     radix4<Inverse>(x, n, quarter, c, tab_n);
     return;
   }
-  if (q0 == 2) radix2_first(x, n);
-  for (size_t q = q0; 4 * q <= n; q *= 4) radix4<Inverse>(x, n, q, c, tab_n);
+  size_t q = q0;
+  if (q0 == 2) {
+    radix2_first(x, n);
+  } else if (n >= 4) {
+    radix4_unit<Inverse>(x, n);
+    q = 4;
+  }
+  for (; 4 * q <= n; q *= 4) radix4<Inverse>(x, n, q, c, tab_n);
 }
 
 // Complex transform of 2^M points in place; the cosine table was built for 2^TAB_M points.
