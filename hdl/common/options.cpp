@@ -5,6 +5,7 @@
 
 #include "common/console_io.h"
 #include "common/errorout.h"
+#include "common/file_comments.h"
 #include "common/files_map.h"
 #include "common/flags.h"
 #include "common/name_table.h"
@@ -120,6 +121,7 @@ void Initialize() {
   Vhdl::Lists::Initialize();
   Vhdl::Nodes::Initialize();
   Files_Map::Initialize();
+  File_Comments::Initialize();
   Libraries::Initialize();
   Vhdl::Errors::Initialize();
   bool ok = Outputs::Open_File();
@@ -132,6 +134,7 @@ void Finalize() {
   Vhdl::Lists::Finalize();
   Vhdl::Nodes::Finalize();
   Files_Map::Finalize();
+  File_Comments::Finalize();
   Libraries::Finalize();
 }
 
