@@ -66,7 +66,29 @@ inline size_t rev_bits(const uint16_t* t, int k, size_t x) {
   return (static_cast<size_t>(t[x >> 1]) | ((x & 1) << (k - 1)));
 }
 
-// Bit-reversal permutation of 2^M complex values, each multiplied by SCALE.
+// Reversal of all M bits of X through the half-width table of K = M / 2.
+inline size_t rev_full(const uint16_t* t, int m, size_t x) {
+  const int k = m / 2;
+  const int hi_shift = m - k;
+  const size_t lo = x & ((size_t{1} << k) - 1);
+  const size_t hi = x >> hi_shift;
+  const size_t mid = (m & 1) ? (x >> k) & 1 : 0;
+  return (rev_bits(t, k, lo) << hi_shift) | (mid << k) | rev_bits(t, k, hi);
+}
+
+inline void swap_scaled(cx_complex* x, size_t i, size_t j, double scale) {
+  if (i < j) {
+    const cx_complex a = x[i], b = x[j];
+    x[i] = {b.re * scale, b.im * scale};
+    x[j] = {a.re * scale, a.im * scale};
+  } else if (i == j && scale != 1.0) {
+    x[i] = {x[i].re * scale, x[i].im * scale};
+  }
+}
+
+// Bit-reversal permutation of 2^M complex values, each multiplied by SCALE. Indices are
+// visited in 8 x 8 tiles (three top bits by three bottom bits around fixed middle bits) so
+// that both the values and their partners come from a few cache lines at a time.
 void permute(cx_complex* x, int m, double scale) {
   const size_t n = size_t{1} << m;
   if (m <= 1) {
@@ -74,26 +96,19 @@ void permute(cx_complex* x, int m, double scale) {
       for (size_t i = 0; i < n; ++i) x[i] = {x[i].re * scale, x[i].im * scale};
     return;
   }
-  const int k = m / 2;
-  const uint16_t* t = g_bitrev[k];
-  const bool odd = (m & 1) != 0;
-  const size_t lo_count = size_t{1} << k;
-  const int hi_shift = odd ? k + 1 : k;
-  for (size_t hi = 0; hi < lo_count; ++hi) {
-    const size_t rhi = rev_bits(t, k, hi);
-    for (size_t mid = 0; mid <= static_cast<size_t>(odd); ++mid) {
-      for (size_t lo = 0; lo < lo_count; ++lo) {
-        const size_t i = (hi << hi_shift) | (mid << k) | lo;
-        const size_t j = (rev_bits(t, k, lo) << hi_shift) | (mid << k) | rhi;
-        if (i < j) {
-          const cx_complex a = x[i], b = x[j];
-          x[i] = {b.re * scale, b.im * scale};
-          x[j] = {a.re * scale, a.im * scale};
-        } else if (i == j && scale != 1.0) {
-          x[i] = {x[i].re * scale, x[i].im * scale};
-        }
-      }
-    }
+  const uint16_t* t = g_bitrev[m / 2];
+  if (m < 6) {
+    for (size_t i = 0; i < n; ++i) swap_scaled(x, i, rev_full(t, m, i), scale);
+    return;
+  }
+  static constexpr size_t r3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int top = m - 3;
+  const size_t mids = size_t{1} << (m - 6);
+  for (size_t mid = 0; mid < mids; ++mid) {
+    const size_t ib = mid << 3;
+    const size_t jb = rev_full(t, m, ib);
+    for (size_t h = 0; h < 8; ++h)
+      for (size_t l = 0; l < 8; ++l) swap_scaled(x, (h << top) | ib | l, (r3[l] << top) | jb | r3[h], scale);
   }
 }
 
