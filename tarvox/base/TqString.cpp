@@ -7,6 +7,12 @@
 #include <cstring>
 #include <iostream>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define TQ_SHA_NI 1
+#endif
+
 #include "TqError.h"
 #include "TqOptions.h"
 
@@ -365,7 +371,9 @@ THashSha256::THashSha256()
 
 THashSha256::THashSha256(std::string_view text) : THashSha256{} { insert(text); }
 
-void THashSha256::compress(const uint8_t* blockp) {
+namespace {
+
+void compressPortable(uint32_t state[8], const uint8_t* blockp) {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i) {
         w[i] = (uint32_t{blockp[i * 4]} << 24) | (uint32_t{blockp[i * 4 + 1]} << 16)
@@ -404,6 +412,74 @@ void THashSha256::compress(const uint8_t* blockp) {
     state[7] += h;
 }
 
+#ifdef TQ_SHA_NI
+bool cpuHasShaNi() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3 = c & (1u << 9);
+    const bool sse41 = c & (1u << 19);
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return ssse3 && sse41 && (b & (1u << 29));
+}
+
+// The rounds on the processor's SHA instructions: state kept as ABEF and CDGH halves,
+// four rounds per step with the message schedule computed four words at a time.
+__attribute__((target("sha,sse4.1,ssse3"))) void compressShaNi(uint32_t state[8], const uint8_t* datap,
+                                                                size_t blocks) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);
+    state1 = _mm_shuffle_epi32(state1, 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
+    while (blocks--) {
+        const __m128i abefSave = state0;
+        const __m128i cdghSave = state1;
+        __m128i w[4];
+        for (int g = 0; g < 16; ++g) {
+            __m128i& cur = w[g & 3];
+            if (g < 4) {
+                cur = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(datap + 16 * g)), byteSwap);
+            } else {
+                __m128i next = _mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]);
+                next = _mm_add_epi32(next, _mm_alignr_epi8(w[(g + 3) & 3], w[(g + 2) & 3], 4));
+                cur = _mm_sha256msg2_epu32(next, w[(g + 3) & 3]);
+            }
+            __m128i msg = _mm_add_epi32(cur, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s_sha256K[4 * g])));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+            msg = _mm_shuffle_epi32(msg, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+        }
+        state0 = _mm_add_epi32(state0, abefSave);
+        state1 = _mm_add_epi32(state1, cdghSave);
+        datap += 64;
+    }
+    tmp = _mm_shuffle_epi32(state0, 0x1B);
+    state1 = _mm_shuffle_epi32(state1, 0xB1);
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);
+    state1 = _mm_alignr_epi8(state1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), state1);
+}
+
+const bool s_cpuHasShaNi = cpuHasShaNi();
+#endif
+
+}  // namespace
+
+bool THashSha256::hardwareAllowed = true;
+
+void THashSha256::compress(const uint8_t* blocksp, size_t blocks) {
+#ifdef TQ_SHA_NI
+    if (s_cpuHasShaNi && hardwareAllowed) {
+        compressShaNi(state, blocksp, blocks);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < blocks; ++i) compressPortable(state, blocksp + 64 * i);
+}
+
 void THashSha256::insert(const void* datap, size_t length) {
     if (finalized) TQ_FATAL_SRC("TqString", "Called THashSha256::insert after finalized the hash value");
     total += length;
@@ -414,14 +490,13 @@ void THashSha256::insert(const void* datap, size_t length) {
         bytes += take;
         length -= take;
         if (pending.size() < 64) return;
-        compress(reinterpret_cast<const uint8_t*>(pending.data()));
+        compress(reinterpret_cast<const uint8_t*>(pending.data()), 1);
         pending.clear();
     }
-    while (length >= 64) {
-        compress(bytes);
-        bytes += 64;
-        length -= 64;
-    }
+    const size_t blocks = length / 64;
+    if (blocks) compress(bytes, blocks);
+    bytes += blocks * 64;
+    length -= blocks * 64;
     pending.assign(reinterpret_cast<const char*>(bytes), length);
 }
 
@@ -448,8 +523,7 @@ void THashSha256::finalize() {
     const size_t blocks = (n >= 56) ? 2 : 1;
     const uint64_t bits = total * 8;
     for (int i = 0; i < 8; ++i) block[blocks * 64 - 1 - static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
-    compress(block);
-    if (blocks == 2) compress(block + 64);
+    compress(block, blocks);
     pending.clear();
 }
 

@@ -49,9 +49,12 @@ public:
     std::string digestSymbol();
     uint64_t digestUInt64();
     static void selfTest();
+    // Whether the processor's SHA instructions may be used (where present); tests turn it
+    // off to check the portable rounds.
+    static bool hardwareAllowed;
 
 private:
-    void compress(const uint8_t* blockp);
+    void compress(const uint8_t* blocksp, size_t blocks);
     uint32_t state[8];
     std::string pending;
     uint64_t total = 0;

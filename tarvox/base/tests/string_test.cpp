@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TqHash.h"
+#include "TqOs.h"
 #include "TqString.h"
 #include "isolate.h"
 
@@ -272,4 +273,24 @@ TEST(TqUniqueNames, Modes) {
         EXPECT_EQ(r.exitCode, 1) << bad;
         EXPECT_TRUE(r.err.find("Prefix must") != std::string::npos) << r.err;
     }
+}
+
+TEST(Sha256, PortableAndHardwareRoundsAgree) {
+    std::string data;
+    uint64_t seed[2] = {12345, 678910};
+    for (int i = 0; i < 5000; ++i) data += static_cast<char>(TqOs::randomStep(seed) & 0xff);
+    for (const size_t length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 127u, 128u, 1000u, 5000u}) {
+        const std::string message = data.substr(0, length);
+        THashSha256::hardwareAllowed = false;
+        THashSha256 portable{message};
+        const std::string portableHex = portable.digestHex();
+        THashSha256::hardwareAllowed = true;
+        THashSha256 hardware;
+        hardware.insert(message.substr(0, length / 3));
+        hardware.insert(message.substr(length / 3));
+        EXPECT_EQ(hardware.digestHex(), portableHex) << "length " << length;
+    }
+    THashSha256::hardwareAllowed = false;
+    EXPECT_EQ(THashSha256{"abc"}.digestHex(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    THashSha256::hardwareAllowed = true;
 }
