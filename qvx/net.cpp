@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "schedule.h"
+#include "signals.h"
 
 unsigned long count_qvx_nets = 0, count_functors = 0, count_filters = 0, count_functors_sig = 0;
 unsigned long count_functors_logic = 0, count_functors_bufif = 0, count_functors_resolv = 0;
@@ -167,6 +168,19 @@ void qvx_net_t::unlink(qvx_net_ptr_t p) {
     cur = next;
   }
   n->port[p.port()] = qvx_net_ptr_t();
+}
+
+void qvx_net_t::count_drivers(unsigned idx, unsigned counts[4]) {
+  qvx_wire_base* wire = fil ? fil->as_wire() : nullptr;
+  QVX_CHECK(wire && "wire");
+  for (unsigned i = 0; i < 4; i++) counts[i] = 0;
+  if (wire->is_forced(idx)) counts[3] = 1;
+  switch (wire->driven_value(idx)) {
+    case BIT4_0: counts[0] += 1; break;
+    case BIT4_1: counts[1] += 1; break;
+    case BIT4_X: counts[2] += 1; break;
+    case BIT4_Z: break;
+  }
 }
 
 void qvx_send_vec4(qvx_net_ptr_t ptr, const qvx_vector4_t& val, qvx_context_t context) {

@@ -400,10 +400,7 @@ PLI_INT32 vpi_control(PLI_INT32 operation, ...) {
 PLI_INT32 vpip_count_drivers(vpiHandle ref, unsigned idx, unsigned counts[4]) {
   auto* sig = dynamic_cast<__vpiSignal*>(ref);
   QVX_CHECK(sig);
-  for (int i = 0; i < 4; i++) counts[i] = 0;
-  qvx_wire_base* w = sig->node->fil ? sig->node->fil->as_wire() : nullptr;
-  QVX_CHECK(w && "wire");
-  counts[3] = 0;
+  sig->node->count_drivers(idx, counts);
   return 0;
 }
 

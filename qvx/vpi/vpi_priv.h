@@ -207,9 +207,12 @@ struct __vpiSignal : public __vpiHandle {
   void vpi_get_value(p_vpi_value val) override;
   vpiHandle vpi_put_value(p_vpi_value val, int flags) override;
   vpiHandle vpi_handle(int code) override;
+  vpiHandle vpi_index(int idx) override;
   unsigned width() const;
+  vpiHandle get_index(int idx);
 
   int type_code_ = vpiReg;
+  struct __vpiBit* bits = nullptr;
   __vpiScope* scope = nullptr;
   const char* name = nullptr;
   __vpiDecConst msb, lsb;

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "../signals.h"
 #include "../vthread.h"
@@ -192,6 +194,106 @@ vpiHandle __vpiSignal::vpi_put_value(p_vpi_value vp, int flags) {
     qvx_send_vec4(qvx_net_ptr_t(node, 0), val, vthread_get_wt_context());
   }
   return this;
+}
+
+// ---- bit handles -----------------------------------------------------------------------------
+
+struct __vpiBit : public __vpiHandle {
+  __vpiSignal* parent = nullptr;
+  unsigned pos = 0;  // vector position, 0 = least significant
+  __vpiDecConst index;
+  int get_type_code() const override {
+    if (parent->type_code_ == vpiNet) return vpiNetBit;
+    QVX_CHECK(parent->type_code_ == vpiReg);
+    return vpiRegBit;
+  }
+  int vpi_get(int code) override {
+    switch (code) {
+      case vpiSize:
+      case vpiScalar: return 1;
+      case vpiVector:
+      case vpiArray:
+      case vpiSigned: return 0;
+      case vpiLineNo: return 0;
+      case vpiAutomatic: return parent->vpi_get(vpiAutomatic);
+      case vpiIndex: return index.value;
+    }
+    fprintf(stderr, "VPI error: unknown bit_get property %d.\n", code);
+    return -1;
+  }
+  char* vpi_get_str(int code) override {
+    if (code == vpiFile) return simple_set_rbuf_str(file_names.empty() ? "" : file_names[0].c_str());
+    if (code == vpiName || code == vpiFullName) {
+      std::string idx = std::to_string(index.value);
+      return generic_get_str(code, parent->scope, parent->name, idx.c_str());
+    }
+    return nullptr;
+  }
+  vpiHandle vpi_handle(int code) override {
+    switch (code) {
+      case vpiModule:
+      case vpiScope: return parent->vpi_handle(code);
+      case vpiIndex: return &index;
+      case vpiParent: return parent;
+    }
+    return nullptr;
+  }
+  void vpi_get_value(p_vpi_value vp) override {
+    qvx_signal_value* sig = signal_value_of(parent->node);
+    qvx_vector4_t v(1, pos < sig->value_size() ? sig->value(pos) : BIT4_X);
+    if (vp->format == vpiObjTypeVal) vp->format = vpiIntVal;
+    switch (vp->format) {
+      case vpiBinStrVal:
+      case vpiOctStrVal:
+      case vpiDecStrVal:
+      case vpiHexStrVal:
+      case vpiScalarVal:
+      case vpiIntVal:
+      case vpiRealVal:
+      case vpiStringVal:
+      case vpiVectorVal: vpip_vec4_get_value(v, 1, false, vp); break;
+      case vpiSuppressVal: break;
+      default:
+        fprintf(stderr, "internal error: get_value() type %d is not implemented for bit select %s[%d] in scope %s.\n",
+                vp->format, parent->name ? parent->name : "", index.value, parent->scope ? parent->scope->name : "");
+    }
+  }
+  vpiHandle vpi_put_value(p_vpi_value vp, int flags) override {
+    if (flags == vpiForceFlag || flags == vpiReleaseFlag) {
+      fprintf(stderr, "Sorry: vpi_put_value() for %s does not currently support force/release.\n",
+              vpi_get_str(vpiFullName));
+      return nullptr;
+    }
+    qvx_vector4_t v = vec4_from_vpi_value(vp, 1);
+    unsigned w = parent->width();
+    if (parent->type_code_ == vpiNet)
+      parent->node->send_vec4_pv(v, pos, w, vthread_get_wt_context());
+    else
+      qvx_send_vec4_pv(qvx_net_ptr_t(parent->node, 0), v, pos, w, vthread_get_wt_context());
+    return this;
+  }
+};
+
+vpiHandle __vpiSignal::vpi_index(int idx) {
+  if (type_code_ != vpiNet && type_code_ != vpiReg) return nullptr;
+  return get_index(idx);
+}
+
+vpiHandle __vpiSignal::get_index(int idx) {
+  int lo = std::min(msb.value, lsb.value), hi = std::max(msb.value, lsb.value);
+  if (idx < lo || idx > hi) return nullptr;
+  if (!bits) {
+    // All bits of a signal are made together on first use and kept with it.
+    unsigned w = width();
+    bits = new __vpiBit[w];
+    for (unsigned k = 0; k < w; k++) {
+      bits[k].parent = this;
+      bits[k].pos = k;
+      bits[k].index.value = msb.value >= lsb.value ? lsb.value + int(k) : lsb.value - int(k);
+    }
+  }
+  unsigned pos = unsigned(msb.value >= lsb.value ? idx - lsb.value : lsb.value - idx);
+  return &bits[pos];
 }
 
 static __vpiSignal* make_signal(int type, __vpiScope* scope, const char* name, int msb, int lsb, bool is_signed, qvx_net_t* net) {
