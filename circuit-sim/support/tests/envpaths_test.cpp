@@ -156,6 +156,13 @@ TEST(Time, DateStringAndTimers) {
   timer_diff(&a, &b, &s, &ms);
   EXPECT_EQ(s, 1);
   EXPECT_EQ(ms, 200);
+  // The start-up stamp taken on itself makes every later reading relative to start-up.
+  const TimerStamp saved = timer_startup;
+  timer_stamp(&timer_startup);
+  const double since = seconds_elapsed();
+  EXPECT_GE(since, 0.0);
+  EXPECT_LT(since, 5.0);
+  timer_startup = saved;
   TimerStamp t1, t2;
   timer_stamp(&t1);
   timer_stamp(&t2);
