@@ -237,3 +237,76 @@ TEST_F(TreeTest, RelaxedErrorsAndHint) {
 }
 
 }  // namespace
+
+#include "vhdl/libraries.h"
+#include "vhdl/vhdl_nodes_gc.h"
+
+namespace {
+
+using namespace Vhdl::Nodes;
+
+class CheckerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Errorout::Reset();
+    Flags::Reset();
+    Options::Initialize();
+  }
+  // A design unit whose entity has one generic with a default value.
+  Iir Unit_With_Generic(Iir& gen, Iir& lit) {
+    Iir du = Create_Iir(Iir_Kind_Design_Unit);
+    Iir ent = Create_Iir(Iir_Kind_Entity_Declaration);
+    Set_Library_Unit(du, ent);
+    Set_Design_Unit(ent, du);
+    gen = Create_Iir(Iir_Kind_Interface_Constant_Declaration);
+    Set_Identifier(gen, Name_Table::Get_Identifier("g"));
+    Set_Parent(gen, ent);
+    lit = Create_Iir(Iir_Kind_Integer_Literal);
+    Set_Default_Value(gen, lit);
+    Set_Generic_Chain(ent, gen);
+    return du;
+  }
+};
+
+TEST_F(CheckerTest, CleanTreePasses) {
+  Iir gen, lit;
+  Iir du = Unit_With_Generic(gen, lit);
+  EXPECT_NO_THROW(Vhdl::Nodes_GC::Check_Tree(du));
+}
+
+TEST_F(CheckerTest, DoublyOwnedNode) {
+  Iir gen, lit;
+  Iir du = Unit_With_Generic(gen, lit);
+  Iir gen2 = Create_Iir(Iir_Kind_Interface_Constant_Declaration);
+  Set_Identifier(gen2, Name_Table::Get_Identifier("h"));
+  Set_Default_Value(gen2, lit);
+  Set_Chain(gen, gen2);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(Vhdl::Nodes_GC::Check_Tree(du), Types::Internal_Error);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Already marked integer_literal [" + std::to_string(lit) + "] 0\n");
+}
+
+TEST_F(CheckerTest, EarlyReference) {
+  Iir gen, lit;
+  Iir du = Unit_With_Generic(gen, lit);
+  Iir later = Create_Iir(Iir_Kind_Integer_Literal);
+  Set_Type(lit, later);  // a reference to a node that no walk reached
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(Vhdl::Nodes_GC::Check_Tree(du), Types::Internal_Error);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "early reference to type in integer_literal [" + std::to_string(lit) + "] 0\n");
+}
+
+TEST_F(CheckerTest, UnreferencedNodes) {
+  ASSERT_EQ(Libraries::Get_Libraries_Chain(), Null_Iir);
+  Iir stray = Create_Iir(Iir_Kind_Null_Literal);
+  Iir freed = Create_Iir(Iir_Kind_Null_Literal);
+  Free_Iir(freed);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(Vhdl::Nodes_GC::Report_Unreferenced(), Types::Internal_Error);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "** unreferenced nodes:\nnull_literal [" + std::to_string(stray) + "]\n");
+}
+
+}  // namespace
