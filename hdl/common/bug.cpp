@@ -1,6 +1,7 @@
 #include "common/bug.h"
 
 #include <cctype>
+#include <cstdio>
 #include <typeinfo>
 
 #include "common/console_io.h"
@@ -75,6 +76,12 @@ void Disp_Bug_Box(const std::exception* except) {
     Console_IO::Put_Line_Err(std::string("raised ") + name + " : " + except->what());
   }
   Console_IO::Put_Line_Err(Stars);
+}
+
+int Report_Internal_Error(const std::exception* except) {
+  std::fflush(stdout);
+  Disp_Bug_Box(except);
+  return Internal_Error_Status;
 }
 
 }  // namespace Bug

@@ -18,5 +18,8 @@ void Set_Command_Line(const std::vector<std::string>& argv);
 std::string Filter_Compiler_Version(const std::string& raw);
 // Status with which a program ends after the box.
 constexpr int Internal_Error_Status = 2;
+// The outermost handler of a program: writes the box and returns the exit status (2) that
+// the program's main returns.
+int Report_Internal_Error(const std::exception* except);
 
 }  // namespace Bug
