@@ -138,33 +138,41 @@ void radix4(cx_complex* x, size_t n, size_t q, const double* c, size_t tab_n) {
   // Multiplying by -i (forward) or +i (inverse): swap the parts and negate one.
   const __m128d rot_sign = Inverse ? _mm_set_pd(1.0, -1.0) : _mm_set_pd(-1.0, 1.0);
   double* base = reinterpret_cast<double*>(x);
-  for (size_t g = 0; g < n; g += 4 * q) {
-    double* p0 = base + 2 * g;
+  // One butterfly on the four values starting at P0, q values apart.
+  auto butterfly = [&](double* p0, __m128d v1r, __m128d v1i, __m128d v2r, __m128d v2i) {
     double* p1 = p0 + 2 * q;
     double* p2 = p1 + 2 * q;
     double* p3 = p2 + 2 * q;
+    const __m128d a0 = _mm_loadu_pd(p0), a1 = _mm_loadu_pd(p1);
+    const __m128d a2 = _mm_loadu_pd(p2), a3 = _mm_loadu_pd(p3);
+    const __m128d b1 = cmul(a1, v1r, v1i), b3 = cmul(a3, v1r, v1i);
+    const __m128d t0 = _mm_add_pd(a0, b1), t1 = _mm_sub_pd(a0, b1);
+    const __m128d t2 = _mm_add_pd(a2, b3), t3 = _mm_sub_pd(a2, b3);
+    const __m128d u2 = cmul(t2, v2r, v2i);
+    const __m128d v3 = cmul(t3, v2r, v2i);
+    const __m128d u3 = _mm_mul_pd(_mm_shuffle_pd(v3, v3, 1), rot_sign);
+    _mm_storeu_pd(p0, _mm_add_pd(t0, u2));
+    _mm_storeu_pd(p2, _mm_sub_pd(t0, u2));
+    _mm_storeu_pd(p1, _mm_add_pd(t1, u3));
+    _mm_storeu_pd(p3, _mm_sub_pd(t1, u3));
+  };
+  // Twiddles of K: W(4q)^k and its square W(2q)^k, each as the pair of registers cmul takes.
+  struct Tw {
+    __m128d r1, i1, r2, i2;
+  };
+  auto twiddle = [&](size_t k) {
+    const size_t mi = k * step;
+    const double w2r = c[mi];
+    const double w2i = Inverse ? c[quarter - mi] : -c[quarter - mi];
+    const double w1r = w2r * w2r - w2i * w2i;
+    const double w1i = 2.0 * w2r * w2i;
+    return Tw{_mm_set1_pd(w1r), _mm_set_pd(w1i, -w1i), _mm_set1_pd(w2r), _mm_set_pd(w2i, -w2i)};
+  };
+  for (size_t g = 0; g < n; g += 4 * q)
     for (size_t k = 0; k < q; ++k) {
-      const size_t mi = k * step;
-      const double w2r = c[mi];
-      const double w2i = Inverse ? c[quarter - mi] : -c[quarter - mi];
-      const double w1r = w2r * w2r - w2i * w2i;
-      const double w1i = 2.0 * w2r * w2i;
-      const __m128d v1r = _mm_set1_pd(w1r), v1i = _mm_set_pd(w1i, -w1i);
-      const __m128d v2r = _mm_set1_pd(w2r), v2i = _mm_set_pd(w2i, -w2i);
-      const __m128d a0 = _mm_loadu_pd(p0 + 2 * k), a1 = _mm_loadu_pd(p1 + 2 * k);
-      const __m128d a2 = _mm_loadu_pd(p2 + 2 * k), a3 = _mm_loadu_pd(p3 + 2 * k);
-      const __m128d b1 = cmul(a1, v1r, v1i), b3 = cmul(a3, v1r, v1i);
-      const __m128d t0 = _mm_add_pd(a0, b1), t1 = _mm_sub_pd(a0, b1);
-      const __m128d t2 = _mm_add_pd(a2, b3), t3 = _mm_sub_pd(a2, b3);
-      const __m128d u2 = cmul(t2, v2r, v2i);
-      const __m128d v3 = cmul(t3, v2r, v2i);
-      const __m128d u3 = _mm_mul_pd(_mm_shuffle_pd(v3, v3, 1), rot_sign);
-      _mm_storeu_pd(p0 + 2 * k, _mm_add_pd(t0, u2));
-      _mm_storeu_pd(p2 + 2 * k, _mm_sub_pd(t0, u2));
-      _mm_storeu_pd(p1 + 2 * k, _mm_add_pd(t1, u3));
-      _mm_storeu_pd(p3 + 2 * k, _mm_sub_pd(t1, u3));
+      const Tw w = twiddle(k);
+      butterfly(base + 2 * (g + k), w.r1, w.i1, w.r2, w.i2);
     }
-  }
 }
 #else
 template <bool Inverse>
