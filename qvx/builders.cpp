@@ -19,16 +19,19 @@ static unsigned width_of(int msb, int lsb) { return unsigned(msb >= lsb ? msb - 
 
 void compile_variable(const std::string& label, const std::string& name, int msb, int lsb, int vpi_type_code, bool signed_flag,
                       bool local_flag) {
-  if (in_automatic_scope()) {
-    compile_error_msg("sorry: variables of automatic scopes are not supported");
-    return;
-  }
   unsigned wid = width_of(msb, lsb);
   qvx_bit4_t init = vpi_type_code == vpiIntVar ? BIT4_0 : BIT4_X;
   auto* net = new qvx_net_t;
-  auto* fil = new qvx_wire_vec4(wid, init);
-  net->fil = fil;
-  net->fun = new qvx_fun_signal4_sa(wid, BIT4_X);
+  qvx_wire_vec4* fil = nullptr;
+  if (in_automatic_scope()) {
+    auto* fun = new qvx_fun_signal4_aa(wid, init);
+    net->fun = fun;
+    net->fil = fun;
+  } else {
+    fil = new qvx_wire_vec4(wid, init);
+    net->fil = fil;
+    net->fun = new qvx_fun_signal4_sa(wid, BIT4_X);
+  }
   define_functor_symbol(label, net);
   if (!local_flag) {
     vpiHandle obj = nullptr;
@@ -43,24 +46,28 @@ void compile_variable(const std::string& label, const std::string& name, int msb
     compile_vpi_symbol(label, obj);
     vpip_attach_to_current_scope(obj);
   }
+  if (!fil) return;
   qvx_vector4_t tmp;
   fil->vec4_value(tmp);
   schedule_init_vector(qvx_net_ptr_t(net, 0), tmp);
 }
 
 void compile_var_real(const std::string& label, const std::string& name) {
-  if (in_automatic_scope()) {
-    compile_error_msg("sorry: variables of automatic scopes are not supported");
-    return;
-  }
   auto* net = new qvx_net_t;
-  net->fil = new qvx_wire_real;
-  net->fun = new qvx_fun_signal_real_sa;
+  bool automatic = in_automatic_scope();
+  if (automatic) {
+    auto* fun = new qvx_fun_signal_real_aa;
+    net->fun = fun;
+    net->fil = fun;
+  } else {
+    net->fil = new qvx_wire_real;
+    net->fun = new qvx_fun_signal_real_sa;
+  }
   define_functor_symbol(label, net);
   vpiHandle obj = vpip_make_real_var(name.c_str(), net);
   compile_vpi_symbol(label, obj);
   vpip_attach_to_current_scope(obj);
-  schedule_init_vector(qvx_net_ptr_t(net, 0), 0.0);
+  if (!automatic) schedule_init_vector(qvx_net_ptr_t(net, 0), 0.0);
 }
 
 void compile_var_string(const std::string& label, const std::string& name) {

@@ -357,6 +357,21 @@ bool of_RETLOAD_STR(vthread_t thr, qvx_code_s* cp) {
   return true;
 }
 
+bool of_ALLOC(vthread_t thr, qvx_code_s* cp) {
+  qvx_context_t ctx = alloc_context(cp->scope);
+  ctx[1] = thr->wt_context;
+  thr->wt_context = ctx;
+  return true;
+}
+
+bool of_FREE(vthread_t thr, qvx_code_s* cp) {
+  qvx_context_t ctx = thr->rd_context;
+  QVX_CHECK(ctx);
+  thr->rd_context = static_cast<qvx_context_t>(ctx[1]);
+  free_context(ctx, cp->scope);
+  return true;
+}
+
 bool of_DEBUG_THR(vthread_t thr, qvx_code_s* cp) {
   thr->debug_dump(std::cerr, cp->text);
   return true;

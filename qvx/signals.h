@@ -65,6 +65,63 @@ class qvx_fun_signal_string_sa : public qvx_fun_signal_string {
   std::string stored_string;
 };
 
+// ---- automatic variables: one value per activation context of their scope ----
+
+// The filter half of an automatic variable: every value passes, and reads come from the
+// running thread's read context.
+class automatic_signal_base : public qvx_signal_value, public qvx_net_fil_t {
+ public:
+  qvx_signal_value* as_signal_value() override { return this; }
+  void get_value(t_vpi_value* vp) override;
+  void release(qvx_net_ptr_t port, bool net_flag) override;
+  void release_pv(qvx_net_ptr_t port, unsigned base, unsigned wid, bool net_flag) override;
+  unsigned filter_size() const override;
+  void force_fil_vec4(const qvx_vector4_t& val, const qvx_vector2_t& mask) override;
+  void force_fil_vec8(const qvx_vector8_t& val, const qvx_vector2_t& mask) override;
+  void force_fil_real(double val, const qvx_vector2_t& mask) override;
+};
+
+class qvx_fun_signal4_aa : public qvx_fun_signal_vec, public automatic_signal_base, public automatic_hooks_s {
+ public:
+  qvx_fun_signal4_aa(unsigned wid, qvx_bit4_t init);
+  void alloc_instance(qvx_context_t context) override;
+  void reset_instance(qvx_context_t context) override;
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) override;
+  void recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t context) override;
+  const qvx_vector4_t& vec4_unfiltered_value() const override;
+  unsigned value_size() const override { return size_; }
+  qvx_bit4_t value(unsigned idx) const override;
+  qvx_scalar_t scalar_value(unsigned idx) const override;
+  void vec4_value(qvx_vector4_t& val) const override;
+  static void* operator new(size_t size) { return qvx_net_fun_t::operator new(size); }
+  static void operator delete(void*) { QVX_CHECK(0 && "automatic functors are never deleted"); }
+
+ private:
+  unsigned context_index_;
+  unsigned size_;
+  qvx_bit4_t init_bit_;
+};
+
+class qvx_fun_signal_real_aa : public qvx_fun_signal_real, public automatic_signal_base, public automatic_hooks_s {
+ public:
+  qvx_fun_signal_real_aa();
+  void alloc_instance(qvx_context_t context) override;
+  void reset_instance(qvx_context_t context) override;
+  void recv_real(qvx_net_ptr_t port, double bit, qvx_context_t context) override;
+  double real_unfiltered_value() const override { return real_value(); }
+  unsigned value_size() const override;
+  qvx_bit4_t value(unsigned idx) const override;
+  qvx_scalar_t scalar_value(unsigned idx) const override;
+  void vec4_value(qvx_vector4_t& val) const override;
+  double real_value() const override;
+  void get_signal_value(t_vpi_value* vp) override;
+  static void* operator new(size_t size) { return qvx_net_fun_t::operator new(size); }
+  static void operator delete(void*) { QVX_CHECK(0 && "automatic functors are never deleted"); }
+
+ private:
+  unsigned context_index_;
+};
+
 // ---- wire filters ----
 
 class qvx_wire_base : public qvx_net_fil_t, public qvx_signal_value {

@@ -2,6 +2,8 @@
 
 #include "vthread.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -213,4 +215,48 @@ vthread_t function_thread_of(vthread_t thr) {
   }
   QVX_CHECK(fun_thr->parent);
   return fun_thr;
+}
+
+// ---- contexts of automatic scopes ------------------------------------------------------------
+
+void* vthread_get_wt_context_item(unsigned context_idx) {
+  QVX_CHECK(running_thread && running_thread->wt_context);
+  return running_thread->wt_context[context_idx];
+}
+
+void* vthread_get_rd_context_item(unsigned context_idx) {
+  QVX_CHECK(running_thread && running_thread->rd_context);
+  return running_thread->rd_context[context_idx];
+}
+
+// A context: slot 0 links it into its scope's live or free list, slot 1 into a thread's
+// context stack, then one storage pointer per automatic item. Freed contexts are reused.
+qvx_context_t alloc_context(__vpiScope* scope) {
+  QVX_CHECK(scope->is_automatic());
+  qvx_context_t context = scope->free_contexts;
+  if (context) {
+    scope->free_contexts = static_cast<qvx_context_t>(context[0]);
+    for (automatic_hooks_s* item : scope->auto_items) item->reset_instance(context);
+  } else {
+    context = static_cast<qvx_context_t>(calloc(scope->auto_items.size() + 2, sizeof(void*)));
+    if (!context) {
+      fprintf(stderr, "%s:%d: Error: malloc() ran out of memory.\n", __FILE__, __LINE__);
+      qvx_exit(1);
+    }
+    for (automatic_hooks_s* item : scope->auto_items) item->alloc_instance(context);
+  }
+  context[0] = scope->live_contexts;
+  scope->live_contexts = context;
+  return context;
+}
+
+void free_context(qvx_context_t context, __vpiScope* scope) {
+  QVX_CHECK(scope->is_automatic());
+  QVX_CHECK(context);
+  qvx_context_t* link = &scope->live_contexts;
+  while (*link && *link != context) link = reinterpret_cast<qvx_context_t*>(&(*link)[0]);
+  QVX_CHECK(*link == context);
+  *link = static_cast<qvx_context_t>(context[0]);
+  context[0] = scope->free_contexts;
+  scope->free_contexts = context;
 }

@@ -131,6 +131,11 @@ qvx_context_t vthread_get_wt_context();
 qvx_context_t vthread_get_rd_context();
 std::string get_fileline();
 
+void* vthread_get_wt_context_item(unsigned context_idx);
+void* vthread_get_rd_context_item(unsigned context_idx);
+qvx_context_t alloc_context(__vpiScope* scope);
+void free_context(qvx_context_t context, __vpiScope* scope);
+
 // Thread-tree helpers shared by the control opcodes.
 void reap_thread(vthread_t thr);
 void join_child(vthread_t thr, vthread_t child);

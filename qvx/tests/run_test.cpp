@@ -49,6 +49,7 @@ const run_case cases[] = {
      "assigned r=1100\nstore ignored r=1100\nlinked r=1001\ndeassigned r=1001\nstored r=0101\npart assigned r=1100\n"
      "end of simulation at 6\n",
      ""},
+    {"auto.qvx", 0, "fact(5)=120\nfact(10)=3628800\nend of simulation at 0\n", ""},
     {"noversion.qvx", 0, "Warning: qvx input file may not be correct version!\nran\nend of simulation at 0\n", ""},
     {"err_version.qvx", 1, "Error: QVX input file 13.0 can not be run with run time version 14.0 (devel)\n", ""},
     {"err_version_text.qvx", 1, "Error: QVX input file version \"devel\" is not a version number\n", ""},
