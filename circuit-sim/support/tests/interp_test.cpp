@@ -69,6 +69,16 @@ TEST(Interpolate, QuadraticAndCubicReproducePolynomials) {
     ASSERT_TRUE(ok) << d;
     for (size_t k = 0; k < xn.size(); ++k) EXPECT_NEAR(got[k], xn[k] * xn[k] - 3 * xn[k], 1e-9) << "degree " << d << " at " << xn[k];
   }
+  // The same on falling scales.
+  R rx(x.rbegin(), x.rend()), ry(y.rbegin(), y.rend()), rxn(xn.rbegin(), xn.rend());
+  for (int d : {1, 2, 3}) {
+    bool ok = false;
+    R got = interpolate(ry, rx, rxn, d, &ok);
+    ASSERT_TRUE(ok) << d;
+    const double tol = d == 1 ? 0.02 : 1e-9;  // a line between samples of a parabola
+    for (size_t k = 0; k < rxn.size(); ++k)
+      EXPECT_NEAR(got[k], rxn[k] * rxn[k] - 3 * rxn[k], tol) << "falling, degree " << d << " at " << rxn[k];
+  }
 }
 
 TEST(Interpolate, Errors) {
