@@ -184,6 +184,25 @@ PLI_INT32 end_of_sim_cb(p_cb_data data) {
   return 0;
 }
 
+// $qt_sum(a, b, ...): a system function returning the integer sum of its arguments.
+PLI_INT32 qt_sum_calltf(PLI_BYTE8*) {
+  vpiHandle call = vpi_handle(vpiSysTfCall, nullptr);
+  vpiHandle it = vpi_iterate(vpiArgument, call);
+  int sum = 0;
+  if (it)
+    while (vpiHandle a = vpi_scan(it)) {
+      s_vpi_value val;
+      val.format = vpiIntVal;
+      vpi_get_value(a, &val);
+      sum += val.value.integer;
+    }
+  s_vpi_value res;
+  res.format = vpiIntVal;
+  res.value.integer = sum;
+  vpi_put_value(call, &res, nullptr, vpiNoDelay);
+  return 0;
+}
+
 void register_tasks() {
   s_vpi_systf_data tf;
   memset(&tf, 0, sizeof tf);
@@ -202,6 +221,12 @@ void register_tasks() {
   vpi_register_systf(&tf);
   tf.tfname = "$qt_count";
   tf.calltf = qt_count_calltf;
+  vpi_register_systf(&tf);
+
+  tf.type = vpiSysFunc;
+  tf.sysfunctype = vpiSysFuncInt;
+  tf.tfname = "$qt_sum";
+  tf.calltf = qt_sum_calltf;
   vpi_register_systf(&tf);
 
   s_cb_data cb;

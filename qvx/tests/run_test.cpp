@@ -50,6 +50,9 @@ const run_case cases[] = {
      "end of simulation at 6\n",
      ""},
     {"auto.qvx", 0, "fact(5)=120\nfact(10)=3628800\nend of simulation at 0\n", ""},
+    {"sysfunc.qvx", 0, "sum=42\na is 40\nend of simulation at 0\n",
+     "test.v:4: Warning: Calling system function $qt_sum() as a task.\n"
+     "test.v:4:          The functions return value will be ignored.\n"},
     {"noversion.qvx", 0, "Warning: qvx input file may not be correct version!\nran\nend of simulation at 0\n", ""},
     {"err_version.qvx", 1, "Error: QVX input file 13.0 can not be run with run time version 14.0 (devel)\n", ""},
     {"err_version_text.qvx", 1, "Error: QVX input file version \"devel\" is not a version number\n", ""},
