@@ -196,6 +196,171 @@ void qvx_named_event_sa::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit,
   obj->run_vpi_callbacks();
 }
 
+// ---- automatic forms -------------------------------------------------------------------------
+
+namespace {
+// What an automatic event functor keeps in each context.
+struct auto_event_instance {
+  vthread_s* threads = nullptr;
+  qvx_bit4_t bits[4] = {BIT4_X, BIT4_X, BIT4_X, BIT4_X};
+  anyedge_value* values[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+auto_event_instance* instance_of(qvx_context_t context, unsigned idx) { return static_cast<auto_event_instance*>(context[idx]); }
+auto_event_instance* write_instance(unsigned idx) { return static_cast<auto_event_instance*>(vthread_get_wt_context_item(idx)); }
+
+vthread_s* push_waiter(vthread_s*& head, vthread_s* thr) {
+  vthread_s* prev = head;
+  head = thr;
+  return prev;
+}
+
+bool edge_fires(uint16_t mask, qvx_bit4_t& old_bit, const qvx_vector4_t& bit) {
+  qvx_bit4_t nb = bit.size() > 0 ? bit.value(0) : BIT4_X;
+  qvx_bit4_t ob = old_bit;
+  old_bit = nb;
+  return mask == 0 || (mask & (1u << (4 * ob + nb)));
+}
+}  // namespace
+
+qvx_fun_edge_aa::qvx_fun_edge_aa(uint16_t mask) : edge_mask_(mask) {
+  for (auto& b : last_bits_) b = BIT4_X;
+  context_scope_ = vpip_peek_context_scope();
+  context_index_ = vpip_add_item_to_context(this, context_scope_);
+}
+
+vthread_s* qvx_fun_edge_aa::add_waiting_thread(vthread_s* thr) { return push_waiter(write_instance(context_index_)->threads, thr); }
+
+void qvx_fun_edge_aa::alloc_instance(qvx_context_t context) {
+  context[context_index_] = new auto_event_instance;
+  reset_instance(context);
+}
+
+void qvx_fun_edge_aa::reset_instance(qvx_context_t context) {
+  auto_event_instance* inst = instance_of(context, context_index_);
+  inst->threads = nullptr;
+  for (int i = 0; i < 4; i++) inst->bits[i] = last_bits_[i];
+}
+
+void qvx_fun_edge_aa::recv_in_context_(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) {
+  auto_event_instance* inst = instance_of(context, context_index_);
+  if (edge_fires(edge_mask_, inst->bits[port.port()], bit)) {
+    run_waiting_threads_(inst->threads);
+    port.ptr()->send_vec4(bit, context);
+  }
+}
+
+void qvx_fun_edge_aa::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) {
+  if (context) {
+    recv_in_context_(port, bit, context);
+    return;
+  }
+  // A value from a static net reaches every live activation.
+  for (qvx_context_t c = context_scope_->live_contexts; c; c = static_cast<qvx_context_t>(c[0])) recv_in_context_(port, bit, c);
+  last_bits_[port.port()] = bit.size() > 0 ? bit.value(0) : BIT4_X;
+}
+
+qvx_fun_anyedge_aa::qvx_fun_anyedge_aa() {
+  for (auto& v : last_values_) v = nullptr;
+  context_scope_ = vpip_peek_context_scope();
+  context_index_ = vpip_add_item_to_context(this, context_scope_);
+}
+
+vthread_s* qvx_fun_anyedge_aa::add_waiting_thread(vthread_s* thr) {
+  return push_waiter(write_instance(context_index_)->threads, thr);
+}
+
+void qvx_fun_anyedge_aa::alloc_instance(qvx_context_t context) {
+  context[context_index_] = new auto_event_instance;
+  reset_instance(context);
+}
+
+void qvx_fun_anyedge_aa::reset_instance(qvx_context_t context) {
+  auto_event_instance* inst = instance_of(context, context_index_);
+  inst->threads = nullptr;
+  for (int i = 0; i < 4; i++) {
+    if (auto* v = dynamic_cast<anyedge_vec4_value*>(last_values_[i])) {
+      *holder<anyedge_vec4_value>(inst->values[i]) = *v;
+    } else if (auto* r = dynamic_cast<anyedge_real_value*>(last_values_[i])) {
+      *holder<anyedge_real_value>(inst->values[i]) = *r;
+    } else if (auto* iv = dynamic_cast<anyedge_vec4_value*>(inst->values[i])) {
+      iv->old_bits.fill_bits(BIT4_X);
+    } else if (auto* ir = dynamic_cast<anyedge_real_value*>(inst->values[i])) {
+      ir->old_real = 0.0;
+    }
+  }
+}
+
+template <class F>
+void qvx_fun_anyedge_aa::each_context_(qvx_context_t context, F fn) {
+  if (context) {
+    fn(context);
+    return;
+  }
+  for (qvx_context_t c = context_scope_->live_contexts; c; c = static_cast<qvx_context_t>(c[0])) fn(c);
+}
+
+void qvx_fun_anyedge_aa::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) {
+  each_context_(context, [&](qvx_context_t c) {
+    auto_event_instance* inst = instance_of(c, context_index_);
+    if (holder<anyedge_vec4_value>(inst->values[port.port()])->recv_vec4(bit)) {
+      run_waiting_threads_(inst->threads);
+      port.ptr()->send_vec4(bit, c);
+    }
+  });
+  if (!context) holder<anyedge_vec4_value>(last_values_[port.port()])->old_bits = bit;
+}
+
+void qvx_fun_anyedge_aa::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t context) {
+  each_context_(context, [&](qvx_context_t c) {
+    auto_event_instance* inst = instance_of(c, context_index_);
+    if (holder<anyedge_real_value>(inst->values[port.port()])->recv_real(bit)) {
+      run_waiting_threads_(inst->threads);
+      port.ptr()->send_vec4(qvx_vector4_t(), c);
+    }
+  });
+  if (!context) holder<anyedge_real_value>(last_values_[port.port()])->old_real = bit;
+}
+
+qvx_fun_event_or_aa::qvx_fun_event_or_aa(qvx_net_t* out) : out_net_(out) {
+  context_scope_ = vpip_peek_context_scope();
+  context_index_ = vpip_add_item_to_context(this, context_scope_);
+}
+
+vthread_s* qvx_fun_event_or_aa::add_waiting_thread(vthread_s* thr) {
+  return push_waiter(write_instance(context_index_)->threads, thr);
+}
+
+void qvx_fun_event_or_aa::alloc_instance(qvx_context_t context) { context[context_index_] = new auto_event_instance; }
+void qvx_fun_event_or_aa::reset_instance(qvx_context_t context) { instance_of(context, context_index_)->threads = nullptr; }
+
+void qvx_fun_event_or_aa::recv_vec4(qvx_net_ptr_t, const qvx_vector4_t& bit, qvx_context_t context) {
+  if (context) {
+    run_waiting_threads_(instance_of(context, context_index_)->threads);
+    out_net_->send_vec4(bit, context);
+    return;
+  }
+  for (qvx_context_t c = context_scope_->live_contexts; c; c = static_cast<qvx_context_t>(c[0])) {
+    run_waiting_threads_(instance_of(c, context_index_)->threads);
+    out_net_->send_vec4(bit, c);
+  }
+}
+
+qvx_named_event_aa::qvx_named_event_aa() { context_index_ = vpip_add_item_to_context(this, vpip_peek_context_scope()); }
+
+vthread_s* qvx_named_event_aa::add_waiting_thread(vthread_s* thr) {
+  return push_waiter(write_instance(context_index_)->threads, thr);
+}
+
+void qvx_named_event_aa::alloc_instance(qvx_context_t context) { context[context_index_] = new auto_event_instance; }
+void qvx_named_event_aa::reset_instance(qvx_context_t context) { instance_of(context, context_index_)->threads = nullptr; }
+
+void qvx_named_event_aa::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) {
+  QVX_CHECK(context && "context");
+  run_waiting_threads_(instance_of(context, context_index_)->threads);
+  port.ptr()->send_vec4(bit, context);
+}
+
 // ---- event-control records -------------------------------------------------------------------
 
 namespace {
@@ -244,13 +409,14 @@ void schedule_evctl(__vpiHandle* handle, double value, qvx_net_t* event, uint64_
 // ---- builders --------------------------------------------------------------------------------
 
 void compile_event(const std::string& label, const std::string& type, bool is_or, const std::vector<std::string>& inputs) {
-  if (vpip_peek_current_scope() && vpip_peek_current_scope()->is_automatic()) {
-    compile_error_msg("sorry: events in automatic scopes are not supported");
-    return;
-  }
+  bool automatic = vpip_peek_current_scope() && vpip_peek_current_scope()->is_automatic();
   if (is_or) {
     auto* node = new qvx_net_t;
-    auto* fun = new qvx_fun_event_or_sa(node);
+    qvx_net_fun_t* fun;
+    if (automatic)
+      fun = new qvx_fun_event_or_aa(node);
+    else
+      fun = new qvx_fun_event_or_sa(node);
     node->fun = fun;
     define_functor_symbol(label, node);
     qvx_net_t* cur = node;
@@ -265,7 +431,10 @@ void compile_event(const std::string& label, const std::string& type, bool is_or
   }
   qvx_net_fun_t* fun;
   if (type == "anyedge") {
-    fun = new qvx_fun_anyedge_sa;
+    if (automatic)
+      fun = new qvx_fun_anyedge_aa;
+    else
+      fun = new qvx_fun_anyedge_sa;
   } else {
     uint16_t mask = 0;
     if (type == "posedge")
@@ -278,7 +447,10 @@ void compile_event(const std::string& label, const std::string& type, bool is_or
       compile_error_msg("too many inputs of an edge event");
       return;
     }
-    fun = new qvx_fun_edge_sa(mask);
+    if (automatic)
+      fun = new qvx_fun_edge_aa(mask);
+    else
+      fun = new qvx_fun_edge_sa(mask);
   }
   auto* node = new qvx_net_t;
   node->fun = fun;
@@ -289,7 +461,10 @@ void compile_event(const std::string& label, const std::string& type, bool is_or
 void compile_named_event(const std::string& label, const std::string& name, bool local_flag) {
   auto* node = new qvx_net_t;
   vpiHandle obj = vpip_make_named_event(name.c_str(), node);
-  node->fun = new qvx_named_event_sa(obj);
+  if (vpip_peek_current_scope() && vpip_peek_current_scope()->is_automatic())
+    node->fun = new qvx_named_event_aa;
+  else
+    node->fun = new qvx_named_event_sa(obj);
   define_functor_symbol(label, node);
   compile_vpi_symbol(label, obj);
   if (!local_flag) vpip_attach_to_current_scope(obj);

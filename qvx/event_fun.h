@@ -95,6 +95,80 @@ class qvx_named_event_sa : public qvx_net_fun_t, public waitable_hooks_s {
   vthread_s* waiting_threads_ = nullptr;
 };
 
+// Automatic forms: waiting threads (and last inputs) per activation context of their scope.
+struct __vpiScope;
+
+class qvx_fun_edge_aa : public qvx_net_fun_t, public waitable_hooks_s, public automatic_hooks_s {
+ public:
+  explicit qvx_fun_edge_aa(uint16_t edge_mask);
+  waitable_hooks_s* as_waitable() override { return this; }
+  vthread_s* add_waiting_thread(vthread_s* thr) override;
+  void alloc_instance(qvx_context_t context) override;
+  void reset_instance(qvx_context_t context) override;
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) override;
+  static void* operator new(size_t size) { return qvx_net_fun_t::operator new(size); }
+  static void operator delete(void*) { QVX_CHECK(0 && "functors are never deleted"); }
+
+ private:
+  void recv_in_context_(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context);
+  qvx_bit4_t last_bits_[4];
+  uint16_t edge_mask_;
+  unsigned context_index_;
+  __vpiScope* context_scope_;
+};
+
+class qvx_fun_anyedge_aa : public qvx_net_fun_t, public waitable_hooks_s, public automatic_hooks_s {
+ public:
+  qvx_fun_anyedge_aa();
+  waitable_hooks_s* as_waitable() override { return this; }
+  vthread_s* add_waiting_thread(vthread_s* thr) override;
+  void alloc_instance(qvx_context_t context) override;
+  void reset_instance(qvx_context_t context) override;
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) override;
+  void recv_real(qvx_net_ptr_t port, double bit, qvx_context_t context) override;
+  static void* operator new(size_t size) { return qvx_net_fun_t::operator new(size); }
+  static void operator delete(void*) { QVX_CHECK(0 && "functors are never deleted"); }
+
+ private:
+  template <class F>
+  void each_context_(qvx_context_t context, F fn);
+  anyedge_value* last_values_[4];
+  unsigned context_index_;
+  __vpiScope* context_scope_;
+};
+
+class qvx_fun_event_or_aa : public qvx_net_fun_t, public waitable_hooks_s, public automatic_hooks_s {
+ public:
+  explicit qvx_fun_event_or_aa(qvx_net_t* out);
+  waitable_hooks_s* as_waitable() override { return this; }
+  vthread_s* add_waiting_thread(vthread_s* thr) override;
+  void alloc_instance(qvx_context_t context) override;
+  void reset_instance(qvx_context_t context) override;
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) override;
+  static void* operator new(size_t size) { return qvx_net_fun_t::operator new(size); }
+  static void operator delete(void*) { QVX_CHECK(0 && "functors are never deleted"); }
+
+ private:
+  qvx_net_t* out_net_;
+  unsigned context_index_;
+  __vpiScope* context_scope_;
+};
+
+class qvx_named_event_aa : public qvx_net_fun_t, public waitable_hooks_s, public automatic_hooks_s {
+ public:
+  qvx_named_event_aa();
+  waitable_hooks_s* as_waitable() override { return this; }
+  vthread_s* add_waiting_thread(vthread_s* thr) override;
+  void alloc_instance(qvx_context_t context) override;
+  void reset_instance(qvx_context_t context) override;
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) override;
+  static void* operator new(size_t size) { return qvx_net_fun_t::operator new(size); }
+  static void operator delete(void*) { QVX_CHECK(0 && "functors are never deleted"); }
+
+ private:
+  unsigned context_index_;
+};
+
 void schedule_evctl(qvx_net_ptr_t ptr, const qvx_vector4_t& value, unsigned base, unsigned vwid, qvx_net_t* event,
                     uint64_t ecount);
 void schedule_evctl(__vpiHandle* handle, double value, qvx_net_t* event, uint64_t ecount);

@@ -53,6 +53,7 @@ const run_case cases[] = {
     {"sysfunc.qvx", 0, "sum=42\na is 40\nend of simulation at 0\n",
      "test.v:4: Warning: Calling system function $qt_sum() as a task.\n"
      "test.v:4:          The functions return value will be ignored.\n"},
+    {"auto_event.qvx", 0, "waiter 2 at 5\ncaller 2 done at 5\nwaiter 1 at 5\nend of simulation at 5\n", ""},
     {"noversion.qvx", 0, "Warning: qvx input file may not be correct version!\nran\nend of simulation at 0\n", ""},
     {"err_version.qvx", 1, "Error: QVX input file 13.0 can not be run with run time version 14.0 (devel)\n", ""},
     {"err_version_text.qvx", 1, "Error: QVX input file version \"devel\" is not a version number\n", ""},
