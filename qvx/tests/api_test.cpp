@@ -308,3 +308,46 @@ TEST(QvxApi, ReadOnlyCallbackCreatingWorkIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QvxApi, TraceAndDebugFilesFromTheEnvironment) {
+  testkit::TempDir tmp;
+  std::string trace = tmp.file("trace.txt");
+  std::string debug = tmp.file("debug.txt");
+  plat_setenv("VPI_TRACE", trace.c_str());
+  plat_setenv("QVX_DEBUG", debug.c_str());
+  std::string path = tmp.write("d.qvx",
+                               ":qbl_version \"14.0 (devel)\";\nS_top .scope module, \"top\" \"top\" 0 1;\n"
+                               "v_a .var \"a\", 3 0;\n:file_names 1;\n    \"d.v\";\n");
+  qvx_init(nullptr, 0, nullptr);
+  EXPECT_EQ(qvx_run(path.c_str()), 0);
+  vpiHandle a = vpi_handle_by_name("top.a", nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(vpi_get(vpiSize, a), 4);
+  fflush(nullptr);
+  std::string t = testkit::read_file(trace);
+  EXPECT_NE(t.find("vpi_get(vpiSize, "), std::string::npos) << t;
+  EXPECT_NE(t.find(") --> 4\n"), std::string::npos) << t;
+  EXPECT_TRUE(plat_is_file(debug.c_str())) << "QVX_DEBUG names a file that is opened";
+}
+
+TEST(QvxApi, ModulePathFromTheEnvironment) {
+  testkit::TempDir tmp;
+  std::string lib = std::string(KORVEX_BINARY_DIR) + "/lib/qbl";
+  std::string env = std::string(";;") + tmp.path() + ";" + lib + ";";
+  plat_setenv("QUIBARC_VPI_MODULE_PATH", env.c_str());
+  std::string path = tmp.write("d.qvx",
+                               ":qbl_version \"14.0 (devel)\";\n:vpi_module \"qvxtest\";\n"
+                               "S_top .scope module, \"top\" \"top\" 0 1;\n"
+                               "T_0 ;\n    %vpi_call 0 1 \"$qt_print\", \"found\" {0 0 0};\n    %end;\n    .thread T_0;\n"
+                               ":file_names 1;\n    \"d.v\";\n");
+  qvx_init(nullptr, 0, nullptr);
+  testing::internal::CaptureStdout();
+  int rc = qvx_run(path.c_str());
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out, "found\nend of simulation at 0\n");
+}
+
+}  // namespace

@@ -34,15 +34,6 @@ std::string value_text(vpiHandle arg, int format, bool pad) {
   return s;
 }
 
-std::string time_text(vpiHandle call) {
-  s_vpi_time t;
-  t.type = vpiSimTime;
-  vpi_get_time(nullptr, &t);
-  unsigned long long v = ((unsigned long long)t.high << 32) | t.low;
-  (void)call;
-  return std::to_string(v);
-}
-
 bool is_string_const(vpiHandle h) {
   return vpi_get(vpiType, h) == vpiConstant && vpi_get(vpiConstType, h) == vpiStringConst;
 }
