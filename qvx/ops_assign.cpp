@@ -292,8 +292,11 @@ bool of_EVENT(vthread_t thr, qvx_code_s* cp) {
   return true;
 }
 
+// The delayed trigger is delivered to the event's own functor, as "%event" does at once,
+// so that threads waiting on the event wake when it fires.
 bool of_EVENT_NB(vthread_t thr, qvx_code_s* cp) {
-  schedule_propagate_event(cp->net, thr->words[cp->bit_idx[0]].w_uint);
+  static const qvx_vector4_t one_x(1, BIT4_X);
+  schedule_assign_vector(qvx_net_ptr_t(cp->net, 0), 0, 0, one_x, thr->words[cp->bit_idx[0]].w_uint);
   return true;
 }
 

@@ -54,6 +54,10 @@ const run_case cases[] = {
      "test.v:4: Warning: Calling system function $qt_sum() as a task.\n"
      "test.v:4:          The functions return value will be ignored.\n"},
     {"auto_event.qvx", 0, "waiter 2 at 5\ncaller 2 done at 5\nwaiter 1 at 5\nend of simulation at 5\n", ""},
+    {"evctl.qvx", 0,
+     "b bit 0 rose at 2\nevent scheduled at 4\nb bit 0 rose at 4\nrise at 5 q=0\nnb event at 6\nr=2\nr=5\nforced r=7\n"
+     "released r=7\nrise at 15 q=0\nrise at 25 q=9\nrise at 35 q=9\nend of simulation at 40\n",
+     ""},
     {"noversion.qvx", 0, "Warning: qvx input file may not be correct version!\nran\nend of simulation at 0\n", ""},
     {"err_version.qvx", 1, "Error: QVX input file 13.0 can not be run with run time version 14.0 (devel)\n", ""},
     {"err_version_text.qvx", 1, "Error: QVX input file version \"devel\" is not a version number\n", ""},
