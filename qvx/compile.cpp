@@ -49,6 +49,18 @@ class symbol_table_s {
 std::unique_ptr<symbol_table_s> sym_functors, sym_vpi, sym_codespace;
 resolv_list_s* resolv_list = nullptr;
 std::vector<__vpiSysTaskCall*> compiletf_list;
+// Cells whose object operand must turn out to be a scope, checked once linking is done.
+struct scope_operand_check {
+  qvx_code_s* code;
+  std::string mnemonic;
+  unsigned line;
+};
+std::vector<scope_operand_check> scope_checks;
+
+bool needs_scope_operand(qvx_code_fun fn) {
+  return fn == &of_FORK || fn == &of_CALLF_VEC4 || fn == &of_CALLF_REAL || fn == &of_CALLF_STR || fn == &of_CALLF_VOID ||
+         fn == &of_DISABLE || fn == &of_DISABLE_FLOW || fn == &of_ALLOC || fn == &of_FREE;
+}
 bool implicit_event_made = false;
 
 }  // namespace
@@ -260,6 +272,21 @@ void compile_cleanup() {
     }
     break;
   }
+  // Only checked when every reference resolved: a scope operand that names another kind of
+  // object would make the thread run with a wrong object.
+  if (resolv_list == nullptr) {
+    for (const scope_operand_check& c : scope_checks) {
+      auto* scope = dynamic_cast<__vpiScope*>(c.code->handle);
+      bool ok = scope != nullptr;
+      if (ok && c.code->opcode == &of_CALLF_VEC4) ok = scope->get_type_code() == vpiFunction;
+      if (ok && (c.code->opcode == &of_ALLOC || c.code->opcode == &of_FREE)) ok = scope->is_automatic();
+      if (!ok) {
+        fprintf(stderr, "%s:%u: the operand of %s is not a suitable scope\n", yypath, c.line, c.mnemonic.c_str());
+        compile_errors += 1;
+      }
+    }
+  }
+  scope_checks.clear();
   while (resolv_list) {
     resolv_list_s* r = resolv_list;
     resolv_list = r->next;
@@ -420,6 +447,7 @@ void compile_code(const std::string* label, const std::string& mnem, const std::
           break;
         }
         compile_vpi_lookup(&code->handle, o.text);
+        if (needs_scope_operand(op->opcode)) scope_checks.push_back({code, mnem, yyline});
         break;
       case OA_STRING:
         if (o.kind != comp_operand_s::STRING) {
@@ -497,6 +525,10 @@ void compile_thread(const std::string& start_sym, const std::string* flag) {
   if (!pc) {
     // A thread without code cannot run: the design is not runnable.
     compile_error_msg("unresolved address");
+    return;
+  }
+  if (!vpip_peek_current_scope()) {
+    compile_error_msg("a thread needs a scope");
     return;
   }
   vthread_t thr = vthread_new(pc, vpip_peek_current_scope());

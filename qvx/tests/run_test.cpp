@@ -73,6 +73,10 @@ const run_case cases[] = {
     {"err_systask.qvx", 1, "err_systask.qvx: Program not runnable, 1 errors.\n",
      "nosuchmod: Unable to find a `nosuchmod.vpi' module on the search path.\n"
      "test.v:7: Error: System task/function $nosuch() is not defined by any module.\n"},
+    {"err_scope.qvx", 3, "err_scope.qvx: Program not runnable, 3 errors.\n",
+     "err_scope.qvx:5: the operand of %fork is not a suitable scope\n"
+     "err_scope.qvx:6: the operand of %callf/vec4 is not a suitable scope\n"
+     "err_scope.qvx:7: the operand of %alloc is not a suitable scope\n"},
     {"err_syntax.qvx", 1, "", "err_syntax.qvx:3: syntax error\n"},
     {"err_many.qvx", 255, "err_many.qvx: Program not runnable, 300 errors.\n", "err_many.qvx:5: Invalid opcode\n"},
 };
