@@ -123,7 +123,7 @@ void inp_check_lines(card* deck) {
         g_nested_param_warning_due = false;
       }
       if (depth >= 10) fe_err("Warning: .subckt nesting larger than 10, check may not catch all errors\n");
-      else stack[depth] = c;
+      else if (depth >= 0) stack[depth] = c;
       ++depth;
       continue;
     }

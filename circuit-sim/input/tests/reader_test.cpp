@@ -74,6 +74,7 @@ const reader_case kCases[] = {
     {"no_auto_gnd", "edge/gnd_probe.cir", {"no_auto_gnd"}, 0},
     {"models", "edge/models.cir", {}, 0},
     {"random", "edge/random.cir", {}, 0},
+    {"err_stray_ends", "errors/stray_ends.cir", {}, 1},
     {"misc", "edge/misc.cir", {}, 0},
     {"deep", "edge/deep.cir", {}, 0},
     {"err_strict_lead", "errors/strict_lead.cir", {"strict_errorhandling"}, 1},
@@ -85,5 +86,48 @@ const reader_case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Decks, ReaderGolden, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<reader_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Decks of random words from the netlist vocabulary: the reader either reads them or stops
+// with a message and status 1; it never crashes (the sanitizer build checks memory errors).
+TEST(ReaderRobustness, RandomDecksNeverCrash) {
+  static const char* const words[] = {
+      "r1", "c1", "l1", "e1", "g1", "f1", "k1", "b1", "x1", "q1", "m1", "d1", "v1", "a1", "s1", "n1", "p1",
+      ".param", ".func", ".subckt", ".ends", ".model", ".lib", ".endl", ".if", ".else", ".endif", ".control",
+      ".endc", ".probe", ".meas", ".print", ".save", ".option", ".temp", ".end", "+", "*", ";", "$", "{", "}",
+      "(", ")", "=", ",", "a", "b", "0", "gnd", "params:", "m=2", "w=1u", "value=", "table", "{v(a)*2}",
+      "temper", "agauss(1,2,3)", "f(x)", "1k", "vdmos", "thermal", "ako:", "nand(2)", "freq", "i(r1)",
+      "par({v(a)})", "\\\\", "\"q\"", "'x'", "tc=1m", "noiseless", "vswitch"};
+  const size_t nwords = sizeof words / sizeof words[0];
+  unsigned long long state = 12345;
+  auto next = [&](unsigned n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (unsigned)((state >> 33) % n);
+  };
+  testkit::TempDir tmp;
+  for (int deck = 0; deck < 24; ++deck) {
+    std::string text = "random deck\n";
+    unsigned lines = 1 + next(40);
+    for (unsigned l = 0; l < lines; ++l) {
+      unsigned n = 1 + next(10);
+      for (unsigned w = 0; w < n; ++w) text += std::string(w ? " " : "") + words[next((unsigned)nwords)];
+      text += "\n";
+    }
+    std::string path = tmp.write("d" + std::to_string(deck) + ".cir", text);
+    for (const char* mode : {"", "psa"}) {
+      std::vector<std::string> args;
+      if (*mode) args = {"-s", std::string("cvbehavior=") + mode};
+      args.push_back(path);
+      plat_run_result r = testkit::run("inp_deckprint", args, tmp.path());
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 3)
+          << "status " << r.status << " for deck\n" << text << r.err;
+      EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << text << r.err;
+      EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << text << r.err;
+    }
+  }
+}
 
 }  // namespace
