@@ -287,3 +287,23 @@ TEST(VpiText, Strengths) {
 }
 
 }  // namespace
+
+#include "vector4array.h"
+
+namespace {
+
+TEST(Vector4Array, WordsStartXAndKeepWhatIsWritten) {
+  for (unsigned width : {8u, 70u}) {
+    qvx_vector4array_sa mem(width, 4);
+    EXPECT_EQ(S(mem.get_word(2)), std::string(width, 'x')) << "width " << width;
+    qvx_vector4_t w(width, BIT4_0);
+    w.set_bit(width - 1, BIT4_1);
+    w.set_bit(1, BIT4_Z);
+    mem.set_word(2, w);
+    EXPECT_TRUE(mem.get_word(2).eeq(w)) << "width " << width;
+    EXPECT_EQ(S(mem.get_word(3)), std::string(width, 'x'));
+    EXPECT_EQ(S(mem.get_word(9)), std::string(width, 'x')) << "a word past the end reads as X";
+  }
+}
+
+}  // namespace
