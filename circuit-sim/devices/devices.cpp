@@ -1,0 +1,68 @@
+// Registration of the basic device families that are part of this build.
+#include "devices.h"
+
+#ifdef KORVEX_DEV_RES
+#include "res.h"
+#endif
+#ifdef KORVEX_DEV_CAP
+#include "cap.h"
+#endif
+#ifdef KORVEX_DEV_IND
+#include "ind.h"
+#endif
+#ifdef KORVEX_DEV_CSRC
+#include "csrc.h"
+#endif
+#ifdef KORVEX_DEV_VSRC
+#include "vsrc.h"
+#endif
+#ifdef KORVEX_DEV_ISRC
+#include "isrc.h"
+#endif
+#ifdef KORVEX_DEV_SW
+#include "sw.h"
+#endif
+#ifdef KORVEX_DEV_DIO
+#include "dio.h"
+#endif
+#ifdef KORVEX_DEV_TRA
+#include "tra.h"
+#endif
+
+int DEVregisterBasicDevices() {
+  int (*const families[])() = {
+#ifdef KORVEX_DEV_RES
+      RESregister,
+#endif
+#ifdef KORVEX_DEV_CAP
+      CAPregister,
+#endif
+#ifdef KORVEX_DEV_IND
+      INDregister,
+#endif
+#ifdef KORVEX_DEV_CSRC
+      CSRCregister,
+#endif
+#ifdef KORVEX_DEV_VSRC
+      VSRCregister,
+#endif
+#ifdef KORVEX_DEV_ISRC
+      ISRCregister,
+#endif
+#ifdef KORVEX_DEV_SW
+      SWregister,
+#endif
+#ifdef KORVEX_DEV_DIO
+      DIOregister,
+#endif
+#ifdef KORVEX_DEV_TRA
+      TRAregister,
+#endif
+      nullptr};
+  for (auto f : families) {
+    if (!f) break;
+    int err = f();
+    if (err) return err;
+  }
+  return 0;
+}
