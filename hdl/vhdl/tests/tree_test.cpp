@@ -310,3 +310,47 @@ TEST_F(CheckerTest, UnreferencedNodes) {
 }
 
 }  // namespace
+
+#include "vhdl/vhdl_elocations.h"
+
+namespace {
+
+TEST(Elocations, SlotsAndChecks) {
+  using namespace Vhdl::Nodes;
+  Vhdl::Nodes::Initialize();
+  Vhdl::Elocations::Initialize();
+  Iir pad = Create_Iir(Iir_Kind_Null_Literal);
+  (void)pad;
+  Iir arch = Create_Iir(Iir_Kind_Architecture_Body);
+  Vhdl::Elocations::Create_Elocations(arch);
+  EXPECT_EQ(Vhdl::Elocations::Get_Is_Location(arch), 0u);
+  Vhdl::Elocations::Set_Is_Location(arch, 42);
+  Vhdl::Elocations::Set_Begin_Location(arch, 7);
+  EXPECT_EQ(Vhdl::Elocations::Get_Is_Location(arch), 42u);
+  EXPECT_EQ(Vhdl::Elocations::Get_Begin_Location(arch), 7u);
+  EXPECT_EQ(Vhdl::Elocations_Meta::Get_Location_Type(arch, Vhdl::Elocations_Meta::Field_Is_Location), 42u);
+  EXPECT_THROW(Vhdl::Elocations::Create_Elocations(arch), Types::Assert_Failure);
+  Iir inst = Create_Iir(Iir_Kind_Component_Instantiation_Statement);
+  Vhdl::Elocations::Create_Elocations(inst);
+  try {
+    Vhdl::Elocations::Get_Start_Location(inst);
+    FAIL();
+  } catch (const Types::Assert_Failure& e) {
+    EXPECT_NE(std::string(e.what()).find("no field Start_Location"), std::string::npos);
+  }
+  EXPECT_EQ(Vhdl::Elocations_Meta::Get_Field_Image(Vhdl::Elocations_Meta::Field_Generic_Map_Location),
+            "generic_map_location");
+  EXPECT_EQ(Vhdl::Elocations_Meta::Get_Format(Iir_Kind_Entity_Declaration), Vhdl::Elocations_Meta::Format_L6);
+  EXPECT_TRUE(Vhdl::Elocations_Meta::Has_Arrow_Location(Iir_Kind_Association_Element_Open));
+  // Freed and reused handles get fresh slots.
+  Iir p = Create_Iir(Iir_Kind_Signal_Declaration);
+  Vhdl::Elocations::Create_Elocations(p);
+  Free_Iir(p);
+  Iir q = Create_Iir(Iir_Kind_Signal_Declaration);
+  EXPECT_EQ(q, p);
+  EXPECT_NO_THROW(Vhdl::Elocations::Create_Elocations(q));
+  Iir noslots = Create_Iir(Iir_Kind_Process_Statement);
+  EXPECT_THROW(Vhdl::Elocations::Get_End_Location(noslots), Types::Assert_Failure);
+}
+
+}  // namespace
