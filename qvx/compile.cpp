@@ -361,6 +361,18 @@ void inputs_connect(qvx_net_t* fdx, const std::vector<std::string>& labels) {
   }
 }
 
+// One input group node per four inputs, each a wide-functor port group of the core.
+void wide_inputs_connect(qvx_wide_fun_core* core, const std::vector<std::string>& labels) {
+  for (size_t base = 0; base < labels.size(); base += 4) {
+    auto* net = new qvx_net_t;
+    net->fun = new qvx_wide_fun_t(core, unsigned(base));
+    for (size_t i = base; i < labels.size() && i < base + 4; i++) {
+      if (labels[i].empty()) continue;
+      input_connect(net, unsigned(i - base), labels[i]);
+    }
+  }
+}
+
 // ---- code ------------------------------------------------------------------------------------
 
 void compile_codelabel(const std::string& label) { sym_codespace->set(label, codespace_next()); }

@@ -49,6 +49,8 @@ void compile_compiletf(struct __vpiSysTaskCall* call);
 void input_connect(qvx_net_t* fdx, unsigned port, const std::string& label);
 void inputs_connect(qvx_net_t* fdx, const std::vector<std::string>& labels);
 qvx_net_t* create_constant_node(const std::string& label);
+class qvx_wide_fun_core;
+void wide_inputs_connect(qvx_wide_fun_core* core, const std::vector<std::string>& labels);
 
 // Operands of an instruction line.
 struct comp_operand_s {

@@ -413,3 +413,61 @@ void qvx_fun_bufz::recv_real(qvx_net_ptr_t, double bit, qvx_context_t) { node_->
 void qvx_fun_bufz::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {
   node_->send_vec4_pv(bit, base, vwid, nullptr);
 }
+
+// ---- wide functors -----------------------------------------------------------------------------
+
+qvx_wide_fun_core::qvx_wide_fun_core(qvx_net_t* net, unsigned nports) : ptr_(net), nports_(nports) {}
+qvx_wide_fun_core::~qvx_wide_fun_core() = default;
+
+void qvx_wide_fun_core::recv_real_from_inputs(unsigned) { QVX_CHECK(0 && "recv_real_from_inputs"); }
+
+const qvx_vector4_t& qvx_wide_fun_core::value(unsigned idx) const {
+  QVX_CHECK(idx < nports_);
+  static const qvx_vector4_t empty;
+  return port_values_ ? port_values_[idx] : empty;
+}
+
+double qvx_wide_fun_core::value_r(unsigned idx) const {
+  QVX_CHECK(idx < nports_);
+  return port_rvalues_ ? port_rvalues_[idx] : 0.0;
+}
+
+// The input stores live as long as the functor, which is never freed.
+void qvx_wide_fun_core::dispatch_vec4_from_input_(unsigned port, const qvx_vector4_t& bit) {
+  QVX_CHECK(port < nports_);
+  if (!port_values_) port_values_ = new qvx_vector4_t[nports_];
+  port_values_[port] = bit;
+  recv_vec4_from_inputs(port);
+}
+
+void qvx_wide_fun_core::dispatch_real_from_input_(unsigned port, double bit) {
+  QVX_CHECK(port < nports_);
+  if (!port_rvalues_) port_rvalues_ = new double[nports_]();
+  port_rvalues_[port] = bit;
+  recv_real_from_inputs(port);
+}
+
+void qvx_wide_fun_core::propagate_vec4(const qvx_vector4_t& bit, uint64_t delay) {
+  if (delay)
+    schedule_propagate_vector(ptr_, delay, bit);
+  else
+    ptr_->send_vec4(bit, nullptr);
+}
+
+void qvx_wide_fun_core::propagate_real(double bit, uint64_t delay) {
+  QVX_CHECK(delay == 0);
+  if (ptr_->fil && !ptr_->fil->filter_real(bit)) return;
+  qvx_send_real(ptr_->out, bit, nullptr);
+}
+
+void qvx_wide_fun_t::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) {
+  core_->dispatch_vec4_from_input_(port_base_ + port.port(), bit);
+}
+
+void qvx_wide_fun_t::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t) {
+  core_->dispatch_real_from_input_(port_base_ + port.port(), bit);
+}
+
+void qvx_wide_fun_t::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {
+  recv_vec4_pv_(port, bit, base, vwid);
+}

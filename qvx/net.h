@@ -188,6 +188,43 @@ void qvx_send_vec8(qvx_net_ptr_t ptr, const qvx_vector8_t& val);
 void qvx_send_real(qvx_net_ptr_t ptr, double val, qvx_context_t context);
 void qvx_send_string(qvx_net_ptr_t ptr, const std::string& val, qvx_context_t context);
 
+// Functors of more than four inputs: input groups of four ports each feed one core,
+// which keeps the last value of every input and drives its own output node.
+class qvx_wide_fun_core : public qvx_net_fun_t {
+ public:
+  qvx_wide_fun_core(qvx_net_t* net, unsigned nports);
+  ~qvx_wide_fun_core() override;
+  virtual void recv_vec4_from_inputs(unsigned port) = 0;
+  virtual void recv_real_from_inputs(unsigned port);
+  unsigned port_count() const { return nports_; }
+  const qvx_vector4_t& value(unsigned idx) const;
+  double value_r(unsigned idx) const;
+  void dispatch_vec4_from_input_(unsigned port, const qvx_vector4_t& bit);
+  void dispatch_real_from_input_(unsigned port, double bit);
+
+ protected:
+  void propagate_vec4(const qvx_vector4_t& bit, uint64_t delay = 0);
+  void propagate_real(double bit, uint64_t delay = 0);
+
+ private:
+  qvx_net_t* ptr_;
+  unsigned nports_;
+  qvx_vector4_t* port_values_ = nullptr;
+  double* port_rvalues_ = nullptr;
+};
+
+class qvx_wide_fun_t : public qvx_net_fun_t {
+ public:
+  qvx_wide_fun_t(qvx_wide_fun_core* core, unsigned base) : core_(core), port_base_(base) {}
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override;
+  void recv_real(qvx_net_ptr_t port, double bit, qvx_context_t) override;
+  void recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) override;
+
+ private:
+  qvx_wide_fun_core* core_;
+  unsigned port_base_;
+};
+
 // Functor that turns four-state values into strength values of fixed drive.
 class qvx_fun_drive : public qvx_net_fun_t {
  public:

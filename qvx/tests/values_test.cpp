@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "codespace.h"
+#include "net.h"
 #include "values.h"
+#include "vector4array.h"
 #include "vpi/vpi_priv.h"
 
 namespace {
@@ -288,8 +290,6 @@ TEST(VpiText, Strengths) {
 
 }  // namespace
 
-#include "vector4array.h"
-
 namespace {
 
 TEST(Vector4Array, WordsStartXAndKeepWhatIsWritten) {
@@ -304,6 +304,69 @@ TEST(Vector4Array, WordsStartXAndKeepWhatIsWritten) {
     EXPECT_EQ(S(mem.get_word(3)), std::string(width, 'x'));
     EXPECT_EQ(S(mem.get_word(9)), std::string(width, 'x')) << "a word past the end reads as X";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A core that concatenates the bit 0 of all its inputs.
+class concat_core : public qvx_wide_fun_core {
+ public:
+  using qvx_wide_fun_core::qvx_wide_fun_core;
+  void recv_vec4_from_inputs(unsigned) override {
+    qvx_vector4_t out(port_count(), BIT4_X);
+    for (unsigned i = 0; i < port_count(); i++) out.set_bit(i, value(i).size() ? value(i).value(0) : BIT4_X);
+    propagate_vec4(out);
+  }
+};
+
+// Records what reaches it.
+class probe_fun : public qvx_net_fun_t {
+ public:
+  std::vector<std::string> seen;
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override {
+    seen.push_back(std::to_string(port.port()) + ":" + S(bit));
+  }
+};
+
+TEST(NetGraph, FanOutDeliversNewestLinkFirst) {
+  auto* src = new qvx_net_t;
+  auto* a = new qvx_net_t;
+  auto* b = new qvx_net_t;
+  auto* pa = new probe_fun;
+  auto* pb = new probe_fun;
+  a->fun = pa;
+  b->fun = pb;
+  src->link(qvx_net_ptr_t(a, 0));
+  src->link(qvx_net_ptr_t(b, 2));
+  std::vector<std::string> order;
+  src->send_vec4(V("10"), nullptr);
+  EXPECT_EQ(pa->seen, std::vector<std::string>{"0:10"});
+  EXPECT_EQ(pb->seen, std::vector<std::string>{"2:10"});
+  src->unlink(qvx_net_ptr_t(b, 2));
+  src->send_vec4(V("01"), nullptr);
+  EXPECT_EQ(pb->seen.size(), 1u) << "an unlinked port receives nothing";
+  EXPECT_EQ(pa->seen.back(), "0:01");
+  src->unlink(qvx_net_ptr_t(b, 2));  // not on the list: only cleared
+  EXPECT_TRUE(b->port[2].is_null());
+}
+
+TEST(NetGraph, WideFunctorGathersSixInputs) {
+  auto* out = new qvx_net_t;
+  auto* core = new concat_core(out, 6);
+  out->fun = core;
+  auto* sink = new qvx_net_t;
+  auto* probe = new probe_fun;
+  sink->fun = probe;
+  out->link(qvx_net_ptr_t(sink, 1));
+  std::vector<qvx_net_t*> groups = {new qvx_net_t, new qvx_net_t};
+  groups[0]->fun = new qvx_wide_fun_t(core, 0);
+  groups[1]->fun = new qvx_wide_fun_t(core, 4);
+  qvx_send_vec4(qvx_net_ptr_t(groups[1], 1), V("1"), nullptr);
+  EXPECT_EQ(probe->seen.back(), "1:1xxxxx") << "input 5 lands at bit 5";
+  qvx_send_vec4(qvx_net_ptr_t(groups[0], 0), V("0"), nullptr);
+  EXPECT_EQ(probe->seen.back(), "1:1xxxx0");
 }
 
 }  // namespace
