@@ -502,11 +502,10 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   if (deck->next) {
     inp_savecurrents(deck, options, commands, dot_commands);
     if (fe_flags.cvdebug) write_debug_out2(deck);
-    if (deck_hooks.dodeck) {
-      result = deck_hooks.dodeck(deck, title, dot_commands, options, file_name);
-      deck = nullptr;
-      options = nullptr;
-    }
+    if (deck_hooks.dodeck) result = deck_hooks.dodeck(deck, title, dot_commands, options, file_name);
+    else result = inp_dodeck(deck, title, dot_commands, options, file_name);
+    deck = nullptr;
+    options = nullptr;
   }
   card_free_list(deck);
   card_free_list(options);
@@ -514,6 +513,72 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   if (deck_hooks.apply_dot_saves) deck_hooks.apply_dot_saves();
   for (const std::string& c : commands) run(c);
   return 0;
+}
+
+int inp_report_card_errors(const card* deck) {
+  int bad = 0;
+  for (const card* c = deck; c; c = c->next) {
+    if (c->error.empty()) continue;
+    std::string first = c->error, rest;
+    size_t nl = first.find('\n');
+    if (nl != std::string::npos) {
+      rest = first.substr(nl + 1);
+      first.resize(nl);
+    }
+    if (ciprefix(".model", c->line)) {
+      if (c->file_linenum)
+        fe_err("Warning: Model issue on line %d :\n  %.*s ...\n%s\n", (int)c->file_linenum, 72, c->line.c_str(),
+               first.c_str());
+      else
+        fe_err("Warning: Model issue on line:\n  %.*s ...\n%s\n", 72, c->line.c_str(), first.c_str());
+    } else {
+      if (c->file_linenum)
+        fe_err("Error on line %d or its substitute:\n  %s\n%s\n", (int)c->file_linenum, c->line.c_str(), first.c_str());
+      else
+        fe_err("Error on line:\n  %s\n%s\n", c->line.c_str(), first.c_str());
+      bad = 1;
+    }
+    while (!rest.empty()) {
+      size_t k = rest.find('\n');
+      fe_err("%s\n", rest.substr(0, k).c_str());
+      rest = k == std::string::npos ? std::string() : rest.substr(k + 1);
+    }
+    fe_err("\n");
+    if (bad && fe_flags.strict_errorhandling) fe_terminate(1);
+  }
+  return bad;
+}
+
+bool inp_deck_is_linear(const card* deck) {
+  for (const card* c = deck ? deck->next : nullptr; c; c = c->next) {
+    if (c->line.empty()) continue;
+    if (!std::strchr("*.cefghiklrv", c->line[0])) return false;
+  }
+  return true;
+}
+
+int inp_dodeck(card* deck, const std::string& title, const std::vector<std::string>& dot_commands, card* options,
+               const char* file_name) {
+  for (card* c = deck; c; c = c->next) c->error.clear();
+  if (deck_hooks.build_circuit) deck_hooks.build_circuit(deck);
+  int result = inp_report_card_errors(deck);
+  if (!fe_var_bool("brief")) {
+    fe_out("\nProcessed Netlist\n=================\n");
+    bool prot = false;
+    for (const card* c = deck; c; c = c->next) {
+      if (ciprefix(".prot", c->line)) prot = true;
+      if (!prot) fe_out("%s\n", c->line.c_str());
+      if (prot && ciprefix(".unprot", c->line)) prot = false;
+    }
+    fe_out("\n");
+  }
+  if (deck_hooks.make_entry) {
+    deck_hooks.make_entry(deck, title, dot_commands, options, file_name);
+  } else {
+    card_free_list(deck);
+    card_free_list(options);
+  }
+  return result;
 }
 
 void circbyline_add(const char* line, bool reset, bool last) {

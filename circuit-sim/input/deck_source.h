@@ -18,6 +18,12 @@ struct deck_services {
   // Builds the circuit entry and engine circuit; 0 or 1 for an error card. Owns the deck.
   int (*dodeck)(card* deck, const std::string& title, const std::vector<std::string>& dot_commands,
                 card* options, const char* file_name) = nullptr;
+  // Used by the built-in inp_dodeck when dodeck is not installed: parses every card into
+  // the engine circuit (errors go into the cards' error texts); false when no circuit was made.
+  bool (*build_circuit)(card* deck) = nullptr;
+  // Takes the deck and fills the new circuit entry (name, decks, options, dot commands...).
+  void (*make_entry)(card* deck, const std::string& title, const std::vector<std::string>& dot_commands,
+                     card* options, const char* file_name) = nullptr;
   // Runs one command line of the control language.
   void (*run_command)(const char* line) = nullptr;
   // The let command on "name=value"; false when it does not parse.
@@ -45,6 +51,16 @@ int inp_source_deck(FILE* fp, bool command_file, const char* file_name, bool in_
 // .control ... .endc, renumbered 0, 1, 2 ...
 card* copy_internal_deck(const card* deck);
 card* copy_deck(const card* deck);
+
+// The built-in hand-off of a prepared deck: builds the circuit through the hooks, reports the
+// cards' errors and prints the processed netlist. Takes the deck and the options; 0 or 1 for an
+// error card.
+int inp_dodeck(card* deck, const std::string& title, const std::vector<std::string>& dot_commands, card* options,
+               const char* file_name);
+// Prints the error texts of the cards; 1 when a card other than a .model card has one.
+int inp_report_card_errors(const card* deck);
+// True when every card after the title is a comment, a dot card or a linear element.
+bool inp_deck_is_linear(const card* deck);
 
 // Adds one line to the circbyline array; at an ".end" line the collected netlist is sourced.
 void circbyline_add(const char* line, bool reset, bool last);

@@ -585,3 +585,36 @@ TEST_F(PathResolve, EnvironmentVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+using DoDeck = DeckFixture;
+
+TEST_F(DoDeck, ReportsErrorsAndPrintsNetlist) {
+  deck_hooks = deck_services{};
+  deck_hooks.build_circuit = [](card* d) {
+    for (card* c = d; c; c = c->next) {
+      if (c->line.compare(0, 2, "q1") == 0) c->error = "unknown model\nsecond line";
+      if (c->line.compare(0, 6, ".model") == 0) c->error = "bad parameter";
+    }
+    return true;
+  };
+  card* d = make_deck({"title", "q1 c b e nomod", ".model m nmos xx=1", ".prot", "r1 a b 1", ".unprot", "r2 a b 2"});
+  EXPECT_EQ(inp_dodeck(d, "title", {}, nullptr, nullptr), 1);
+  EXPECT_NE(err.find("Error on line 2 or its substitute:\n  q1 c b e nomod\nunknown model\nsecond line\n\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("Warning: Model issue on line 3 :\n  .model m nmos xx=1 ...\nbad parameter\n"), std::string::npos)
+      << err;
+  EXPECT_NE(out.find("\nProcessed Netlist\n=================\ntitle\nq1 c b e nomod\n.model m nmos xx=1\nr2 a b 2\n\n"),
+            std::string::npos)
+      << out;
+  deck_hooks = deck_services{};
+  card* lin = make_deck({"t", "r1 a b 1", "* c", ".tran 1n 1u", "v1 a 0 1"});
+  EXPECT_TRUE(inp_deck_is_linear(lin));
+  lin->next->line = "d1 a b dm";
+  EXPECT_FALSE(inp_deck_is_linear(lin));
+  card_free_list(lin);
+}
+
+}  // namespace
