@@ -515,6 +515,46 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   return 0;
 }
 
+void inp_entry_card_walk(card* deck, card** params, card** meas) {
+  *params = nullptr;
+  *meas = nullptr;
+  card* meas_tail = nullptr;
+  card* prev = deck;
+  for (card* c = deck ? deck->next : nullptr; c;) {
+    if (ciprefix(".para", c->line) && !*params) {
+      card* last = c;
+      while (last->next && ciprefix(".para", last->next->line)) last = last->next;
+      prev->next = last->next;
+      if (!last->next) fe_out("Warning: Missing .end card!\n");
+      last->next = nullptr;
+      *params = c;
+      c = prev->next;
+      continue;
+    }
+    if (ciprefix(".meas", c->line)) {
+      if (fe_var_bool("autostop")) {
+        for (const char* k : {" max ", " min ", " avg ", " rms ", " integ "}) {
+          if (c->line.find(k) != std::string::npos) {
+            fe_err("Warning: .OPTION AUTOSTOP will not be effective because one of 'max|min|avg|rms|integ' is used in .meas\n");
+            fe_err("         AUTOSTOP being disabled...\n");
+            fe_remove("autostop");
+            break;
+          }
+        }
+      }
+      prev->next = c->next;
+      c->next = nullptr;
+      if (meas_tail) meas_tail->next = c;
+      else *meas = c;
+      meas_tail = c;
+      c = prev->next;
+      continue;
+    }
+    prev = c;
+    c = c->next;
+  }
+}
+
 int inp_report_card_errors(const card* deck) {
   int bad = 0;
   for (const card* c = deck; c; c = c->next) {

@@ -57,6 +57,11 @@ card* copy_deck(const card* deck);
 // error card.
 int inp_dodeck(card* deck, const std::string& title, const std::vector<std::string>& dot_commands, card* options,
                const char* file_name);
+// The walk over a new circuit entry's deck after the hand-off: the run of consecutive .param
+// cards is cut out into *params ("Warning: Missing .end card!" when it ends the deck), .meas
+// cards move to *meas (autostop is switched off when one of them uses max, min, avg, rms or
+// integ). Both lists are in deck order and owned by the caller.
+void inp_entry_card_walk(card* deck, card** params, card** meas);
 // Prints the error texts of the cards; 1 when a card other than a .model card has one.
 int inp_report_card_errors(const card* deck);
 // True when every card after the title is a comment, a dot card or a linear element.

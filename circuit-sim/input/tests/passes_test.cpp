@@ -618,3 +618,29 @@ TEST_F(DoDeck, ReportsErrorsAndPrintsNetlist) {
 }
 
 }  // namespace
+
+namespace {
+
+using EntryWalk = DeckFixture;
+
+TEST_F(EntryWalk, ParamsAndMeasCutOut) {
+  fe_set_bool("autostop", true);
+  card* d = make_deck({"t", ".param a=1", ".param b=2", "r1 a b 1", ".meas tran x max v(a)", ".end"});
+  card *params = nullptr, *meas = nullptr;
+  inp_entry_card_walk(d, &params, &meas);
+  EXPECT_EQ(texts(d), (std::vector<std::string>{"t", "r1 a b 1", ".end"}));
+  EXPECT_EQ(texts(params), (std::vector<std::string>{".param a=1", ".param b=2"}));
+  EXPECT_EQ(texts(meas), (std::vector<std::string>{".meas tran x max v(a)"}));
+  EXPECT_FALSE(fe_var_bool("autostop"));
+  EXPECT_NE(err.find("AUTOSTOP being disabled"), std::string::npos);
+  card_free_list(d);
+  card_free_list(params);
+  card_free_list(meas);
+  card* e = make_deck({"t", "r1 a b 1", ".param a=1"});
+  inp_entry_card_walk(e, &params, &meas);
+  EXPECT_NE(out.find("Warning: Missing .end card!\n"), std::string::npos);
+  card_free_list(e);
+  card_free_list(params);
+}
+
+}  // namespace
