@@ -58,6 +58,10 @@ const run_case cases[] = {
      "b bit 0 rose at 2\nevent scheduled at 4\nb bit 0 rose at 4\nrise at 5 q=0\nnb event at 6\nr=2\nr=5\nforced r=7\n"
      "released r=7\nrise at 15 q=0\nrise at 25 q=9\nrise at 35 q=9\nend of simulation at 40\n",
      ""},
+    {"trim.qvx", 0,
+     "nb trimmed v=11000010\nstore at -1 s=00000101\nstore with undefined offset s=00000101\nforce at 6 s=01000101\n"
+     "store under force s=01111111\nreleased s=00000000\nend of simulation at 1\n",
+     ""},
     {"noversion.qvx", 0, "Warning: qvx input file may not be correct version!\nran\nend of simulation at 0\n", ""},
     {"err_version.qvx", 1, "Error: QVX input file 13.0 can not be run with run time version 14.0 (devel)\n", ""},
     {"err_version_text.qvx", 1, "Error: QVX input file version \"devel\" is not a version number\n", ""},
