@@ -28,8 +28,9 @@ static qvx_signal_value* signal_value_of(qvx_net_t* node) {
 // Formats the bits of a signal value interface for VPI (the readers of signals and filters).
 static void format_signal(const qvx_signal_value* sig, unsigned wid, bool is_signed, p_vpi_value vp, bool as_bit) {
   unsigned size = sig->value_size();
-  qvx_vector4_t v(wid, BIT4_X);
-  for (unsigned i = 0; i < wid && i < size; i++) v.set_bit(i, sig->value(i));
+  qvx_vector4_t v;
+  sig->vec4_value(v);
+  if (v.size() != wid) v.resize(wid, BIT4_X);
   switch (vp->format) {
     case vpiObjTypeVal:
       if (as_bit)

@@ -295,6 +295,11 @@ void vpip_vec4_get_value(const qvx_vector4_t& word_val, unsigned width, bool sig
       }
       break;
     case vpiIntVal: {
+      if (word_val.size() >= 32) {
+        // Whole words: a 1 only where the a plane is set and the b plane clear.
+        vp->value.integer = int32_t(word_val.aw()[0] & ~word_val.bw()[0]);
+        break;
+      }
       uint32_t v = 0;
       for (unsigned i = 0; i < 32; i++) {
         bool one;
