@@ -21,6 +21,7 @@
 #include "word_helpers.h"
 
 deck_services deck_hooks;
+std::unique_ptr<temper_alters> inp_pending_temper_alters;
 card* inp_internal_deck = nullptr;
 bool inp_reset_reload_pending = false;
 
@@ -497,8 +498,8 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
     }
     (void)prev;
   }
-  (void)temper;
-  (void)from_internal;
+  auto alters = std::make_unique<temper_alters>();
+  if (deck->next && (temper || from_internal)) inp_collect_temper_alters(deck, alters.get());
   if (deck->next) {
     inp_savecurrents(deck, options, commands, dot_commands);
     if (fe_flags.cvdebug) write_debug_out2(deck);
@@ -510,9 +511,109 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   card_free_list(deck);
   card_free_list(options);
   if (result) return result;
+  inp_parse_temper_alters(alters.get());
+  inp_apply_temper_alters(alters.get());
+  inp_pending_temper_alters = std::move(alters);
   if (deck_hooks.apply_dot_saves) deck_hooks.apply_dot_saves();
   for (const std::string& c : commands) run(c);
   return 0;
+}
+
+temper_alters::~temper_alters() {
+  for (auto* list : {&instances, &models})
+    for (temper_alter& a : *list)
+      if (a.tree && deck_hooks.free_expression) deck_hooks.free_expression(a.tree);
+}
+
+void inp_collect_temper_alters(card* deck, temper_alters* out) {
+  int control = 0;
+  for (card* c = deck ? deck->next : nullptr; c; c = c->next) {
+    std::string& s = c->line;
+    if (ciprefix(".control", s)) ++control;
+    else if (ciprefix(".endc", s)) --control;
+    if (control > 0 || s.empty() || std::strchr("*vbiegfh", s[0])) continue;
+    bool model = ciprefix(".model", s);
+    if (s[0] == '.' && !model) continue;
+    if (!find_whole_word(s.c_str(), "temper")) continue;
+    std::string element;
+    {
+      const char* p = model ? skip_word(s.c_str()) : s.c_str();
+      element.assign(itok_skip_ws(p), itok_skip_nonws(itok_skip_ws(p)));
+    }
+    size_t from = 0;
+    while (true) {
+      const char* t = find_whole_word(s.c_str() + from, "temper");
+      if (!t) break;
+      size_t at = (size_t)(t - s.c_str());
+      // the assignment the expression belongs to
+      const char* eq = locate_equals_backward(t, s.c_str());
+      if (!eq) {
+        from = at + 6;
+        continue;
+      }
+      size_t eq_at = (size_t)(eq - s.c_str());
+      size_t nb = eq_at, ne = eq_at;
+      while (ne > 0 && itok_blank(s[ne - 1])) --ne;
+      nb = ne;
+      while (nb > 0 && !itok_blank(s[nb - 1]) && s[nb - 1] != '(') --nb;
+      std::string param = s.substr(nb, ne - nb);
+      // the expression runs to the next assignment (or the end, or a closing parenthesis)
+      size_t ex_b = eq_at + 1;
+      size_t ex_e = s.size();
+      const char* next_eq = locate_equals(s.c_str() + at);
+      if (next_eq) {
+        size_t q = (size_t)(next_eq - s.c_str());
+        while (q > at && itok_blank(s[q - 1])) --q;
+        while (q > at && !itok_blank(s[q - 1])) --q;
+        ex_e = q;
+      }
+      std::string expr = s.substr(ex_b, ex_e - ex_b);
+      int depth = 0;
+      size_t cut = expr.size();
+      for (size_t k = 0; k < expr.size(); ++k) {
+        if (expr[k] == '(') ++depth;
+        else if (expr[k] == ')' && --depth < 0) {
+          cut = k;
+          break;
+        }
+      }
+      ex_e = ex_b + cut;
+      expr.resize(cut);
+      temper_alter a;
+      a.expression = expr;
+      a.words = {element, param, "=", "0"};
+      (model ? out->models : out->instances).push_back(std::move(a));
+      for (size_t k = nb; k < ex_e; ++k) s[k] = ' ';
+      from = ex_e;
+    }
+  }
+}
+
+void inp_parse_temper_alters(temper_alters* alters) {
+  if (!deck_hooks.parse_expression) return;
+  for (auto* list : {&alters->instances, &alters->models})
+    for (temper_alter& a : *list)
+      if (!a.tree) a.tree = deck_hooks.parse_expression(a.expression.c_str());
+}
+
+void inp_apply_temper_alters(temper_alters* alters) {
+  if (!deck_hooks.evaluate_expression) return;
+  char buf[64];
+  for (temper_alter& a : alters->instances) {
+    double v = 0;
+    if (!a.tree || deck_hooks.evaluate_expression(a.tree, &v) != 0) continue;
+    std::snprintf(buf, sizeof buf, "%g", v);
+    a.words[a.value_word] = buf;
+    if (deck_hooks.alter) deck_hooks.alter(a.words);
+  }
+  for (temper_alter& a : alters->models) {
+    if (deck_hooks.model_exists && !deck_hooks.model_exists(a.words[0].c_str())) continue;
+    double v = 0;
+    if (!a.tree || deck_hooks.evaluate_expression(a.tree, &v) != 0) continue;
+    std::snprintf(buf, sizeof buf, "%g", v);
+    a.words[a.value_word] = buf;
+    if (deck_hooks.altermod) deck_hooks.altermod(a.words);
+  }
 }
 
 void inp_entry_card_walk(card* deck, card** params, card** meas) {

@@ -5,6 +5,7 @@
 // on its own; the front end installs the real operations.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,16 @@ struct deck_services {
   // Standard normal and signed uniform deviates of the simulator's generators.
   double (*rand_gauss)() = nullptr;
   double (*rand_uniform_signed)() = nullptr;
+  // Expression trees of the engine for the temperature alterations: parse (nullptr on a syntax
+  // error), evaluate (0 on success), free.
+  void* (*parse_expression)(const char* text) = nullptr;
+  int (*evaluate_expression)(void* tree, double* value) = nullptr;
+  void (*free_expression)(void* tree) = nullptr;
+  // The alter and altermod commands on a word list; model_exists tells whether the circuit has
+  // a model of that name.
+  void (*alter)(const std::vector<std::string>& words) = nullptr;
+  void (*altermod)(const std::vector<std::string>& words) = nullptr;
+  bool (*model_exists)(const char* name) = nullptr;
   // The current circuit's internal deck (nullptr when none).
   card* (*current_internal_deck)() = nullptr;
 };
@@ -57,6 +68,29 @@ card* copy_deck(const card* deck);
 // error card.
 int inp_dodeck(card* deck, const std::string& title, const std::vector<std::string>& dot_commands, card* options,
                const char* file_name);
+// One pending alteration of a parameter whose value depends on the circuit temperature.
+struct temper_alter {
+  std::string expression;          // the expression text
+  void* tree = nullptr;            // its parse tree (deck_services::parse_expression)
+  std::vector<std::string> words;  // the alter/altermod words: element, parameter, "=", value
+  size_t value_word = 3;           // the word that receives the value
+};
+struct temper_alters {
+  std::vector<temper_alter> instances, models;
+  ~temper_alters();
+};
+// Takes every "name=expression" that uses temper out of the device and .model cards (the text is
+// blanked) and records it as a pending alteration.
+void inp_collect_temper_alters(card* deck, temper_alters* out);
+// Parses the expressions of the pending alterations.
+void inp_parse_temper_alters(temper_alters* alters);
+// Evaluates every pending alteration and runs alter (altermod for models that exist).
+void inp_apply_temper_alters(temper_alters* alters);
+
+// The alterations collected by the last inp_source_deck; the front end moves them into the new
+// circuit entry and re-applies them before every run.
+extern std::unique_ptr<temper_alters> inp_pending_temper_alters;
+
 // The walk over a new circuit entry's deck after the hand-off: the run of consecutive .param
 // cards is cut out into *params ("Warning: Missing .end card!" when it ends the deck), .meas
 // cards move to *meas (autostop is switched off when one of them uses max, min, avg, rms or

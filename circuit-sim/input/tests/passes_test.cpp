@@ -644,3 +644,45 @@ TEST_F(EntryWalk, ParamsAndMeasCutOut) {
 }
 
 }  // namespace
+
+namespace {
+
+using TemperAlters = DeckFixture;
+
+std::vector<std::vector<std::string>> g_altered;
+
+TEST_F(TemperAlters, CollectedBlankedAndApplied) {
+  card* d = make_deck({"t", "m1 d g s b nch w=1u l= 2.0e-01 * temper", "r1 a b 1k",
+                       ".model nch nmos (vth0= 5.0e-01 + 1.0e-03 * ( temper - 27 ) kp=1e-4)", "v1 a 0 temper"});
+  temper_alters al;
+  inp_collect_temper_alters(d, &al);
+  ASSERT_EQ(al.instances.size(), 1u);
+  ASSERT_EQ(al.models.size(), 1u);
+  EXPECT_EQ(al.instances[0].words, (std::vector<std::string>{"m1", "l", "=", "0"}));
+  EXPECT_EQ(al.instances[0].expression, " 2.0e-01 * temper");
+  EXPECT_EQ(al.models[0].words[0], "nch");
+  EXPECT_EQ(al.models[0].words[1], "vth0");
+  EXPECT_EQ(al.models[0].expression, " 5.0e-01 + 1.0e-03 * ( temper - 27 ) ");
+  std::vector<std::string> t = texts(d);
+  EXPECT_EQ(t[1].find("temper"), std::string::npos) << t[1];
+  EXPECT_EQ(t[3].find("temper"), std::string::npos) << t[3];
+  EXPECT_NE(t[3].find("kp=1e-4"), std::string::npos) << t[3];
+  EXPECT_EQ(t[4], "v1 a 0 temper");
+  deck_hooks = deck_services{};
+  deck_hooks.parse_expression = [](const char*) -> void* { return new int(1); };
+  deck_hooks.free_expression = [](void* p) { delete static_cast<int*>(p); };
+  deck_hooks.evaluate_expression = [](void*, double* v) {
+    *v = 2.5;
+    return 0;
+  };
+  deck_hooks.alter = [](const std::vector<std::string>& w) { g_altered.push_back(w); };
+  deck_hooks.altermod = [](const std::vector<std::string>& w) { g_altered.push_back(w); };
+  inp_parse_temper_alters(&al);
+  inp_apply_temper_alters(&al);
+  ASSERT_EQ(g_altered.size(), 2u);
+  EXPECT_EQ(g_altered[0], (std::vector<std::string>{"m1", "l", "=", "2.5"}));
+  EXPECT_EQ(g_altered[1], (std::vector<std::string>{"nch", "vth0", "=", "2.5"}));
+  card_free_list(d);
+}
+
+}  // namespace
