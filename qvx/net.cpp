@@ -144,10 +144,28 @@ void qvx_net_fun_t::recv_vec8_pv_(qvx_net_ptr_t port, const qvx_vector8_t& bit, 
 
 // ---- node operations ------------------------------------------------------------------------
 
+static bool is_modpath_port(qvx_net_ptr_t p) {
+  qvx_net_t* n = p.ptr();
+  return n && n->fun && n->fun->is_modpath_src();
+}
+
+// New readers go to the head of the fan-out list, except that a leading run of
+// module-path sources stays in front.
 void qvx_net_t::link(qvx_net_ptr_t p) {
   qvx_net_t* n = p.ptr();
-  n->port[p.port()] = out;
-  out = p;
+  if (is_modpath_port(p) || out.is_null() || !is_modpath_port(out)) {
+    n->port[p.port()] = out;
+    out = p;
+    return;
+  }
+  qvx_net_ptr_t prev = out;
+  qvx_net_ptr_t cur = prev.ptr()->port[prev.port()];
+  while (!cur.is_null() && is_modpath_port(cur)) {
+    prev = cur;
+    cur = cur.ptr()->port[cur.port()];
+  }
+  n->port[p.port()] = cur;
+  prev.ptr()->port[prev.port()] = p;
 }
 
 void qvx_net_t::unlink(qvx_net_ptr_t p) {

@@ -76,6 +76,8 @@ class qvx_net_fun_t {
   // Cheap type questions asked on hot paths instead of dynamic_cast.
   virtual qvx_fun_signal_base* as_signal() { return nullptr; }
   virtual waitable_hooks_s* as_waitable() { return nullptr; }
+  // Module-path sources receive before every other reader of a net.
+  virtual bool is_modpath_src() const { return false; }
 
   static void* operator new(size_t size);
   static void operator delete(void*);

@@ -352,6 +352,33 @@ TEST(NetGraph, FanOutDeliversNewestLinkFirst) {
   EXPECT_TRUE(b->port[2].is_null());
 }
 
+class modpath_probe : public probe_fun {
+ public:
+  bool is_modpath_src() const override { return true; }
+};
+
+TEST(NetGraph, ModulePathSourcesStayFirst) {
+  auto* src = new qvx_net_t;
+  std::vector<std::string> order;
+  auto make = [&](probe_fun* f) {
+    auto* n = new qvx_net_t;
+    n->fun = f;
+    return n;
+  };
+  auto* a = make(new probe_fun);
+  auto* b = make(new probe_fun);
+  auto* m = make(new modpath_probe);
+  auto* d = make(new probe_fun);
+  src->link(qvx_net_ptr_t(a, 0));
+  src->link(qvx_net_ptr_t(b, 0));
+  src->link(qvx_net_ptr_t(m, 0));
+  src->link(qvx_net_ptr_t(d, 0));
+  std::vector<qvx_net_t*> expect = {m, d, b, a};
+  std::vector<qvx_net_t*> got;
+  for (qvx_net_ptr_t p = src->out; !p.is_null(); p = p.ptr()->port[p.port()]) got.push_back(p.ptr());
+  EXPECT_EQ(got, expect);
+}
+
 TEST(NetGraph, WideFunctorGathersSixInputs) {
   auto* out = new qvx_net_t;
   auto* core = new concat_core(out, 6);
