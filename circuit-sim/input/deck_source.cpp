@@ -366,7 +366,17 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   }
   if (script) {
     bool set_args = ciprefix("*cv_script_with_params", deck->line);
-    (void)set_args;  // program arguments belong to the front end
+    if (set_args) {
+      std::vector<std::string> args;
+      if (deck_hooks.remaining_program_args) args = deck_hooks.remaining_program_args();
+      std::string cmd = "set argc = " + std::to_string(args.size()) + " argv = ( ";
+      for (const std::string& a : args) {
+        bool quote = a.empty() || std::isdigit((unsigned char)a[0]) || a[0] == '+' || a[0] == '-';
+        cmd += quote ? " \"" + a + "\"" : " " + a;
+      }
+      cmd += " )";
+      run(cmd);
+    }
     for (card* c = deck->next; c; c = c->next) {
       const std::string& s = c->line;
       if (ciprefix("*#", s)) {
@@ -375,6 +385,10 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
       }
       if (s.empty() || s[0] == '*' || ciprefix(".control", s) || ciprefix(".endc", s)) continue;
       run(s);
+    }
+    if (set_args) {
+      fe_remove("argc");
+      fe_remove("argv");
     }
     card_free_list(deck);
     card_free_list(options);

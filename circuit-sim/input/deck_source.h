@@ -29,6 +29,8 @@ struct deck_services {
   void (*run_command)(const char* line) = nullptr;
   // The let command on "name=value"; false when it does not parse.
   bool (*let_command)(const char* text) = nullptr;
+  // The program arguments not yet consumed (for scripts whose title asks for them).
+  std::vector<std::string> (*remaining_program_args)() = nullptr;
   // .save cards of the current circuit.
   void (*apply_dot_saves)() = nullptr;
   // Standard normal and signed uniform deviates of the simulator's generators.

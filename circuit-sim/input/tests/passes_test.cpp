@@ -686,3 +686,32 @@ TEST_F(TemperAlters, CollectedBlankedAndApplied) {
 }
 
 }  // namespace
+
+namespace {
+
+using Scripts = DeckFixture;
+
+std::vector<std::string> g_ran;
+
+TEST_F(Scripts, ScriptLinesRunAsCommands) {
+  testkit::TempDir tmp;
+  std::string f = tmp.write("s.cir", "*cv_script_with_params\n* comment\n*# echo hidden\nset x=1\n.control\nprint x\n.endc\n");
+  deck_hooks = deck_services{};
+  g_ran.clear();
+  deck_hooks.run_command = [](const char* l) { g_ran.push_back(l); };
+  deck_hooks.remaining_program_args = []() { return std::vector<std::string>{"-v", "name", ""}; };
+  deck_hooks.dodeck = [](card* d, const std::string&, const std::vector<std::string>&, card* o, const char*) {
+    ADD_FAILURE() << "a script builds no circuit";
+    card_free_list(d);
+    card_free_list(o);
+    return 0;
+  };
+  FILE* fp = std::fopen(f.c_str(), "rb");
+  EXPECT_EQ(inp_source_deck(fp, false, f.c_str(), false), 0);
+  std::fclose(fp);
+  EXPECT_EQ(g_ran, (std::vector<std::string>{"set argc = 3 argv = (  \"-v\" name \"\" )", "echo hidden", "set x=1",
+                                             "print x"}));
+  deck_hooks = deck_services{};
+}
+
+}  // namespace
