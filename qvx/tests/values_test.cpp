@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "codespace.h"
@@ -394,6 +395,17 @@ TEST(NetGraph, WideFunctorGathersSixInputs) {
   EXPECT_EQ(probe->seen.back(), "1:1xxxxx") << "input 5 lands at bit 5";
   qvx_send_vec4(qvx_net_ptr_t(groups[0], 0), V("0"), nullptr);
   EXPECT_EQ(probe->seen.back(), "1:1xxxx0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PermaheapDeathTest, RequestsOutsideTheChunkRulesStop) {
+  auto heap = std::make_unique<permaheap>();
+  EXPECT_NE(heap->alloc(16), nullptr);
+  EXPECT_DEATH(heap->alloc(262145), "size <= CHUNK_SIZE");
+  EXPECT_DEATH(heap->alloc(12), "sizeof\\(void\\*\\)");
 }
 
 }  // namespace
