@@ -93,7 +93,8 @@ bool inp_pathresolve_at(const char* name, const char* dir, std::string* out) {
     std::string exp;
     if (fe_expand_home(name, &exp)) return inp_pathresolve(exp.c_str(), out);
   }
-  std::string cand = std::string("./") + name;
+  std::string cand = "./";
+  cand += name;
   if (inp_pathresolve(cand.c_str(), out)) return true;
   size_t dl = std::strlen(dir);
   cand = std::string(dir);

@@ -150,7 +150,9 @@ TEST(ParseNumber, Cases) {
     int err = -1;
     double v = inp_parse_number(&p, &err, 0);
     EXPECT_EQ(err, c.err) << c.text;
-    if (!c.err) EXPECT_NEAR(v, c.value, std::abs(c.value) * 1e-12) << c.text;
+    if (!c.err) {
+      EXPECT_NEAR(v, c.value, std::abs(c.value) * 1e-12) << c.text;
+    }
   }
   const char* p = "4r7";
   int err = 0;
