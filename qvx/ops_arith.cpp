@@ -86,7 +86,8 @@ bool of_DIV(vthread_t thr, qvx_code_s*) {
     return true;
   }
   if (wid <= 32) {
-    uint32_t a = vala.aw()[0], b = valb.aw()[0];
+    // Bits above the width carry no meaning and are masked off.
+    uint32_t a = vala.aw()[0] & vala.top_mask(), b = valb.aw()[0] & valb.top_mask();
     if (b == 0) {
       thr->push_vec4(qvx_vector4_t(wid, BIT4_X));
       return true;

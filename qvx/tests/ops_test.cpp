@@ -254,6 +254,14 @@ TEST_F(ops, Reals) {
   EXPECT_TRUE(std::isinf(thr.pop_real()));
 }
 
+TEST_F(ops, DivisionIgnoresBitsAboveTheWidth) {
+  push("0001");
+  run(of_INV);  // 1110, with the unused high bits of the word set
+  push("0010");
+  run(of_DIV);
+  EXPECT_EQ(top(), "0111");
+}
+
 TEST_F(ops, ArithmeticEdgeCases) {
   push("10000000");
   push("11111111");
