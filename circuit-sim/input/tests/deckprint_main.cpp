@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     if (text_only) std::printf("%s\n", c->line.c_str());
     else std::printf("%u\t%s\n", c->file_linenum, c->line.c_str());
     if (!c->error.empty()) std::printf("  error: %s\n", c->error.c_str());
+    if (c->w != 0.0f || c->l != 0.0f || c->nf != 1.0f)
+      std::printf("  geometry: w=%g l=%g nf=%g\n", (double)c->w, (double)c->l, (double)c->nf);
   }
   card_free_list(deck);
   return deck ? 0 : 3;

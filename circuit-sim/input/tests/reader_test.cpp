@@ -76,6 +76,7 @@ const reader_case kCases[] = {
     {"random", "edge/random.cir", {}, 0},
     {"err_stray_ends", "errors/stray_ends.cir", {}, 1},
     {"misc", "edge/misc.cir", {}, 0},
+    {"hs", "edge/hs.cir", {"cvbehavior=hs"}, 0},
     {"deep", "edge/deep.cir", {}, 0},
     {"err_strict_lead", "errors/strict_lead.cir", {"strict_errorhandling"}, 1},
     {"err_nested_control", "errors/nested_control.cir", {}, 1},
