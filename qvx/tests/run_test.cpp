@@ -42,7 +42,7 @@ const run_case cases[] = {
      "end of simulation at 5\n",
      ""},
     {"control.qvx", 0,
-     "f(20)=23\ndetached\nloop sum=15 i=3\ndisabled at 3\njoined after disable at 3\nall done at 6\n"
+     "f(20)=23\ndetached\nloop sum=15 i=3\ndetached child disabled at 1\ndisabled at 3\njoined after disable at 3\nall done at 6\n"
      "end of simulation at 10\n",
      ""},
     {"cassign.qvx", 0,
