@@ -149,6 +149,11 @@ TEST(QvxRun, StopPromptContinuesOrFinishes) {
             "end of simulation at 2\n");
   r = testkit::run("qvxhost", {"stop.qvx"}, data, "finish\n");
   EXPECT_EQ(r.out, "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> ** Continue **\nend of simulation at 2\n");
+  r = testkit::run("qvxhost", {"stop.qvx"}, data, "step\ncont\n");
+  EXPECT_EQ(r.out,
+            "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> ** Continue **\nafter stop at 2\n"
+            "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> ** Continue **\nend of simulation at 2\n");
+  EXPECT_NE(r.err.find("vthread_event: Resume thread scope=top\n"), std::string::npos) << r.err;
   // A stop that acts as finish prints no prompt.
   r = testkit::run("qvxhost", {"-s", "stop.qvx"}, data);
   EXPECT_EQ(r.out, "end of simulation at 2\n");
