@@ -9,6 +9,7 @@
 #include "common/str_table.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_nodes_meta.h"
+#include "vhdl/vhdl_tokens.h"
 
 namespace Vhdl::Disp_Tree {
 
@@ -93,7 +94,7 @@ void Disp_Field(Iir n, Node_Field f, int indent, int depth) {
     case Type_Iir_Staticness: return Log_Line(Image_Iir_Staticness(Get_Iir_Staticness(n, f)));
     case Type_Scalar_Size: return Log_Line(Image_Scalar_Size(Get_Scalar_Size(n, f)));
     case Type_Tri_State_Type: return Log_Line(Image_Tri_State_Type(Get_Tri_State_Type(n, f)));
-    case Type_Token_Type: return Log_Line("token " + std::to_string(static_cast<int>(Get_Token_Type(n, f))));
+    case Type_Token_Type: return Log_Line(Vhdl::Tokens::Image(Get_Token_Type(n, f)));
     case Type_Date_Type: return Log_Line(Signed_Image(Get_Date_Type(n, f)));
     case Type_Iir_Index32: return Log_Line(Signed_Image(Get_Iir_Index32(n, f)));
     case Type_Iir_Int32: return Log_Line(Signed_Image(Get_Iir_Int32(n, f)));

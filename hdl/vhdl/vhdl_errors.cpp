@@ -7,6 +7,7 @@
 #include "common/std_names.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_nodes_meta.h"
+#include "vhdl/vhdl_tokens.h"
 #include "vhdl/vhdl_utils.h"
 
 namespace Vhdl::Errors {
@@ -33,6 +34,18 @@ void Vhdl_Node_Handler(char format, const Errorout::Error_Record& err, std::uint
     default:
       HDL_INTERNAL_ERROR("bad directive for a VHDL node argument");
   }
+}
+
+void Vhdl_Token_Handler(char format, const Errorout::Error_Record&, std::uint32_t val) {
+  if (format != 't') HDL_INTERNAL_ERROR("bad directive for a VHDL token argument");
+  HDL_CHECK(val <= static_cast<std::uint32_t>(Vhdl::Tokens::Token_Type_Last));
+  auto tok = static_cast<Vhdl::Tokens::Token_Type>(val);
+  if (tok == Vhdl::Tokens::Tok_Eof)
+    Errorout::Output_Message("end of file");
+  else if (tok == Vhdl::Tokens::Tok_Identifier)
+    Errorout::Output_Message("an identifier");
+  else
+    Errorout::Output_Message("'" + Vhdl::Tokens::Image(tok) + "'");
 }
 
 enum Disp_Form { Fixed, Named, Labelled, Type, Nature, Operator, Special };
@@ -87,6 +100,7 @@ std::string Subprg_Type_Name(Iir t) {
 
 void Initialize() {
   Errorout::Register_Earg_Handler(Errorout::Earg_Vhdl_Node, Vhdl_Node_Handler);
+  Errorout::Register_Earg_Handler(Errorout::Earg_Vhdl_Token, Vhdl_Token_Handler);
 }
 
 Earg_Type Make_Earg_Vhdl_Node(Iir n) { return Errorout::Make_Earg_Vhdl_Node(n); }

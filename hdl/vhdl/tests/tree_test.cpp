@@ -354,3 +354,33 @@ TEST(Elocations, SlotsAndChecks) {
 }
 
 }  // namespace
+
+#include "common/std_names.h"
+#include "vhdl/vhdl_tokens.h"
+
+namespace {
+
+TEST(Tokens, ImagesAndReservedWords) {
+  using namespace Vhdl::Tokens;
+  Name_Table::Initialize();
+  Std_Names::Std_Names_Initialize();
+  EXPECT_EQ(Image(Tok_Integer_Letter), "<integer>");
+  EXPECT_EQ(Image(Tok_Bar_Bar), "||");
+  EXPECT_EQ(Image(Tok_Until_Em_Un), "until!_");
+  EXPECT_EQ(static_cast<int>(Tok_Mod), 65);
+  EXPECT_EQ(static_cast<int>(Tok_Tolerance), 192);
+  for (int n = 257; n <= 384; n++) EXPECT_EQ(Image(static_cast<Token_Type>(n - 192)), Name_Table::Image(n));
+  EXPECT_THROW(Image(static_cast<Token_Type>(229)), Types::Constraint_Error);
+}
+
+TEST_F(TreeTest, TokenArguments) {
+  Errorout::Set_Program_Name("zelk");
+  testing::internal::CaptureStderr();
+  Errorout::Error_Msg_Option("%t, %t or %t expected",
+                             {Vhdl::Errors::Make_Earg_Vhdl_Token(Vhdl::Tokens::Tok_Eof),
+                              Vhdl::Errors::Make_Earg_Vhdl_Token(Vhdl::Tokens::Tok_Identifier),
+                              Vhdl::Errors::Make_Earg_Vhdl_Token(Vhdl::Tokens::Tok_Semi_Colon)});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "zelk:error: end of file, an identifier or ';' expected\n");
+}
+
+}  // namespace
