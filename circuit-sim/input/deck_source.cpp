@@ -445,7 +445,9 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
       c = c->next;
     }
   }
+  if (deck_hooks.set_source_dir) deck_hooks.set_source_dir(dir.c_str());
   for (const std::string& p : pre_commands) run(p);
+  if (deck_hooks.set_source_dir) deck_hooks.set_source_dir(nullptr);
   int result = 0;
   if (deck->next) {
     fe_out("\nCircuit: %s\n\n", title.c_str());
@@ -529,7 +531,9 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   inp_apply_temper_alters(alters.get());
   inp_pending_temper_alters = std::move(alters);
   if (deck_hooks.apply_dot_saves) deck_hooks.apply_dot_saves();
+  if (deck_hooks.set_source_dir) deck_hooks.set_source_dir(dir.c_str());
   for (const std::string& c : commands) run(c);
+  if (deck_hooks.set_source_dir) deck_hooks.set_source_dir(nullptr);
   return 0;
 }
 
@@ -668,6 +672,19 @@ void inp_entry_card_walk(card* deck, card** params, card** meas) {
     prev = c;
     c = c->next;
   }
+  if (!fe_flags.cvdebug) return;
+  FILE* f = std::fopen("debug-out3.txt", "w");
+  if (!f) {
+    fe_err("Warning: Cannot open file debug-out3.txt for saving debug info\n");
+    return;
+  }
+  std::fprintf(f, "**************** uncommented deck **************\n\n");
+  for (const card* c = deck; c; c = c->next)
+    if (!c->is_comment()) std::fprintf(f, "%6d  %6d  %s\n", (int)c->file_linenum, (int)c->linenum, c->line.c_str());
+  std::fprintf(f, "\n****************** complete deck ***************\n\n");
+  for (const card* c = deck; c; c = c->next)
+    std::fprintf(f, "%6d  %6d  %s\n", (int)c->file_linenum, (int)c->linenum, c->line.c_str());
+  std::fclose(f);
 }
 
 int inp_report_card_errors(const card* deck) {

@@ -29,6 +29,9 @@ struct deck_services {
   void (*run_command)(const char* line) = nullptr;
   // The let command on "name=value"; false when it does not parse.
   bool (*let_command)(const char* text) = nullptr;
+  // Makes the directory of the deck being sourced known to the command layer while the
+  // pre-commands and the commands of the control section run (nullptr: back to none).
+  void (*set_source_dir)(const char* dir) = nullptr;
   // The program arguments not yet consumed (for scripts whose title asks for them).
   std::vector<std::string> (*remaining_program_args)() = nullptr;
   // .save cards of the current circuit.
