@@ -91,8 +91,9 @@ qvx_net_t* qvx_net_lookup(const std::string& label) {
       case vpiNamedEvent: return static_cast<__vpiNamedEvent*>(vpi)->funct;
       case vpiRealVar: return static_cast<__vpiRealVar*>(vpi)->net;
       default:
-        fprintf(stderr, "Unsupported type %d.\n", vpi->get_type_code());
-        QVX_CHECK(0);
+        // A label of another kind of object cannot stand for a net; the reference then
+        // stays unresolved and is reported with the others.
+        return nullptr;
     }
   }
   if (auto* net = static_cast<qvx_net_t*>(sym_functors->get(label))) return net;

@@ -81,6 +81,8 @@ const run_case cases[] = {
      "err_scope.qvx:5: the operand of %fork is not a suitable scope\n"
      "err_scope.qvx:6: the operand of %callf/vec4 is not a suitable scope\n"
      "err_scope.qvx:7: the operand of %alloc is not a suitable scope\n"},
+    {"err_nettype.qvx", 1, "err_nettype.qvx: Program not runnable, 1 errors.\n",
+     "unresolved functor reference: S_top\ncompile_cleanup: 1 unresolved items\n"},
     {"err_syntax.qvx", 1, "", "err_syntax.qvx:3: syntax error\n"},
     {"err_many.qvx", 255, "err_many.qvx: Program not runnable, 300 errors.\n", "err_many.qvx:5: Invalid opcode\n"},
 };
