@@ -691,6 +691,7 @@ int inp_report_card_errors(const card* deck) {
   int bad = 0;
   for (const card* c = deck; c; c = c->next) {
     if (c->error.empty()) continue;
+    if (deck_hooks.mark_ipc_error) deck_hooks.mark_ipc_error();
     std::string first = c->error, rest;
     size_t nl = first.find('\n');
     if (nl != std::string::npos) {
@@ -967,7 +968,10 @@ void inp_listing_command(const listing_view* cir, const std::vector<std::string>
       default: fe_err("Error: bad listing type %s\n", a.c_str()); return;
     }
   }
-  if (param) return;  // the parameter listing belongs to the parameter evaluator
+  if (param) {
+    if (deck_hooks.list_parameters) deck_hooks.list_parameters();
+    return;
+  }
   std::fflush(stdout);
   if (type == LS_RUNNABLE) {
     std::printf("* expanded deck of %s\n", cir->name ? cir->name : "");

@@ -32,6 +32,10 @@ struct deck_services {
   // Makes the directory of the deck being sourced known to the command layer while the
   // pre-commands and the commands of the control section run (nullptr: back to none).
   void (*set_source_dir)(const char* dir) = nullptr;
+  // listing param: prints the circuit's parameters (the parameter evaluator's listing).
+  void (*list_parameters)() = nullptr;
+  // Marks the channel to a controlling front end as failed (an error card was reported).
+  void (*mark_ipc_error)() = nullptr;
   // The program arguments not yet consumed (for scripts whose title asks for them).
   std::vector<std::string> (*remaining_program_args)() = nullptr;
   // .save cards of the current circuit.
