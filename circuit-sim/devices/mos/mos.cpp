@@ -155,9 +155,9 @@ SPICEdev makeRecord(int level) {
   d.DEVconvTest = MOSconvTest;
   d.DEVinstSize = &instanceSize;
   d.DEVmodSize = &modelSize;
-  d.DEVbindCSC = DEVbindCSC<MOSmodel, MOSinstance, MOSelements>;
-  d.DEVbindCSCComplex = DEVbindCSCComplex<MOSmodel, MOSinstance, MOSelements>;
-  d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<MOSmodel, MOSinstance, MOSelements>;
+  d.DEVbindCSC = MOSbindCSC;
+  d.DEVbindCSCComplex = MOSbindCSCComplex;
+  d.DEVbindCSCComplexToReal = MOSbindCSCComplexToReal;
   if (level != 6) {
     // Level 6 takes no part in the small-signal analyses.
     d.DEVpzSetup = MOSsetup;

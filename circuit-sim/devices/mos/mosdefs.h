@@ -136,7 +136,11 @@ int MOStrunc(GENmodel* models, CKTcircuit* ckt, double* timeStep);
 int MOSconvTest(GENmodel* models, CKTcircuit* ckt);
 int MOSsetic(GENmodel* models, CKTcircuit* ckt);
 int MOSdelete(GENinstance* inst);
+// Lists the 22 elements (handle, row, column) in setup order; returns 22.
 int MOSelements(MOSinstance* h, DEVelem* out);
+int MOSbindCSC(GENmodel* models, CKTcircuit* ckt);
+int MOSbindCSCComplex(GENmodel* models, CKTcircuit* ckt);
+int MOSbindCSCComplexToReal(GENmodel* models, CKTcircuit* ckt);
 
 // The drain-current block of each level: from the oriented voltages to the channel current
 // and its derivatives. In: vgs, vds, vbs in device polarity. Out: mode, cdrain (oriented),
