@@ -14,6 +14,7 @@
 #include "common/options.h"
 #include "testkit.h"
 #include "vhdl/libraries.h"
+#include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_nodes.h"
 
 namespace {
@@ -259,6 +260,51 @@ TEST_F(LibrariesTest, SameFileRedefinition) {
             "a.vhd:2:1:warning: redefinition of a library unit in same design file: [-Wlibrary]\n"
             "entity e is end;\n^\n"
             "a.vhd:2:1:warning: entity \"e\" defined at line 1:8 is now entity \"e\"\n");
+}
+
+TEST_F(LibrariesTest, ReplacingAUnitObsoletesItsDependents) {
+  Load_Libraries();
+  Iir a = Source("p.vhd", "package p is\nend;\n");
+  Iir p1 = Unit(a, Iir_Kind_Package_Declaration, "p", 0);
+  Libraries::Add_Unit_To_Work_Library(p1);
+  Iir b = Source("user.vhd", "entity user is\nend;\n");
+  Iir user = Unit(b, Iir_Kind_Entity_Declaration, "user", 0);
+  // user depends on work.p through a selected name.
+  Iir lib_name = Create_Iir(Iir_Kind_Simple_Name);
+  Set_Identifier(lib_name, Name_Table::Get_Identifier("work"));
+  Iir sel = Create_Iir(Iir_Kind_Selected_Name);
+  Set_Identifier(sel, Name_Table::Get_Identifier("p"));
+  Set_Prefix(sel, lib_name);
+  Iir_List deps = Vhdl::Lists::Create_List();
+  Vhdl::Lists::Append_Element(deps, sel);
+  Set_Dependence_List(user, deps);
+  Libraries::Add_Unit_To_Work_Library(user);
+  EXPECT_EQ(Get_Date(user), 12);
+  // A new p from another file replaces the first one and obsoletes user.
+  Iir c = Source("p2.vhd", "package p is\nend;\n");
+  Iir p2 = Unit(c, Iir_Kind_Package_Declaration, "p", 0);
+  Run([&] { Libraries::Add_Unit_To_Work_Library(p2); });
+  EXPECT_EQ(Get_Date(p1), 0);
+  EXPECT_EQ(Get_Date(user), 0);
+  EXPECT_EQ(Vhdl::Lists::Get_First_Element(deps), p1);
+  EXPECT_EQ(Get_Kind(sel), Iir_Kind_Unused);
+  EXPECT_EQ(Libraries::Obsolete_Units_Chain, Null_Iir);  // kept in its file (keep-obsolete)
+}
+
+TEST_F(LibrariesTest, ChangedSourceObsoletesItsUnits) {
+  Load_Libraries();
+  Iir a = Source("a.vhd", "entity e1 is end;\nentity e2 is end;\n");
+  Iir e1 = Unit(a, Iir_Kind_Entity_Declaration, "e1", 0);
+  Libraries::Add_Unit_To_Work_Library(e1);
+  Iir file = Get_Design_File(e1);
+  // The stored checksum no longer matches the text: the file's units go.
+  Set_File_Checksum(file, Files_Map::Make_File_Checksum(std::string(40, '0')));
+  Iir e2 = Unit(a, Iir_Kind_Entity_Declaration, "e2", 17);
+  Libraries::Add_Unit_To_Work_Library(e2);
+  EXPECT_EQ(Get_Date(e1), 0);
+  EXPECT_EQ(Get_First_Design_Unit(file), e2);
+  EXPECT_EQ(Libraries::Obsolete_Units_Chain, e1);
+  EXPECT_EQ(Libraries::Find_Primary_Unit(Libraries::Work_Library, Name_Table::Get_Identifier("e1")), Null_Iir);
 }
 
 TEST_F(LibrariesTest, MissingResourceLibraryReportedOnce) {
