@@ -715,3 +715,42 @@ TEST_F(Scripts, ScriptLinesRunAsCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+using SubcktParams = DeckFixture;
+
+TEST_F(SubcktParams, AssignmentsBecomeOrderedParamsList) {
+  for (const char* line : {".subckt amp in out gain=2 k={gain*3}", ".subckt amp in out k={gain*3} gain=2"}) {
+    card* d = make_deck({line, "r1 in out 1", ".ends", "x1 a b amp params: gain=4", ".param q='a+b'"});
+    std::vector<std::string> names;
+    inp_collect_subckt_params(names, d);
+    EXPECT_EQ(d->line, ".subckt amp in out params: gain=2 k={gain*3}") << line;
+    EXPECT_EQ(names, (std::vector<std::string>{"amp"}));
+    EXPECT_EQ(d->next->next->next->line, "x1 a b amp         gain=4");
+    EXPECT_EQ(d->next->next->next->next->line, ".param q={a+b}");
+    card_free_list(d);
+  }
+}
+
+TEST_F(SubcktParams, ScopesAndRedefinition) {
+  card* d = make_deck({".subckt a p", ".subckt b p", ".ends", ".ends", ".subckt a q", ".ends", "r1 x y 1"});
+  subckt_scope* root = inp_build_scopes(d);
+  EXPECT_NE(err.find("Warning: redefinition of .subckt a, ignored\n"), std::string::npos);
+  EXPECT_EQ(d->next->next->next->next->line, ".subckt _ q");
+  EXPECT_EQ(d->scope->parent, root);
+  EXPECT_EQ(d->next->scope->parent, d->scope);
+  EXPECT_EQ(card_last(d)->scope, root);
+  EXPECT_EQ(root->def_index.at("a")->subckt_card, d);
+  inp_free_scopes(root);
+  card_free_list(d);
+  EXPECT_EXIT(
+      {
+        fe_reset_defaults();
+        card* e = make_deck({".ends"});
+        inp_build_scopes(e);
+      },
+      ::testing::ExitedWithCode(1), "Error: .subckt/.ends not balanced");
+}
+
+}  // namespace
