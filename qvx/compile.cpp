@@ -11,6 +11,7 @@
 
 #include "entry.h"
 #include "event_fun.h"
+#include "signals.h"
 #include "schedule.h"
 #include "vpi/vpi_priv.h"
 #include "vthread.h"
@@ -56,6 +57,44 @@ struct scope_operand_check {
   unsigned line;
 };
 std::vector<scope_operand_check> scope_checks;
+
+// What a net operand's node must provide for the instruction that names it.
+enum net_need { NEED_NONE, NEED_WAITABLE, NEED_SIGNAL_VALUE, NEED_SIGNAL_FUNCTOR, NEED_FILTER };
+
+net_need net_operand_need(qvx_code_fun fn) {
+  if (fn == &of_WAIT || fn == &of_EVCTL || fn == &of_EVCTLI || fn == &of_EVCTLS) return NEED_WAITABLE;
+  if (fn == &of_LOAD_VEC4 || fn == &of_STORE_VEC4 || fn == &of_ASSIGN_VEC4D || fn == &of_ASSIGN_VEC4E ||
+      fn == &of_ASSIGN_VEC4_OFF_D || fn == &of_ASSIGN_VEC4_OFF_E || fn == &of_IX_GETV || fn == &of_IX_GETV_S ||
+      fn == &of_FORCE_VEC4_OFF || fn == &of_FORCE_VEC4_OFF_D)
+    return NEED_SIGNAL_VALUE;
+  if (fn == &of_CASSIGN_LINK || fn == &of_CASSIGN_VEC4 || fn == &of_CASSIGN_VEC4_OFF || fn == &of_CASSIGN_WR ||
+      fn == &of_DEASSIGN || fn == &of_DEASSIGN_WR)
+    return NEED_SIGNAL_FUNCTOR;
+  if (fn == &of_FORCE_LINK || fn == &of_FORCE_VEC4 || fn == &of_FORCE_WR || fn == &of_RELEASE_NET || fn == &of_RELEASE_REG ||
+      fn == &of_RELEASE_WR)
+    return NEED_FILTER;
+  return NEED_NONE;
+}
+
+struct net_operand_check {
+  qvx_code_s* code;
+  std::string mnemonic;
+  unsigned line;
+  net_need need;
+};
+std::vector<net_operand_check> net_checks;
+
+bool net_fits(const qvx_net_t* net, net_need need) {
+  if (!net) return false;
+  switch (need) {
+    case NEED_WAITABLE: return net->fun && net->fun->as_waitable();
+    case NEED_SIGNAL_VALUE: return net->fil && net->fil->as_signal_value();
+    case NEED_SIGNAL_FUNCTOR: return net->fun && net->fun->as_signal() && net->fil && net->fil->as_signal_value();
+    case NEED_FILTER: return net->fil != nullptr;
+    case NEED_NONE: return true;
+  }
+  return true;
+}
 
 bool needs_scope_operand(qvx_code_fun fn) {
   return fn == &of_FORK || fn == &of_CALLF_VEC4 || fn == &of_CALLF_REAL || fn == &of_CALLF_STR || fn == &of_CALLF_VOID ||
@@ -287,6 +326,16 @@ void compile_cleanup() {
       }
     }
   }
+  // Likewise a net operand must be the kind of node its instruction works on.
+  if (resolv_list == nullptr) {
+    for (const net_operand_check& c : net_checks) {
+      if (!net_fits(c.code->net, c.need)) {
+        fprintf(stderr, "%s:%u: the net operand of %s is not a suitable net\n", yypath, c.line, c.mnemonic.c_str());
+        compile_errors += 1;
+      }
+    }
+  }
+  net_checks.clear();
   scope_checks.clear();
   while (resolv_list) {
     resolv_list_s* r = resolv_list;
@@ -446,6 +495,8 @@ void compile_code(const std::string* label, const std::string& mnem, const std::
           break;
         }
         functor_ref_lookup(&code->net, o.text);
+        if (net_operand_need(op->opcode) != NEED_NONE)
+          net_checks.push_back({code, mnem, yyline, net_operand_need(op->opcode)});
         break;
       case OA_FUNC_PTR2:
         if (o.kind != comp_operand_s::SYMBOL) {

@@ -83,6 +83,10 @@ const run_case cases[] = {
      "err_scope.qvx:7: the operand of %alloc is not a suitable scope\n"},
     {"err_nettype.qvx", 1, "err_nettype.qvx: Program not runnable, 1 errors.\n",
      "unresolved functor reference: S_top\ncompile_cleanup: 1 unresolved items\n"},
+    {"err_netkind.qvx", 3, "err_netkind.qvx: Program not runnable, 3 errors.\n",
+     "err_netkind.qvx:7: the net operand of %wait is not a suitable net\n"
+     "err_netkind.qvx:8: the net operand of %load/vec4 is not a suitable net\n"
+     "err_netkind.qvx:10: the net operand of %cassign/vec4 is not a suitable net\n"},
     {"err_syntax.qvx", 1, "", "err_syntax.qvx:3: syntax error\n"},
     {"err_many.qvx", 255, "err_many.qvx: Program not runnable, 300 errors.\n", "err_many.qvx:5: Invalid opcode\n"},
 };
