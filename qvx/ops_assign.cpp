@@ -344,6 +344,7 @@ bool of_STORE_VEC4(vthread_t thr, qvx_code_s* cp) {
 bool of_LOAD_REAL(vthread_t thr, qvx_code_s* cp) {
   s_vpi_value val;
   val.format = vpiRealVal;
+  val.value.real = 0.0;
   vpi_get_value(cp->handle, &val);
   thr->push_real(val.value.real);
   return true;
