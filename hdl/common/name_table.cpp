@@ -109,6 +109,10 @@ Name_Id Get_Identifier_No_Create(std::string_view text) {
 }
 
 Name_Id Get_Identifier(std::string_view text) {
+  // A text taken from the character table itself would move while the table grows.
+  const char* base = Strings_Table.Data();
+  if (!text.empty() && text.data() >= base && text.data() < base + Strings_Table.Length())
+    return Get_Identifier(std::string(text));
   std::uint32_t h = Hash(text);
   std::uint32_t chain = h & (Hash_Table_Size - 1);
   for (Name_Id id = Hash_Table[chain]; id != Null_Identifier;) {

@@ -30,7 +30,15 @@ String8_Id Create_String8() {
 void Append_String8(std::uint8_t v) { String8_Table.Append(v); }
 void Append_String8_Char(char c) { String8_Table.Append(static_cast<std::uint8_t>(c)); }
 void Append_String8_String(std::string_view s) {
-  for (char c : s) Append_String8_Char(c);
+  // Appends element by element: each character is read before the table may grow.
+  for (std::size_t i = 0; i < s.size(); i++) {
+    char c = s[i];
+    const char* base = reinterpret_cast<const char*>(String8_Table.Data());
+    bool inside = s.data() >= base && s.data() < base + String8_Table.Length();
+    if (inside && String8_Table.Last_Pos() + 1 >= String8_Table.Length())
+      return Append_String8_String(std::string(s.substr(i)));
+    Append_String8_Char(c);
+  }
 }
 
 void Resize_String8(std::int32_t len) {

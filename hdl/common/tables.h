@@ -88,8 +88,10 @@ class Dyn_Table {
   }
 
   void Append(const T& value) {
+    // VALUE may be an element of this table: copy it before the storage can move.
+    T v = value;
     Increase_Length(1);
-    table_[last_pos_ - 1] = value;
+    table_[last_pos_ - 1] = v;
   }
 
   // Returns the current Next and grows the table by NUM elements for the caller to fill.

@@ -5,6 +5,7 @@
 #include "common/name_table.h"
 #include "common/std_names.h"
 #include "common/str_table.h"
+#include "common/tables.h"
 
 namespace {
 
@@ -142,6 +143,30 @@ TEST_F(NamesTest, StringTable) {
   EXPECT_EQ(Str_Table::Char_String8(s, 1), 'z');
   EXPECT_THROW(Str_Table::Element_String8(s, 0), Types::Constraint_Error);
   EXPECT_THROW(Str_Table::Element_String8(0, 1), Types::Constraint_Error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NamesTest, EnteringATextOfTheTableItself) {
+  // Grow the character table repeatedly while entering texts that live inside it.
+  Name_Table::Name_Id id = Name_Table::Get_Identifier("seed_text_for_copy");
+  for (int i = 0; i < 5000; i++) {
+    std::string_view v = Name_Table::Get_Name_View(id);
+    Name_Table::Name_Id again = Name_Table::Get_Identifier(v);
+    ASSERT_EQ(again, id);
+    id = Name_Table::Get_Identifier(std::string(Name_Table::Get_Name_View(id)) + "x");
+  }
+  EXPECT_EQ(Name_Table::Get_Name_Length(id), 18 + 5000);
+}
+
+TEST(DynTablesAlias, AppendOwnElement) {
+  Dyn_Tables::Dyn_Table<long, std::int32_t, 1> t;
+  t.Init(1);
+  t.Append(42);
+  for (int i = 0; i < 100; i++) t.Append(t[1]);
+  EXPECT_EQ(t[101], 42);
 }
 
 }  // namespace
