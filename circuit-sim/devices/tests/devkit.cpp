@@ -152,8 +152,13 @@ int Circuit::tran(double tstop, double h, const std::function<void(double)>& ste
     err = NIiterate(c, 200);
     if (err) return err;
   }
-  for (int k = 0; k < c->CKTstateCount; k++) c->CKTstates[1][k] = c->CKTstates[0][k];
+  if (c->CKTstateCount > 0)
+    for (int k = 0; k < c->CKTstateCount; k++) c->CKTstates[1][k] = c->CKTstates[0][k];
   c->CKTmodeWord = MODETRAN | MODEINITTRAN | (uic ? static_cast<unsigned>(MODEUIC) : 0u);
+  // The run starts at a breakpoint and ends on one, as the transient analysis does.
+  c->CKTbreakCount = 0;
+  CKTaddBreak(c, tstop);
+  c->CKTatBreakpoint = 1;
   err = CKTacceptAll(c);
   if (err) return err;
   step(0.0);
@@ -188,10 +193,12 @@ int Circuit::tran(double tstop, double h, const std::function<void(double)>& ste
     // Rotate the state vectors.
     int count = 0;
     while (count < CKT_MAX_STATES && c->CKTstates[count]) count++;
-    double* t = c->CKTstates[count - 1];
-    for (int k = count - 1; k > 0; k--) c->CKTstates[k] = c->CKTstates[k - 1];
-    c->CKTstates[0] = t;
-    for (int k = 0; k < c->CKTstateCount; k++) c->CKTstates[0][k] = c->CKTstates[1][k];
+    if (count > 1) {
+      double* t = c->CKTstates[count - 1];
+      for (int k = count - 1; k > 0; k--) c->CKTstates[k] = c->CKTstates[k - 1];
+      c->CKTstates[0] = t;
+      for (int k = 0; k < c->CKTstateCount; k++) c->CKTstates[0][k] = c->CKTstates[1][k];
+    }
     s++;
   }
   return OK;
