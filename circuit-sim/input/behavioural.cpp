@@ -391,6 +391,7 @@ std::vector<std::string> rewrite_par(std::string& s) {
 }  // namespace
 
 void inp_behavioural_rewrite(card* deck) {
+  g_par_count = 0;  // par() calls are numbered per pass
   int control = 0;
   for (card* c = deck; c; c = c->next) {
     std::string& s = c->line;
