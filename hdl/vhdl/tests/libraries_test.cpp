@@ -15,6 +15,7 @@
 #include "testkit.h"
 #include "vhdl/libraries.h"
 #include "vhdl/vhdl_lists.h"
+#include "vhdl/vhdl_nodes_walk.h"
 #include "vhdl/vhdl_nodes.h"
 
 namespace {
@@ -305,6 +306,36 @@ TEST_F(LibrariesTest, ChangedSourceObsoletesItsUnits) {
   EXPECT_EQ(Get_First_Design_Unit(file), e2);
   EXPECT_EQ(Libraries::Obsolete_Units_Chain, e1);
   EXPECT_EQ(Libraries::Find_Primary_Unit(Libraries::Work_Library, Name_Table::Get_Identifier("e1")), Null_Iir);
+}
+
+TEST_F(LibrariesTest, LatestArchitectureAndWalks) {
+  Load_Libraries();
+  Iir a = Source("e.vhd", "entity e is end;\narchitecture a1 of e is begin end;\narchitecture a2 of e is begin end;\n");
+  Iir ent = Unit(a, Iir_Kind_Entity_Declaration, "e", 0);
+  Libraries::Add_Unit_To_Work_Library(ent);
+  Iir a1 = Unit(a, Iir_Kind_Architecture_Body, "a1", 17, "e");
+  Libraries::Add_Unit_To_Work_Library(a1);
+  Iir a2 = Unit(a, Iir_Kind_Architecture_Body, "a2", 51, "e");
+  Libraries::Add_Unit_To_Work_Library(a2);
+  EXPECT_EQ(Libraries::Get_Latest_Architecture(Get_Library_Unit(ent)), Get_Library_Unit(a2));
+  Set_Date(a2, Get_Date(a1));
+  EXPECT_EQ(Libraries::Get_Latest_Architecture(Get_Library_Unit(ent)), Get_Library_Unit(a1));
+  EXPECT_EQ(Libraries::Find_Design_Unit(ent), ent);
+  std::vector<Iir> seen;
+  Vhdl::Nodes_Walk::Walk_Library_Units(Libraries::Work_Library, [&](Iir u) {
+    seen.push_back(u);
+    return Vhdl::Nodes_Walk::Walk_Continue;
+  });
+  EXPECT_EQ(seen, (std::vector<Iir>{ent, a1, a2}));
+  // A selected name designates the primary unit of the library it names.
+  Iir lib_name = Create_Iir(Iir_Kind_Simple_Name);
+  Set_Identifier(lib_name, Name_Table::Get_Identifier("work"));
+  Iir sel = Create_Iir(Iir_Kind_Selected_Name);
+  Set_Identifier(sel, Name_Table::Get_Identifier("e"));
+  Set_Prefix(sel, lib_name);
+  EXPECT_EQ(Libraries::Find_Design_Unit(sel), ent);
+  Libraries::Remove_Design_File(Get_Design_File(ent));
+  EXPECT_EQ(Libraries::Find_Primary_Unit(Libraries::Work_Library, Name_Table::Get_Identifier("e")), Null_Iir);
 }
 
 TEST_F(LibrariesTest, MissingResourceLibraryReportedOnce) {
