@@ -25,6 +25,9 @@ qvx_code_s* new_chunk() {
   chunks->emplace_back(new qvx_code_s[CHUNK_COUNT]);
   qvx_code_s* c = chunks->back().get();
   memset(static_cast<void*>(c), 0, sizeof(qvx_code_s) * CHUNK_COUNT);
+  // A label after the last instruction names a cell that is never filled: a thread that
+  // reaches it stops there.
+  for (unsigned i = 0; i < CHUNK_COUNT - 1; i++) c[i].opcode = &of_ZOMBIE;
   c[CHUNK_COUNT - 1].opcode = &of_CHUNK_LINK;
   c[CHUNK_COUNT - 1].cptr = nullptr;
   size_opcodes += sizeof(qvx_code_s) * CHUNK_COUNT;
@@ -62,6 +65,7 @@ qvx_code_s* codespace_allocate() {
   current_within_chunk++;
   count_opcodes++;
   memset(static_cast<void*>(res), 0, sizeof *res);
+  res->opcode = &of_ZOMBIE;
   return res;
 }
 
