@@ -62,6 +62,7 @@ const run_case cases[] = {
      "nb trimmed v=11000010\nstore at -1 s=00000101\nstore with undefined offset s=00000101\nforce at 6 s=01000101\n"
      "store under force s=01111111\nreleased s=00000000\nend of simulation at 1\n",
      ""},
+    {"endlabel.qvx", 0, "jumping past the code\nend of simulation at 0\n", ""},
     {"noversion.qvx", 0, "Warning: qvx input file may not be correct version!\nran\nend of simulation at 0\n", ""},
     {"err_version.qvx", 1, "Error: QVX input file 13.0 can not be run with run time version 14.0 (devel)\n", ""},
     {"err_version_text.qvx", 1, "Error: QVX input file version \"devel\" is not a version number\n", ""},
