@@ -154,3 +154,54 @@ TEST(Level1Tran, RingOscillatorOscillates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Operating points of CMOS inverters and of a ring (whose only equilibrium is the
+// metastable mid-point) converge through the Newton iteration on every level.
+TEST(Level1Op, CmosInvertersAndRingConverge) {
+  for (int level : {1, 2, 3, 6, 9}) {
+    for (int stages : {1, 3}) {
+      moskit::install();
+      devkit::Circuit c;
+      GENmodel* n = c.model(moskit::kindOf(level), "n");
+      GENmodel* p = c.model(moskit::kindOf(level), "p");
+      IFvalue flag;
+      flag.iValue = 1;
+      CKTsetModelParmByKeyword("pmos", &flag, c.ckt(), p->GENmodType, p);
+      c.setModel(n, "vto", 0.7);
+      c.setModel(p, "vto", -0.7);
+      if (level == 6) {
+        c.setModel(n, "kc", 5e-5);
+        c.setModel(p, "kc", 2.5e-5);
+      } else {
+        c.setModel(n, "kp", 1e-4);
+        c.setModel(p, "kp", 5e-5);
+      }
+      c.setModel(n, "gamma", 0.4);
+      c.setModel(p, "gamma", 0.4);
+      GENinstance* vdd = c.add("Vsource", "vdd", {"vdd", "0"});
+      c.set(vdd, "dc", 3.3);
+      if (stages == 1) {
+        GENinstance* vin = c.add("Vsource", "vin", {"n0", "0"});
+        c.set(vin, "dc", 1.0);
+      }
+      for (int s = 0; s < stages; s++) {
+        std::string in = "n" + std::to_string(s), out = stages == 1 ? "out" : "n" + std::to_string((s + 1) % stages);
+        GENinstance* mn = c.add(moskit::kindOf(level), "mn" + std::to_string(s), {out, in, "0", "0"}, n);
+        GENinstance* mp = c.add(moskit::kindOf(level), "mp" + std::to_string(s), {out, in, "vdd", "vdd"}, p);
+        c.set(mn, "w", 2e-6);
+        c.set(mn, "l", 2e-6);
+        c.set(mp, "w", 4e-6);
+        c.set(mp, "l", 2e-6);
+      }
+      ASSERT_EQ(c.setup(), 0);
+      EXPECT_EQ(c.op(), 0) << "level " << level << ", " << stages << " stage(s)";
+      if (stages == 1) {
+        EXPECT_GT(c.v("out"), 2.5) << "level " << level << ": an input of 1 V leaves the output high";
+      }
+    }
+  }
+}
+
+}  // namespace
