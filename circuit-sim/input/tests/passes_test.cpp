@@ -754,3 +754,80 @@ TEST_F(SubcktParams, ScopesAndRedefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+using ParamLines = DeckFixture;
+
+TEST_F(ParamLines, SplitMacroAndBraces) {
+  card* d = make_deck({".param a=1 b=2 c=3", ".param f={g(x,y)}, h={1,2}", ".macro amp a b", ".eom amp",
+                       "x1 (in out) amp", ".param f(x)={x*2}"});
+  unsigned next = inp_param_line_split(d, 50);
+  EXPECT_EQ(next, 55u);
+  inp_macro_paren_param_fix(d);
+  EXPECT_EQ(texts(d), (std::vector<std::string>{"*param a=1 b=2 c=3", ".param a=1", ".param b=2", ".param c=3",
+                                                 "*param f={g(x,y)}, h={1,2}", ".param f={g(x,y)}", ".param h={1",
+                                                 ".subckt amp a b", ".ends amp", "x1 in out amp", ".func f(x) {x*2}"}));
+  EXPECT_EQ(d->next->linenum, 50u);
+  card_free_list(d);
+
+  card* b = make_deck({"m1 d g s b nmos w=wmin l=1u", "r1 a b r=-1.5 tc1=true", "a1 x y m vec=[1 abc 2]",
+                       ".control", "let q=abc", ".endc", "b1 a 0 v=x"});
+  inp_brace_param_values(b);
+  std::vector<std::string> t = texts(b);
+  EXPECT_EQ(t[0], "m1 d g s b nmos w={wmin} l=1u");
+  EXPECT_EQ(t[1], "r1 a b r=-1.5 tc1=true");
+  EXPECT_EQ(t[2], "a1 x y m vec=[1 {abc} 2] ");
+  EXPECT_EQ(t[4], "let q=abc");
+  EXPECT_EQ(t[6], "b1 a 0 v=x");
+  card_free_list(b);
+}
+
+using Funcs = DeckFixture;
+
+TEST_F(Funcs, ScopesAndNewestDefinition) {
+  card* d = make_deck({".func sq(x) {x*x}", ".func sq(x) {x*x*1}", "r1 a b {sq(2)}", ".subckt s a b",
+                       ".func loc(y) {y+1}", "r2 a b {loc(1)+sq(w+1)}", ".ends", ".subckt t a b", "r3 a b {loc(1)}",
+                       ".ends", "r4 a b {loc(2)}"});
+  inp_func_pass_deck(d);
+  std::vector<std::string> t = texts(d);
+  EXPECT_EQ(t[2], "r1 a b {(2*2*1)}");
+  EXPECT_EQ(t[5], "r2 a b {(1+1)+((w+1)*(w+1)*1)}");
+  EXPECT_EQ(t[8], "r3 a b {loc(1)}");
+  EXPECT_EQ(t[10], "r4 a b {loc(2)}");
+  card_free_list(d);
+  EXPECT_EXIT(
+      {
+        fe_reset_defaults();
+        inp_func_pass_deck(make_deck({".func f(a,) {a}"}));
+      },
+      ::testing::ExitedWithCode(1), "ERROR: failed to parse .func in: .func f\\(a,\\) \\{a\\}");
+  EXPECT_EXIT(
+      {
+        fe_reset_defaults();
+        inp_func_pass_deck(make_deck({".subckt s a", "r1 a 0 1"}));
+      },
+      ::testing::ExitedWithCode(1), "Error: missing .ends for line .subckt s a");
+}
+
+using Switches = DeckFixture;
+
+TEST_F(Switches, PsSwitchModels) {
+  newcompat.ps = true;
+  card* d = make_deck({".model sw1 vswitch (von=1 voff=0 ron=1)", ".model sw2 vswitch vt=1",
+                       ".model sw3 iswitch (ion=1m)", "s1 a b c d sw1", "s2 a b c d sw2", "w1 a b vc sw3",
+                       ".model bad vswitch (foo=1)"});
+  card* head = inp_ps_rewrite(d);
+  std::vector<std::string> t = texts(head);
+  ASSERT_EQ(t.size(), 16u);
+  EXPECT_EQ(t[9], ".model asw1 pswitch( log=TRUE r_off=1.0e6 cntl_on=1 cntl_off=0 r_on=1)") << t[9];
+  EXPECT_EQ(t[10], ".model sw2 sw ron=1.0 roff=1.0e12 vh=0 vt=1");
+  EXPECT_EQ(t[12], "as1 %gd(c d) %gd(a b) asw1");
+  EXPECT_EQ(t[13], "s2 a b c d sw2");
+  EXPECT_EQ(t[14], "aw1 %vnam(vc) %gd(a b) asw3");
+  EXPECT_NE(err.find("Error: Bad switch model in line .model bad vswitch (foo=1)"), std::string::npos);
+  card_free_list(head);
+  newcompat = compat_modes{};
+}
+
+}  // namespace
