@@ -110,7 +110,6 @@ std::vector<std::string> rewrite_rlc(const card* c) {
   const std::string& s = c->line;
   words3 w = split3(s);
   std::vector<std::string> out;
-  std::string name = w.name.substr(1);
   const char* nm = w.name.c_str();
   if (s[0] == 'c') {
     bool q = s.find("q=") != std::string::npos;
@@ -156,7 +155,6 @@ std::vector<std::string> rewrite_rlc(const card* c) {
       out.push_back(fmt("v%s_3 %s_3 0 0", nm, nm));
     }
   }
-  (void)name;
   return out;
 }
 
@@ -165,8 +163,6 @@ bool read_pairs(const char* p, std::string* xs, std::string* ys, int* npairs, bo
   std::string x, y;
   *npairs = 0;
   while (true) {
-    const char* before = p;
-    (void)before;
     if (braces_as_values) {
       while (*p && (itok_blank(*p) || *p == ',' || *p == '(' || *p == ')')) ++p;
       if (*p == '{') {

@@ -31,9 +31,8 @@ card* eval_if_block(card* c) {
     last = d;
     std::string& s = d->line;
     if (ciprefix(".if", s) && !ciprefix(".ifx", s)) {
-      card* end = eval_if_block(d);
-      // the nested block's cards are judged again by this level (below), from the .if card on
-      (void)end;
+      // the nested block is resolved first; its cards are then judged again by this level
+      eval_if_block(d);
     }
     if (ciprefix(".elseif", s) && !elseif_taken) {
       d->make_comment();

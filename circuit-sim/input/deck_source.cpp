@@ -494,8 +494,7 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   }
   // .param cards, .meas cards and .temp
   {
-    card* prev = deck;
-    for (card* c = deck->next; c;) {
+    for (card* c = deck->next; c; c = c->next) {
       if (ciprefix(".temp", c->line)) {
         const char* p = itok_skip_ws(c->line.c_str() + 5);
         if (*p == '=') p = itok_skip_ws(p + 1);
@@ -509,10 +508,7 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
         fe_set_real("temp", t);
         c->make_comment();
       }
-      prev = c;
-      c = c->next;
     }
-    (void)prev;
   }
   auto alters = std::make_unique<temper_alters>();
   if (deck->next && (temper || from_internal)) inp_collect_temper_alters(deck, alters.get());

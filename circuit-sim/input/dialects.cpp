@@ -227,17 +227,14 @@ void ps_models(card* first) {
     const char* q = s.c_str();
     for (int i = 0; i < 3; ++i) q = itok_next_token(q);
     size_t from = (size_t)(q - s.c_str());
-    bool any = false;
     for (size_t i = from; i < s.size(); ++i) {
       if ((i == 0 || itok_blank(s[i - 1]) || s[i - 1] == '(') &&
           (s.compare(i, 4, "dev=") == 0 || s.compare(i, 4, "lot=") == 0)) {
         size_t e = i;
         while (e < s.size() && !itok_blank(s[e]) && s[e] != ')') ++e;
         for (size_t k = i; k < e; ++k) s[k] = ' ';
-        any = true;
       }
     }
-    (void)any;
   }
 }
 

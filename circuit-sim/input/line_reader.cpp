@@ -459,10 +459,8 @@ card* inp_read_lines(FILE* fp, int depth, const char* dir, const char* file_name
           }
           c = l;
         } else if (ciprefix(".lib", c->line)) {
-          card* after = c;
           if (fe_var_bool("soacheck"))
-            after = card_insert_after(c, ".param SWSOA=1", c->linenum + 1, 0, inp_intern_file_name("internal"));
-          (void)after;
+            card_insert_after(c, ".param SWSOA=1", c->linenum + 1, 0, inp_intern_file_name("internal"));
           c = inp_expand_library(c, call_dir.c_str());
         }
       }
@@ -497,13 +495,10 @@ card* inp_read_lines(FILE* fp, int depth, const char* dir, const char* file_name
   // Continuation lines: join "+" cards to the last regular card.
   if (first) {
     card* start = depth == 0 ? first->next : first;
-    card* regular = nullptr;      // last regular card
-    card* before_reg = nullptr;   // (unused, kept for clarity of the walk)
-    (void)before_reg;
-    card* cont_comment = nullptr; // last continuation card, now a comment
+    card* regular = nullptr;       // last regular card
+    card* cont_comment = nullptr;  // last continuation card, now a comment
     std::string joined;
     bool joining = false;
-    card* prev = depth == 0 ? first : nullptr;
     auto first_char = [](const std::string& s) -> char {
       for (char ch : s) {
         if ((unsigned char)ch & 0x80) continue;
@@ -519,14 +514,12 @@ card* inp_read_lines(FILE* fp, int depth, const char* dir, const char* file_name
     for (card* c = start; c;) {
       char fc = first_char(c->line);
       if (fc == '\0' || fc == '*' || fc == '#' || fc == '$') {
-        prev = c;
         c = c->next;
         continue;
       }
       if (fc == '+') {
         if (!regular) {
           if (depth == 0) c->error = "Illegal continuation line: ignored.";
-          prev = c;
           c = c->next;
           continue;
         }
@@ -542,7 +535,6 @@ card* inp_read_lines(FILE* fp, int depth, const char* dir, const char* file_name
         joined += rest;
         c->line = "*" + c->line.substr(1);
         cont_comment = c;
-        prev = c;
         c = c->next;
         continue;
       }
@@ -551,12 +543,10 @@ card* inp_read_lines(FILE* fp, int depth, const char* dir, const char* file_name
       if (cont_comment && regular && regular->next == cont_comment) card_delete_after(regular);
       cont_comment = nullptr;
       regular = c;
-      prev = c;
       c = c->next;
     }
     flush();
     if (cont_comment && regular && regular->next == cont_comment) card_delete_after(regular);
-    (void)prev;
   }
 
   last = card_last(first);

@@ -146,14 +146,10 @@ int inp_vdmos_fix(card* deck) {
     p = itok_skip_ws(p);
     if (*p == '(') ++p;
     std::string out = c->line.substr(0, type_at) + (pchan ? "vdmosp (" : "vdmosn (");
-    bool closed = false;
     std::string w;
     while (*p) {
       p = itok_skip_ws(p);
-      if (*p == ')') {
-        closed = true;
-        break;
-      }
+      if (*p == ')') break;
       if (*p == ',' || *p == '(') {  // pass over separators the word reader stops at
         ++p;
         continue;
@@ -165,7 +161,6 @@ int inp_vdmos_fix(card* deck) {
         if (ciprefix(k, w)) drop = true;
       if (!drop) out += " " + w;
     }
-    (void)closed;
     out += " )";
     c->line = out;
     models.push_back(c);

@@ -151,7 +151,6 @@ void inp_brace_param_values(card* deck) {
       if (!eq) break;
       size_t eq_at = (size_t)(eq - base);
       const char* v = itok_skip_ws(eq + 1);
-      size_t v_at = (size_t)(v - base);
       bool was_first = first_assign;
       first_assign = false;
       if (!*v) break;
@@ -204,11 +203,8 @@ void inp_brace_param_values(card* deck) {
       }
       std::string val(v, p);
       std::string head = s.substr(0, eq_at);
-      std::string tail(p);
       if (*p) s = head + "={" + val + "} " + std::string(itok_skip_ws(p));
       else s = head + "={" + val + "}";
-      (void)v_at;
-      (void)tail;
       from = eq_at + 1;
     }
   }

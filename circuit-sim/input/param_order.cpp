@@ -168,7 +168,6 @@ void inp_param_order(card* params, card* anchor, card* region_start, card* regio
     for (int i = 0; i < n; ++i) p = skip_word(p);
     if (std::strchr("fhmouydqjzswx", s[0])) p = skip_word(p);
     size_t i = (size_t)(p - s.c_str());
-    bool changed = false;
     while (i < s.size()) {
       char prev = i > 0 ? s[i - 1] : '\0';
       if (i == 0 || !(itok_blank(prev) || prev == ',' || prev == '=')) {
@@ -194,9 +193,7 @@ void inp_param_order(card* params, card* anchor, card* region_start, card* regio
       std::string ins = " {" + name + "}";
       s = s.substr(0, b) + ins + s.substr(a);
       i = b + ins.size();
-      changed = true;
     }
-    (void)changed;
     if (!expr_is_dynamic(s.c_str())) {
       size_t ob = s.find('{');
       if (ob != std::string::npos) {

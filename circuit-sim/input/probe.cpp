@@ -174,7 +174,7 @@ void add_save(card* after, const std::vector<std::string>& names) {
   card_insert_after(after, std::move(s), 0, after->file_linenum, after->source_file);
 }
 
-int add_power(card* inst, int n, std::vector<std::string>* saves) {
+int add_power(card* inst, int n) {
   std::vector<std::string> w = words_of(inst->line);
   const std::string N = w[0];
   std::vector<std::string> newnodes, vnames;
@@ -205,7 +205,6 @@ int add_power(card* inst, int n, std::vector<std::string>* saves) {
   std::vector<std::string> sv;
   for (int k = 0; k < n; ++k) sv.push_back(N + ":power");
   add_save(after, sv);
-  (void)saves;
   return 0;
 }
 
@@ -517,7 +516,7 @@ void inp_probe(card* deck) {
         fe_err("Warning: Power mesasurement not available,\n   .probe %s will be ignored\n", r.c_str());
         continue;
       }
-      if (add_power(inst, n, &st.saves) != 0)
+      if (add_power(inst, n) != 0)
         fe_err("Warning: Number of nodes mismatch,\n   .probe %s will be ignored\n", r.c_str());
       continue;
     }

@@ -160,7 +160,6 @@ bool inp_gain_lists(card* deck) {
           while (nodes_end > s.c_str() && itok_blank(nodes_end[-1])) --nodes_end;
           s = std::string(s.c_str(), nodes_end) + " poly(1) " + ctrl;
         }
-        (void)err;
         continue;
       }
     }
