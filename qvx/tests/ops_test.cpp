@@ -254,6 +254,23 @@ TEST_F(ops, Reals) {
   EXPECT_TRUE(std::isinf(thr.pop_real()));
 }
 
+TEST_F(ops, DebugDump) {
+  push("01xz");
+  thr.set_fileline("t.v", 12);
+  char label[] = "here";
+  cell = qvx_code_s{};
+  cell.text = label;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(of_DEBUG_THR(&thr, &cell));
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.rfind("**** here\n**** ThreadId: ", 0), 0u) << out;
+  EXPECT_NE(out.find("**** Flags: 01XZXXXX"), std::string::npos) << out;
+  EXPECT_NE(out.find("**** vec4 stack...\n    0: 4'b01XZ\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("**** file/line (t.v:12)\n**** Done ****\n"), std::string::npos) << out;
+  EXPECT_EQ(thr.get_fileline(), "t.v:12: ");
+  thr.pop_vec4(1);
+}
+
 TEST_F(ops, DivisionIgnoresBitsAboveTheWidth) {
   push("0001");
   run(of_INV);  // 1110, with the unused high bits of the word set
