@@ -221,12 +221,22 @@ void Read_Index(Iir library, Types::Source_File_Entry file) {
       Set_Parent(design_file, library);
       Set_Chain(design_file, Get_Design_File_Chain(library));
       Set_Design_File_Chain(library, design_file);
+      // The writer's fallbacks for a missing checksum or time stamp read back as none, so that
+      // a library saved with them stays readable.
       sc.Expect(T_String);
-      if (sc.str().size() != 40) throw Bad_Format();
-      Set_File_Checksum(design_file, Enter_String(sc.str()));
+      if (sc.str() == "NO_CHECKSUM")
+        Set_File_Checksum(design_file, Types::No_File_Checksum_Id);
+      else if (sc.str().size() == 40)
+        Set_File_Checksum(design_file, Enter_String(sc.str()));
+      else
+        throw Bad_Format();
       sc.Expect(T_String);
-      if (sc.str().size() != 18) throw Bad_Format();
-      Set_Analysis_Time_Stamp(design_file, Enter_String(sc.str()));
+      if (sc.str() == "NULL_TS")
+        Set_Analysis_Time_Stamp(design_file, Types::Null_Time_Stamp);
+      else if (sc.str().size() == 18)
+        Set_Analysis_Time_Stamp(design_file, Enter_String(sc.str()));
+      else
+        throw Bad_Format();
       sc.Expect(T_Colon);
       sc.Scan();
       last_unit = Null_Iir;

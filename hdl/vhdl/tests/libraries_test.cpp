@@ -208,6 +208,19 @@ TEST_F(LibrariesTest, CommentsAndBlankLinesAreIgnored) {
   EXPECT_EQ(Get_Date(Libraries::Work_Library), 11);
 }
 
+TEST_F(LibrariesTest, FallbackChecksumAndStampReadBack) {
+  dir_.write("work-obj93.cf",
+             "v 4\nfile . \"s.vhd\" \"NO_CHECKSUM\" \"NULL_TS\":\n  entity s at 1( 0) + 0 on 10;\n");
+  Load_Libraries();
+  Iir f = Get_Design_File_Chain(Libraries::Work_Library);
+  ASSERT_NE(f, Null_Iir);
+  EXPECT_EQ(Get_File_Checksum(f), 0u);
+  EXPECT_EQ(Get_Analysis_Time_Stamp(f), 0u);
+  Libraries::Save_Work_Library();
+  EXPECT_EQ(dir_.read("work-obj93.cf"),
+            "v 4\nfile . \"s.vhd\" \"NO_CHECKSUM\" \"NULL_TS\":\n  entity s at 1( 0) + 0 on 10;\n");
+}
+
 TEST_F(LibrariesTest, FailedSaveKeepsOldIndex) {
   Load_Libraries();
   Libraries::Save_Work_Library();
