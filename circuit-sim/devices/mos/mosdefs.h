@@ -80,6 +80,11 @@ struct MOSinstance {
   double id, ibs, ibd, gmbs, gm, gds, gbd, gbs, cbd, cbs;
   double cbd0, cbdsw0, cbs0, cbssw0;
   double fbCap0D, fbCapSlopeD, fbCharge0D, fbCap0S, fbCapSlopeS, fbCharge0S;
+  // Taylor coefficients of the eight nonlinear branches at the operating point, written by
+  // the distortion setup (see MOSdistoSetup).
+  double qbs2, qbs3, qbd2, qbd3, ibs2, ibs3, ibd2, ibd3, qgb2, qgb3;
+  double idX2, idY2, idZ2, idXY, idYZ, idXZ, idX3, idY3, idZ3, idX2Z, idX2Y, idY2Z, idXY2, idXZ2, idYZ2, idXYZ;
+  double qgs2, qgs3, qgd2, qgd3;
   int mode;
   bool off, tempGiven, dtempGiven, mGiven, lGiven, wGiven, adGiven, asGiven, nrdGiven, nrsGiven, pdGiven, psGiven,
       icvbsGiven, icvdsGiven, icvgsGiven, sensL, sensW;
@@ -155,3 +160,21 @@ void MOS1channel(const MOSmodel* m, const MOSinstance* h, MOSchannel* c);
 void MOS2channel(const MOSmodel* m, const MOSinstance* h, MOSchannel* c);
 void MOS3channel(const MOSmodel* m, const MOSinstance* h, bool badmos3, MOSchannel* c);
 void MOS6channel(const MOSmodel* m, const MOSinstance* h, MOSchannel* c);
+
+// Distortion analysis. The setup stores, for every instance of the list, the Taylor
+// coefficients of its branch currents and charges at the operating point in CKTrhsOld
+// (level 1: closed-form derivatives). Returns 0.
+int MOS1distoSetup(GENmodel* models, CKTcircuit* ckt);
+
+// The small-signal responses a distortion request combines, as real and imaginary vectors
+// indexed by node number; the ones a request does not use may be null.
+struct MOSdistoResponses {
+  const double *f1Re, *f1Im;          // first order at F1
+  const double *f2Re, *f2Im;          // first order at F2
+  const double *s2f1Re, *s2f1Im;      // second order at 2F1
+  const double *sf1mf2Re, *sf1mf2Im;  // second order at F1-F2
+};
+// Adds the distortion currents of one product (request 4: 2F1, 5: 3F1, 6: F1+F2, 7: F1-F2,
+// 8: 2F1-F2) into CKTrhs and CKTirhs at the circuit's angular frequency. Returns 0, or
+// E_BADPARM for any other request, in which case nothing is read or written.
+int MOSdistoCurrents(int request, GENmodel* models, CKTcircuit* ckt, const MOSdistoResponses* r);

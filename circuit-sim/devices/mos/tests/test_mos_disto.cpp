@@ -1,0 +1,136 @@
+// Level 1 distortion coefficients against finite differences of the channel current, and
+// the distortion currents of one product against the hand-formed Taylor products.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "mosdefs.h"
+
+namespace {
+
+struct Fixture {
+  MOSmodel m{};
+  MOSinstance h{};
+  CKTcircuit ckt{};
+  std::vector<double> rhsOld = std::vector<double>(5, 0.0);
+  std::vector<double> rhs = std::vector<double>(5, 0.0), irhs = std::vector<double>(5, 0.0);
+  Fixture(int type) {
+    m.level = 1;
+    m.type = type;
+    m.gamma = 0.4;
+    m.lambda = 0.05;
+    m.cox = 3.45314379969e-4;
+    m.mj = 0.5;
+    m.mjsw = 0.33;
+    m.gen.GENinstances = &h.gen;
+    h.gen.GENmodPtr = &m.gen;
+    h.gen.GENnode[0] = 1;  // drain
+    h.dnodeprime = 1;
+    h.gnode = 2;
+    h.snode = h.snodeprime = 3;
+    h.bnode = 4;
+    h.m = 2;
+    h.l = 1e-6;
+    h.w = 10e-6;
+    h.temp = 300.15;
+    h.tKp = 2e-5;
+    h.tPhi = 0.6;
+    h.tVbi = type * 0.6;
+    h.tIs = 1e-14;
+    h.tPb = 0.8;
+    h.tDepCap = 0.4;
+    h.cbs0 = h.cbd0 = 1e-14;
+    h.cbssw0 = h.cbdsw0 = 2e-15;
+    ckt.CKTrhsOld = rhsOld.data();
+    ckt.CKTrhs = rhs.data();
+    ckt.CKTirhs = irhs.data();
+  }
+  // Channel current from D' to S' in circuit polarity at circuit voltages x, y, z.
+  double current(double x, double y, double z) {
+    MOSchannel c{};
+    c.vgs = m.type * x;
+    c.vbs = m.type * y;
+    c.vds = m.type * z;
+    MOS1channel(&m, &h, &c);
+    return m.type * c.mode * c.cdrain;
+  }
+};
+
+TEST(MosDisto, Level1CoefficientsMatchFiniteDifferences) {
+  struct Bias {
+    const char* what;
+    double vgs, vds, vbs;
+  } biases[] = {{"saturation", 2, 3, -0.5},
+                {"linear", 3, 0.5, -0.3},
+                {"reversed linear", 2, -3, -3.5},
+                {"reversed saturation", 0.5, -3, -3.5},
+                {"cut off", 0.2, 1, -1}};
+  for (int type : {1, -1}) {
+    for (const Bias& b : biases) {
+      Fixture f(type);
+      const double x0 = type * b.vgs, y0 = type * b.vbs, z0 = type * b.vds;
+      f.rhsOld[2] = x0;
+      f.rhsOld[4] = y0;
+      f.rhsOld[1] = z0;
+      ASSERT_EQ(MOS1distoSetup(&f.m.gen, &f.ckt), 0);
+      const double hs = 1e-2;
+      auto I = [&](double dx, double dy, double dz) { return f.current(x0 + dx, y0 + dy, z0 + dz); };
+      // d^n I / (dx^a dy^b dz^c) by nested central differences.
+      std::function<double(int, int, int)> D = [&](int a, int b2, int c) -> double {
+        std::function<double(int, int, int, double, double, double)> rec = [&](int a1, int b1, int c1, double dx,
+                                                                                double dy, double dz) -> double {
+          if (a1) return (rec(a1 - 1, b1, c1, dx + hs, dy, dz) - rec(a1 - 1, b1, c1, dx - hs, dy, dz)) / (2 * hs);
+          if (b1) return (rec(a1, b1 - 1, c1, dx, dy + hs, dz) - rec(a1, b1 - 1, c1, dx, dy - hs, dz)) / (2 * hs);
+          if (c1) return (rec(a1, b1, c1 - 1, dx, dy, dz + hs) - rec(a1, b1, c1 - 1, dx, dy, dz - hs)) / (2 * hs);
+          return I(dx, dy, dz);
+        };
+        return rec(a, b2, c, 0, 0, 0);
+      };
+      struct Coef {
+        const char* name;
+        double stored;
+        int a, b, c;
+        double factor;  // Taylor factor of the monomial
+      } coefs[] = {{"idX2", f.h.idX2, 2, 0, 0, 0.5},        {"idY2", f.h.idY2, 0, 2, 0, 0.5},
+                   {"idZ2", f.h.idZ2, 0, 0, 2, 0.5},        {"idXY", f.h.idXY, 1, 1, 0, 1},
+                   {"idYZ", f.h.idYZ, 0, 1, 1, 1},          {"idXZ", f.h.idXZ, 1, 0, 1, 1},
+                   {"idY3", f.h.idY3, 0, 3, 0, 1.0 / 6},  {"idZ3", f.h.idZ3, 0, 0, 3, 1.0 / 6},
+                   {"idX2Z", f.h.idX2Z, 2, 0, 1, 0.5}, {"idY2Z", f.h.idY2Z, 0, 2, 1, 0.5},
+                   {"idXY2", f.h.idXY2, 1, 2, 0, 0.5}, {"idXZ2", f.h.idXZ2, 1, 0, 2, 0.5},
+                   {"idYZ2", f.h.idYZ2, 0, 1, 2, 0.5}, {"idXYZ", f.h.idXYZ, 1, 1, 1, 1}};
+      // In circuit voltages the polarity enters the second order once and cancels in the third.
+      for (const Coef& k : coefs) {
+        double numeric = k.factor * D(k.a, k.b, k.c);
+        EXPECT_NEAR(k.stored, numeric, 2e-3 * 2 * 2e-4 + 1e-3 * std::fabs(numeric))
+            << b.what << ", type " << type << ": " << k.name;
+      }
+      if (std::string(b.what) == "cut off") {
+        EXPECT_EQ(f.h.idX2, 0.0);
+        EXPECT_EQ(f.h.idZ3, 0.0);
+      }
+      EXPECT_EQ(f.h.mode, b.vds >= 0 ? 1 : -1);
+    }
+  }
+}
+
+TEST(MosDisto, SecondHarmonicCurrentsAreTheTaylorProducts) {
+  Fixture f(1);
+  f.rhsOld = {0, 3, 2, 0, -0.5};
+  ASSERT_EQ(MOS1distoSetup(&f.m.gen, &f.ckt), 0);
+  // F1 response: 1 mV on the gate only, so only x moves.
+  std::vector<double> re = {0, 0, 1e-3, 0, 0}, im(5, 0.0);
+  MOSdistoResponses r{re.data(), im.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  f.ckt.CKTangularFreq = 0;
+  ASSERT_EQ(MOSdistoCurrents(4, &f.m.gen, &f.ckt, &r), 0);
+  double expected = f.h.idX2 * 1e-6;  // the drain current term
+  EXPECT_NEAR(f.rhs[1], -expected, 1e-18);
+  EXPECT_NEAR(f.rhs[3], expected, 1e-18);
+  // Requests outside 4..8 change nothing.
+  std::vector<double> before = f.rhs;
+  for (int req : {0, 1, 2, 3, 9, 10}) EXPECT_EQ(MOSdistoCurrents(req, &f.m.gen, &f.ckt, &r), E_BADPARM);
+  EXPECT_EQ(f.rhs, before);
+}
+
+}  // namespace
