@@ -154,4 +154,10 @@ void Disable_All_Warnings();
 // for programs that run several front ends in one process, and for tests.
 void Reset();
 
+
+// Other spellings of the same operations used by the loader of design units.
+inline Warnings_Setting Save_Warning_State() { return Save_Warnings_Setting(); }
+inline void Disable_Warnings() { Disable_All_Warnings(); }
+inline void Restore_Warning_State(const Warnings_Setting& s) { Restore_Warnings_Setting(s); }
+
 }  // namespace Errorout

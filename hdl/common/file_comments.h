@@ -45,4 +45,9 @@ Comment_Index Get_Next_Comment(Source_File_Entry file, Comment_Index idx);
 // Number of comments recorded for a file (0 when it has no entry).
 Comment_Index Get_Nbr_Comments(Source_File_Entry file);
 
+
+// Other spellings of the same operations used by the parser.
+inline void Gather_Comments(std::uint32_t n) { Gather_Comments_Block(n); }
+inline void Comment_Gather_End() { Gather_Comments_End(); }
+
 }  // namespace File_Comments

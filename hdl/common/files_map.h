@@ -101,4 +101,17 @@ std::string Get_File_Checksum_String(File_Checksum_Id c);
 // Enters a checksum given as its 40-digit text.
 File_Checksum_Id Make_File_Checksum(std::string_view hex);
 
+
+// Other spellings of the same operations used by the front-end units.
+inline Source_File_Entry Create_Empty_Source_File(Name_Id name) { return Create_Virtual_Source_File(name); }
+inline void Discard_Last_Source_File(Source_File_Entry file) { Unload_Last_Source_File(file); }
+inline Location_Type First_Location_Of_File(Source_File_Entry file) { return Source_File_To_Location(file); }
+inline Name_Id Current_Directory_Name() { return Get_Home_Directory(); }
+inline File_Checksum_Id File_Checksum_Of(Source_File_Entry file) { return Get_File_Checksum(file); }
+inline bool Same_Checksum(File_Checksum_Id a, File_Checksum_Id b) { return Is_Eq_Checksum(a, b); }
+inline std::string Checksum_Image(File_Checksum_Id id) { return Get_File_Checksum_String(id); }
+inline Time_Stamp_Id Current_Time_Stamp() { return Get_Os_Time_Stamp(); }
+inline bool Later_Time_Stamp(Time_Stamp_Id a, Time_Stamp_Id b) { return Is_Gt(a, b); }
+inline std::string Time_Stamp_Image(Time_Stamp_Id id) { return Get_Time_Stamp_String(id); }
+
 }  // namespace Files_Map

@@ -42,6 +42,13 @@ bool Flag_Psl_Comment = false;
 bool Flag_Comment_Keyword = false;
 bool Flag_Pragma_Comment = false;
 std::string Flag_String = "93iT-";
+bool& Flag_Ams = AMS_Vhdl;
+bool& Flag_Bootstrap = Bootstrap;
+bool& Flag_Elab_Warnings_Only = Flag_Only_Elab_Warnings;
+bool Flag_Signal_Types_On_Demand = false;
+bool Flag_Comment = false;
+bool Flag_Newline = false;
+bool Tolerate_Outdated_Units = false;
 
 void Reset() {
   Vhdl_Std = Vhdl_93;
@@ -69,6 +76,7 @@ void Reset() {
   Check_Ast_Level = 0;
   Flag_Psl_Comment = Flag_Comment_Keyword = Flag_Pragma_Comment = false;
   Flag_String = "93iT-";
+  Flag_Signal_Types_On_Demand = Flag_Comment = Flag_Newline = Tolerate_Outdated_Units = false;
 }
 
 void Create_Flag_String() {

@@ -59,4 +59,17 @@ void Create_Flag_String();
 // Back to the start-up values.
 void Reset();
 
+
+// Other spellings of the same settings used by the front-end units.
+extern bool& Flag_Ams;
+extern bool& Flag_Bootstrap;
+extern bool& Flag_Elab_Warnings_Only;
+inline void Build_Flag_String() { Create_Flag_String(); }
+// Settings of the driver's commands: signal types built on demand, comments and line ends
+// returned as tokens, out-of-date units tolerated.
+extern bool Flag_Signal_Types_On_Demand;
+extern bool Flag_Comment;
+extern bool Flag_Newline;
+extern bool Tolerate_Outdated_Units;
+
 }  // namespace Flags

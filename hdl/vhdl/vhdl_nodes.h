@@ -150,6 +150,43 @@ bool Get_Flag(Iir n, int flag);  // flag 1 .. 15
 void Set_Flag(Iir n, int flag, bool v);
 int Get_State(Iir n, int state);  // state 1 .. 3
 void Set_State(Iir n, int state, int v);
+// Named forms of the flag and state operations.
+inline bool Get_Flag1(Iir n) { return Get_Flag(n, 1); }
+inline void Set_Flag1(Iir n, bool v) { Set_Flag(n, 1, v); }
+inline bool Get_Flag2(Iir n) { return Get_Flag(n, 2); }
+inline void Set_Flag2(Iir n, bool v) { Set_Flag(n, 2, v); }
+inline bool Get_Flag3(Iir n) { return Get_Flag(n, 3); }
+inline void Set_Flag3(Iir n, bool v) { Set_Flag(n, 3, v); }
+inline bool Get_Flag4(Iir n) { return Get_Flag(n, 4); }
+inline void Set_Flag4(Iir n, bool v) { Set_Flag(n, 4, v); }
+inline bool Get_Flag5(Iir n) { return Get_Flag(n, 5); }
+inline void Set_Flag5(Iir n, bool v) { Set_Flag(n, 5, v); }
+inline bool Get_Flag6(Iir n) { return Get_Flag(n, 6); }
+inline void Set_Flag6(Iir n, bool v) { Set_Flag(n, 6, v); }
+inline bool Get_Flag7(Iir n) { return Get_Flag(n, 7); }
+inline void Set_Flag7(Iir n, bool v) { Set_Flag(n, 7, v); }
+inline bool Get_Flag8(Iir n) { return Get_Flag(n, 8); }
+inline void Set_Flag8(Iir n, bool v) { Set_Flag(n, 8, v); }
+inline bool Get_Flag9(Iir n) { return Get_Flag(n, 9); }
+inline void Set_Flag9(Iir n, bool v) { Set_Flag(n, 9, v); }
+inline bool Get_Flag10(Iir n) { return Get_Flag(n, 10); }
+inline void Set_Flag10(Iir n, bool v) { Set_Flag(n, 10, v); }
+inline bool Get_Flag11(Iir n) { return Get_Flag(n, 11); }
+inline void Set_Flag11(Iir n, bool v) { Set_Flag(n, 11, v); }
+inline bool Get_Flag12(Iir n) { return Get_Flag(n, 12); }
+inline void Set_Flag12(Iir n, bool v) { Set_Flag(n, 12, v); }
+inline bool Get_Flag13(Iir n) { return Get_Flag(n, 13); }
+inline void Set_Flag13(Iir n, bool v) { Set_Flag(n, 13, v); }
+inline bool Get_Flag14(Iir n) { return Get_Flag(n, 14); }
+inline void Set_Flag14(Iir n, bool v) { Set_Flag(n, 14, v); }
+inline bool Get_Flag15(Iir n) { return Get_Flag(n, 15); }
+inline void Set_Flag15(Iir n, bool v) { Set_Flag(n, 15, v); }
+inline int Get_State1(Iir n) { return Get_State(n, 1); }
+inline void Set_State1(Iir n, int v) { Set_State(n, 1, v); }
+inline int Get_State2(Iir n) { return Get_State(n, 2); }
+inline void Set_State2(Iir n, int v) { Set_State(n, 2, v); }
+inline int Get_State3(Iir n) { return Get_State(n, 3); }
+inline void Set_State3(Iir n, int v) { Set_State(n, 3, v); }
 Iir_Kind Get_Nkind(Iir n);
 void Set_Nkind(Iir n, Iir_Kind kind);
 
