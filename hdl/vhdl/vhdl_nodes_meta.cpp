@@ -153,6 +153,21 @@ Field_Attribute Get_Field_Attribute(Node_Field f) {
   return Fields[f].attr;
 }
 
+namespace {
+enum Place_Kind { Slot, Slot64, Flag, FlagRun, State };
+constexpr bool Second_Record[Nbr_Fields] = {
+#define NODE_FIELD(N, Name, Type, Attr, Place, Idx) \
+  ((Place == Slot && Idx >= 6) || (Place == State && Idx == 3)),
+#include "vhdl/node_fields.def"
+#undef NODE_FIELD
+};
+}  // namespace
+
+bool Is_Second_Record_Field(Node_Field f) {
+  Check_Field(f);
+  return Second_Record[f];
+}
+
 std::string Get_Type_Image(Node_Field_Type t) { return Upper(std::string("Type_") + Type_Names[t]); }
 std::string Get_Attribute_Image(Field_Attribute a) { return Upper(std::string("Attr_") + Attribute_Names[a]); }
 

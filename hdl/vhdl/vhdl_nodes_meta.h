@@ -49,6 +49,9 @@ std::string Get_Field_Image(Node_Field f);
 Node_Field_Type Get_Field_Type(Node_Field f);
 Field_Attribute Get_Field_Attribute(Node_Field f);
 std::string Get_Type_Image(Node_Field_Type t);
+// True when the field is kept in the second record of a node (Field6 .. Field12, State3),
+// which only two-record kinds have.
+bool Is_Second_Record_Field(Node_Field f);
 std::string Get_Attribute_Image(Field_Attribute a);
 
 // The fields of a kind, in display order.

@@ -128,6 +128,21 @@ TEST_F(NodesTest, ListInvariants) {
   EXPECT_EQ(medium, 65);
 }
 
+TEST_F(NodesTest, SecondRecordFieldsOnlyInTwoRecordKinds) {
+  int second = 0;
+  for (int f = 0; f < Nbr_Fields; f++) second += Is_Second_Record_Field(static_cast<Node_Field>(f));
+  EXPECT_GT(second, 0);
+  for (int k = 0; k < Nbr_Kinds; k++) {
+    Iir_Kind kind = static_cast<Iir_Kind>(k);
+    if (Get_Format(kind) == Format_Medium) continue;
+    for (int f = 0; f < Nbr_Fields; f++) {
+      Node_Field field = static_cast<Node_Field>(f);
+      EXPECT_FALSE(Has_Field(field, kind) && Is_Second_Record_Field(field))
+          << Get_Iir_Image(kind) << " has " << Get_Field_Image(field);
+    }
+  }
+}
+
 TEST_F(NodesTest, KindAndFieldImages) {
   EXPECT_EQ(Get_Iir_Image(Iir_Kind_Unused), "unused");
   EXPECT_EQ(Get_Iir_Image(Iir_Kind_Error), "error");
