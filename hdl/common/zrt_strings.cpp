@@ -191,3 +191,42 @@ void Put_Hex64(std::FILE* stream, std::uint64_t v) {
   Put(stream, std::string_view(buf, 16));
 }
 }  // namespace Zrt::Astdio
+
+#include <cstring>
+
+#include "platform.h"
+
+extern "C" {
+std::FILE* zrt_get_stdout() { return stdout; }
+std::FILE* zrt_get_stdin() { return stdin; }
+std::FILE* zrt_get_stderr() { return stderr; }
+
+int zrt_snprintf_g(char* buf, std::size_t len, double v) {
+  int n = std::snprintf(buf, len, "%g", v);
+  if (n < 0) return 0;
+  // The length of what the buffer holds, not of what would have been written.
+  return len == 0 ? 0 : static_cast<int>(std::strlen(buf));
+}
+
+int zrt_snprintf_fmt(char* buf, std::size_t len, const char* format, double v) {
+  return std::snprintf(buf, len, format, v);
+}
+
+void zrt_fprintf_g(std::FILE* stream, double v) { std::fprintf(stream, "%g", v); }
+void zrt_fprintf_ms(std::FILE* stream, int a, int b) { std::fprintf(stream, "%3d.%03d", a, b); }
+int zrt_getc(std::FILE* stream) { return std::fgetc(stream); }
+int zrt_putc(int c, std::FILE* stream) { return std::fputc(c, stream); }
+int zrt_feof(std::FILE* stream) { return std::feof(stream); }
+
+void* zrt_dynload_open(const char* name) { return plat_dl_open(name); }
+void* zrt_dynload_symbol(void* handle, const char* name) { return plat_dl_sym(handle, name); }
+
+const char* zrt_dynload_error() {
+  static char buf[256];
+  std::string e = plat_dl_error();
+  std::size_t n = e.size() < 255 ? e.size() : 255;
+  std::memcpy(buf, e.data(), n);
+  buf[n] = '\0';
+  return buf;
+}
+}

@@ -125,3 +125,21 @@ void Put_F64(std::FILE* stream, double v);
 void Put_Hex64(std::FILE* stream, std::uint64_t v);
 
 }  // namespace Zrt::Astdio
+
+// Stream glue of the run time: standard streams, two formatting helpers, character I/O and
+// dynamic-library loading, as plain functions.
+extern "C" {
+std::FILE* zrt_get_stdout();
+std::FILE* zrt_get_stdin();
+std::FILE* zrt_get_stderr();
+int zrt_snprintf_g(char* buf, std::size_t len, double v);
+int zrt_snprintf_fmt(char* buf, std::size_t len, const char* format, double v);
+void zrt_fprintf_g(std::FILE* stream, double v);
+void zrt_fprintf_ms(std::FILE* stream, int a, int b);
+int zrt_getc(std::FILE* stream);
+int zrt_putc(int c, std::FILE* stream);
+int zrt_feof(std::FILE* stream);
+void* zrt_dynload_open(const char* name);
+void* zrt_dynload_symbol(void* handle, const char* name);
+const char* zrt_dynload_error();
+}

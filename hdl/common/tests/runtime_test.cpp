@@ -266,3 +266,23 @@ TEST(Areapools, AllocateMarkRelease) {
 }
 
 }  // namespace
+
+namespace {
+TEST(StreamGlue, FormatsAndLoading) {
+  char buf[8];
+  EXPECT_EQ(zrt_snprintf_g(buf, sizeof buf, 1.5), 3);
+  EXPECT_STREQ(buf, "1.5");
+  EXPECT_EQ(zrt_snprintf_g(buf, 4, 123456.0), 3);  // truncated to what fits
+  char big[32];
+  EXPECT_EQ(zrt_snprintf_fmt(big, sizeof big, "%.2f", 2.5), 4);
+  EXPECT_STREQ(big, "2.50");
+  EXPECT_EQ(zrt_get_stdout(), stdout);
+  EXPECT_EQ(zrt_dynload_open("/no/such/library.so"), nullptr);
+  EXPECT_NE(std::string(zrt_dynload_error()), "");
+  testkit::TempDir d;
+  std::FILE* f = std::fopen(d.file("ms.txt").c_str(), "w");
+  zrt_fprintf_ms(f, 5, 7);
+  std::fclose(f);
+  EXPECT_EQ(d.read("ms.txt"), "  5.007");
+}
+}  // namespace
