@@ -152,18 +152,43 @@ TEST(QvxRun, StopPromptContinuesOrFinishes) {
   plat_run_result r = testkit::run("qvxhost", {"stop.qvx"}, data, "time\ncont\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> 2 ticks\n> ** Continue **\nafter stop at 2\n"
+            "** QVX Stop(0) **\n** Flushing output streams.\n** Current simulation time is 2 ticks.\n> 2 ticks\n> ** Continue **\nafter stop at 2\n"
             "end of simulation at 2\n");
   r = testkit::run("qvxhost", {"stop.qvx"}, data, "finish\n");
-  EXPECT_EQ(r.out, "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> ** Continue **\nend of simulation at 2\n");
+  EXPECT_EQ(r.out, "** QVX Stop(0) **\n** Flushing output streams.\n** Current simulation time is 2 ticks.\n> ** Continue **\nend of simulation at 2\n");
   r = testkit::run("qvxhost", {"stop.qvx"}, data, "step\ncont\n");
   EXPECT_EQ(r.out,
-            "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> ** Continue **\nafter stop at 2\n"
-            "** QVX Stop(0) **\n** Current simulation time is 2 ticks.\n> ** Continue **\nend of simulation at 2\n");
+            "** QVX Stop(0) **\n** Flushing output streams.\n** Current simulation time is 2 ticks.\n> ** Continue **\nafter stop at 2\n"
+            "** QVX Stop(0) **\n** Flushing output streams.\n** Current simulation time is 2 ticks.\n> ** Continue **\nend of simulation at 2\n");
   EXPECT_NE(r.err.find("vthread_event: Resume thread scope=top\n"), std::string::npos) << r.err;
   // A stop that acts as finish prints no prompt.
   r = testkit::run("qvxhost", {"-s", "stop.qvx"}, data);
   EXPECT_EQ(r.out, "end of simulation at 2\n");
+}
+
+TEST(QvxRun, StopPromptCommands) {
+  std::string data = std::string(TEST_DATA_DIR) + "/data";
+  plat_run_result r = testkit::run("qvxhost", {"prompt.qvx"}, data,
+                                   "ls\ncd top\nls\ncd blk\nwhere\npop\n$qt_print \"a is\" a\n$qt_print nosuch\ntrace\n   \n"
+                                   "\"abc\ncd nosuch\nbogus\n$stop\ntime\nexit\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "** QVX Stop(0) **\n** Flushing output streams.\n** Current simulation time is 2 ticks.\n"
+            "> 1 items in this scope:\nmodule  : top\n"
+            "> > 5 items in this scope:\nreg     : a[7:0]\nreg     : signed s[3:0]\nreg     : b\nparam   : P\nblock   : blk\n"
+            "> > scope (33) blk;\nmodule top\n"
+            "> > a is  5\n"
+            "> call error: I don't know how to pass nosuch to $qt_print\n"
+            "> The qvx input must be instrumented before tracing is available.\n"
+            "Recompile with the -pfileline=1 flag to instrument the input.\n"
+            "> > Missing close-quote: \"abc\n"
+            "> Scope nosuch not found.\n"
+            "> Unknown command: bogus\nTry the help command to get a summary\nof available commands.\n"
+            "> The simulator is already stopped!\n"
+            "> 2 ticks\n"
+            "> ** Continue **\nend of simulation at 2\n");
+  r = testkit::run("qvxhost", {"prompt.qvx"}, data, "help\ncont\n");
+  EXPECT_NE(r.out.find("step     - Single-step the scheduler for 1 event.\n"), std::string::npos) << r.out;
 }
 
 TEST(QvxRun, VerboseStatistics) {

@@ -119,6 +119,7 @@ void vpip_attach_to_scope(__vpiScope* scope, vpiHandle obj);
 __vpiScope* vpip_peek_context_scope();
 unsigned vpip_add_item_to_context(automatic_hooks_s* item, __vpiScope* scope);
 vpiHandle vpip_make_root_iterator(int type);
+const std::vector<vpiHandle>& vpip_root_scopes();
 vpiHandle vpip_module(__vpiScope* scope);
 
 // ---- constants and parameters ----

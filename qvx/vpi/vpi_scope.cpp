@@ -147,6 +147,8 @@ vpiHandle __vpiScope::vpi_iterate(int code) { return make_child_iterator(childre
 
 vpiHandle vpip_make_root_iterator(int type) { return make_child_iterator(root_scopes, type); }
 
+const std::vector<vpiHandle>& vpip_root_scopes() { return root_scopes; }
+
 vpiHandle vpip_module(__vpiScope* scope) {
   while (scope && scope->get_type_code() != vpiModule) scope = scope->parent;
   return scope;
