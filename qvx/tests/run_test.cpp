@@ -191,6 +191,16 @@ TEST(QvxRun, StopPromptCommands) {
   EXPECT_NE(r.out.find("step     - Single-step the scheduler for 1 event.\n"), std::string::npos) << r.out;
 }
 
+TEST(QvxRun, StatementTracing) {
+  std::string data = std::string(TEST_DATA_DIR) + "/data";
+  plat_run_result r = testkit::run("qvxhost", {"fileline.qvx"}, data, "trace on\ncont\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("> Turning statement tracing on.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "src.v:7: assignment\nAdvancing to simulation time: 3\nsrc.v:8: Procedural tracing.\n");
+  r = testkit::run("qvxhost", {"fileline.qvx"}, data, "trace off\ncont\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(QvxRun, VerboseStatistics) {
   std::string data = std::string(TEST_DATA_DIR) + "/data";
   plat_run_result r = testkit::run("qvxhost", {"-v", "hello.qvx"}, data);
