@@ -1,0 +1,238 @@
+// The front end's side of the deck reader: its service hooks, the source and circbyline
+// commands, and the source path.
+#include "source.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "alloc.h"
+#include "card.h"
+#include "commands.h"
+#include "control.h"
+#include "deck_source.h"
+#include "frontend_services.h"
+#include "ftstate.h"
+#include "interrupts.h"
+#include "lexer.h"
+#include "rng.h"
+#include "streams.h"
+#include "variables.h"
+#include "wordlist.h"
+
+bool fe_deck_has_outputs = false;
+
+namespace {
+
+void hook_out(const char* text) { fputs(text, cp_cur_out); }
+void hook_err(const char* text) { fputs(text, cp_cur_err); }
+void hook_terminate(int status) { terminate_program(status); }
+
+fe_value to_fe(const variable* v) {
+  fe_value r;
+  switch (v->var_kind) {
+    case CP_BOOL:
+      r.kind = fe_value::BOOL;
+      break;
+    case CP_NUM:
+      r.kind = fe_value::INT;
+      r.ival = v->var_int;
+      break;
+    case CP_REAL:
+      r.kind = fe_value::REAL;
+      r.rval = v->var_real;
+      break;
+    case CP_STRING:
+      r.kind = fe_value::STRING;
+      r.sval = v->var_text ? v->var_text : "";
+      break;
+    default:
+      r.kind = fe_value::LIST;
+      for (const variable* e = v->var_list; e; e = e->var_next) r.list.push_back(to_fe(e));
+      break;
+  }
+  return r;
+}
+
+variable* from_fe(const fe_value& v) {
+  switch (v.kind) {
+    case fe_value::BOOL:
+      return var_new_bool(nullptr, true, nullptr);
+    case fe_value::INT:
+      return var_new_num(nullptr, v.ival, nullptr);
+    case fe_value::REAL:
+      return var_new_real(nullptr, v.rval, nullptr);
+    case fe_value::STRING:
+      return var_new_string(nullptr, copy_string(v.sval.c_str()), nullptr);
+    default: {
+      variable *head = nullptr, *tail = nullptr;
+      for (const fe_value& e : v.list) {
+        variable* x = from_fe(e);
+        if (tail)
+          tail->var_next = x;
+        else
+          head = x;
+        tail = x;
+      }
+      return var_new_list(nullptr, head, nullptr);
+    }
+  }
+}
+
+bool hook_get(const char* name, fe_value* out) {
+  variable* found = nullptr;
+  for (variable* v = variables; v; v = v->var_next)
+    if (strcmp(v->var_name, name) == 0) {
+      found = v;
+      break;
+    }
+  if (found) {
+    *out = to_fe(found);
+    return true;
+  }
+  bool must_free = false;
+  variable* v = cp_queryvar(name, &must_free);
+  if (!v) return false;
+  *out = to_fe(v);
+  if (must_free) var_free_one(v);
+  return true;
+}
+
+void hook_set(const char* name, const fe_value& value) {
+  switch (value.kind) {
+    case fe_value::BOOL:
+      cp_set_bool(name, true);
+      break;
+    case fe_value::INT:
+      cp_set_num(name, value.ival);
+      break;
+    case fe_value::REAL:
+      cp_set_real(name, value.rval);
+      break;
+    case fe_value::STRING:
+      cp_set_string(name, value.sval.c_str());
+      break;
+    default: {
+      variable* l = from_fe(value);
+      variable* elems = l->var_list;
+      l->var_list = nullptr;
+      var_free_one(l);
+      cp_vset(name, CP_LIST, elems);
+      break;
+    }
+  }
+}
+
+void hook_remove(const char* name) { cp_remvar(name); }
+
+bool hook_expand_home(const char* path, std::string* out) {
+  char* s = cp_tilde_name(path);
+  *out = s;
+  tfree(s);
+  return true;
+}
+
+void run_command(const char* line) {
+  // Each control line is lexed and run as if typed, outside any block of the caller.
+  bool saved = cp_prompting;
+  cp_prompting = false;
+  cp_evloop(line);
+  cp_prompting = saved;
+}
+
+bool let_command(const char* text) {
+  wordlist* w = wordlist_from_string(text);
+  com_let(w);
+  wordlist_free(w);
+  return true;
+}
+
+int dodeck(card* deck, const std::string&, const std::vector<std::string>& dot_commands, card* options, const char*) {
+  // No simulation engine in this build: the deck's output requests are noted for the batch
+  // run's message and the cards are released.
+  fe_deck_has_outputs = false;
+  for (const std::string& c : dot_commands)
+    if (c.compare(0, 5, ".plot") == 0 || c.compare(0, 6, ".print") == 0 || c.compare(0, 5, ".four") == 0 ||
+        c.compare(0, 5, ".meas") == 0 || c.compare(0, 3, ".op") == 0 || c.compare(0, 3, ".tf") == 0)
+      fe_deck_has_outputs = true;
+  card_free_list(deck);
+  card_free_list(options);
+  return 0;
+}
+
+}  // namespace
+
+void source_install_hooks() {
+  fe_hooks h{};
+  h.write_out = hook_out;
+  h.write_err = hook_err;
+  h.terminate = hook_terminate;
+  h.get = hook_get;
+  h.set = hook_set;
+  h.remove = hook_remove;
+  h.expand_home = hook_expand_home;
+  fe_install(h);
+  deck_hooks.run_command = run_command;
+  deck_hooks.let_command = let_command;
+  deck_hooks.dodeck = dodeck;
+  deck_hooks.rand_gauss = rand_gauss;
+  deck_hooks.rand_uniform_signed = rand_uniform_signed;
+}
+
+bool source_path_find(const char* name, std::string* path) {
+  if (access(name, R_OK) == 0) {
+    *path = name;
+    return true;
+  }
+  if (name[0] == '/') return false;
+  variable* list = nullptr;
+  if (!cp_getvar("sourcepath", CP_LIST, &list, 0)) return false;
+  for (variable* e = list; e; e = e->var_next) {
+    std::string dir;
+    if (e->var_kind == CP_STRING && e->var_text)
+      dir = e->var_text;
+    else
+      continue;
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), R_OK) == 0) {
+      *path = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+void source_command_file(const char* path) {
+  FILE* fp = fopen(path, "rb");
+  if (!fp) {
+    fprintf(stderr, "%s: %s\n", path, strerror(errno));
+    return;
+  }
+  cp_block_push();
+  inp_source_deck(fp, true, path, false);
+  cp_popcontrol();
+  fclose(fp);
+}
+
+void com_source(wordlist* words) {
+  std::vector<std::string> files;
+  for (wordlist* w = words; w; w = w->wl_next) {
+    char* s = cp_tilde_name(w->wl_word);
+    char* u = strip_outer_quotes(s);
+    files.emplace_back(u);
+    tfree(s);
+    tfree(u);
+  }
+  cp_block_push();
+  inp_source_command(files);
+  cp_popcontrol();
+}
+
+void com_circbyline(wordlist* words) {
+  char* line = wordlist_join(words);
+  circbyline_add(line ? line : "", false, false);
+  tfree(line);
+}

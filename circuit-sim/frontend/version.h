@@ -1,0 +1,10 @@
+#pragma once
+// Identity of the program for banners and messages.
+
+#define CORVANE_NAME "corvane"
+#define CORVANE_VERSION "1"
+#define CORVANE_DESCRIPTION "Circuit level simulation program"
+#define CORVANE_CREDITS "Part of the Korvex mixed-signal tool chain."
+#define CORVANE_MANUAL_NOTE "The user manual is installed in share/doc/corvane."
+#define CORVANE_BUG_NOTE "Please report bugs with the 'bug' command's address."
+#define CORVANE_BUILD_DATE __DATE__
