@@ -296,6 +296,7 @@ vpiHandle vpi_register_systf(const struct t_vpi_systf_data* ss);
 void vpi_get_systf_info(vpiHandle obj, p_vpi_systf_data data);
 vpiHandle vpi_handle_by_name(const char* name, vpiHandle scope);
 vpiHandle vpi_handle_by_index(vpiHandle ref, PLI_INT32 index);
+vpiHandle vpi_handle_multi(PLI_INT32 type, vpiHandle ref1, vpiHandle ref2, ...);
 vpiHandle vpi_handle(PLI_INT32 type, vpiHandle ref);
 vpiHandle vpi_iterate(PLI_INT32 type, vpiHandle ref);
 vpiHandle vpi_scan(vpiHandle iter);

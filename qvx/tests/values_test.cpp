@@ -275,6 +275,18 @@ TEST(VpiText, ValueFormats) {
   EXPECT_EQ(real_from_vpi_value(&v), -12.0);
 }
 
+TEST(VpiText, CeilingLog2) {
+  struct {
+    const char* bits;
+    int clog2;
+  } cases[] = {{"0", 0}, {"1", 0}, {"10000000000", 10}, {"10000000001", 11}, {"101", 3}, {"1x", -1}};
+  for (auto& c : cases) {
+    vpiHandle h = vpip_make_binary_const(unsigned(strlen(c.bits)), c.bits);
+    EXPECT_EQ(vpip_calc_clog2(h), c.clog2) << c.bits;
+    delete h;
+  }
+}
+
 TEST(VpiText, Strengths) {
   s_vpi_strengthval rec[4] = {{vpi1, 0, vpiStrongDrive}, {vpiX, vpiHiZ, vpiPullDrive}, {vpiX, vpiStrongDrive, vpiPullDrive},
                               {vpi0, vpiStrongDrive | vpiPullDrive, 0}};

@@ -31,11 +31,17 @@ typedef int (*vpip_set_callback_fn)(void* routines, int version);
 
 }  // namespace
 
+// Handles of inter-module paths are not kept by this run time.
+extern "C" vpiHandle vpi_handle_multi(PLI_INT32 type, vpiHandle ref1, vpiHandle ref2, ...) {
+  fprintf(stderr, "vpi sorry: vpi_handle_multi(%d, %p, %p) is not supported.\n", type, (void*)ref1, (void*)ref2);
+  return nullptr;
+}
+
 // The routine record of modules that link against the library at run time, in its fixed order.
 extern "C" {
 void* vpi_routines[] = {
     (void*)&vpi_register_cb,     (void*)&vpi_remove_cb,       (void*)&vpi_register_systf, (void*)&vpi_get_systf_info,
-    (void*)&vpi_handle_by_name,  (void*)&vpi_handle_by_index, (void*)nullptr /* multi */,  (void*)&vpi_handle,
+    (void*)&vpi_handle_by_name,  (void*)&vpi_handle_by_index, (void*)&vpi_handle_multi,  (void*)&vpi_handle,
     (void*)&vpi_iterate,         (void*)&vpi_scan,            (void*)&vpi_get,            (void*)&vpi_get64,
     (void*)&vpi_get_str,         (void*)&vpi_get_delays,      (void*)&vpi_put_delays,     (void*)&vpi_get_value,
     (void*)&vpi_put_value,       (void*)&vpi_get_time,        (void*)&vpi_get_userdata,   (void*)&vpi_put_userdata,
