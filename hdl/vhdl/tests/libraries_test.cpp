@@ -351,6 +351,31 @@ TEST_F(LibrariesTest, LatestArchitectureAndWalks) {
   EXPECT_EQ(Libraries::Find_Primary_Unit(Libraries::Work_Library, Name_Table::Get_Identifier("e")), Null_Iir);
 }
 
+TEST_F(LibrariesTest, ReanalysingAUnitReadFromTheIndex) {
+  Load_Libraries();
+  const char* text = "entity e is\nend;\n";
+  Iir a = Source("a.vhd", text);
+  Libraries::Add_Unit_To_Work_Library(Unit(a, Iir_Kind_Entity_Declaration, "e", 0));
+  Libraries::Save_Work_Library();
+  // Next run: the unit comes from the index, then its source is analysed again.
+  Options::Initialize();
+  Load_Libraries();
+  Iir stub = Libraries::Find_Primary_Unit(Libraries::Work_Library, Name_Table::Get_Identifier("e"));
+  ASSERT_NE(stub, Null_Iir);
+  EXPECT_EQ(Get_Date_State(stub), Date_Disk);
+  Iir a2 = Source("a.vhd", text);
+  Iir fresh = Unit(a2, Iir_Kind_Entity_Declaration, "e", 0);
+  std::string err = Run([&] { Libraries::Add_Unit_To_Work_Library(fresh, false); });
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Libraries::Obsolete_Units_Chain, stub);
+  EXPECT_EQ(Get_Library_Unit(stub), Null_Iir);  // the stub was freed
+  EXPECT_EQ(Get_Date(fresh), 12);  // after the 11 of the loaded library
+  Libraries::Save_Work_Library();
+  std::string index = dir_.read("work-obj93.cf");
+  EXPECT_EQ(index.find("entity e at 1( 0) + 0 on 12;"), index.rfind("entity e "));
+  EXPECT_NE(index.find("entity e at 1( 0) + 0 on 12;"), std::string::npos) << index;
+}
+
 TEST_F(LibrariesTest, MissingResourceLibraryReportedOnce) {
   Load_Libraries();
   Name_Table::Name_Id id = Name_Table::Get_Identifier("nolib");
