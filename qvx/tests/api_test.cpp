@@ -10,6 +10,7 @@
 
 #include "include/qvx.h"
 #include "testkit.h"
+#include "vpi/vpi_priv.h"
 #include "vpi_user.h"
 
 namespace {
@@ -348,6 +349,75 @@ TEST(QvxApi, ModulePathFromTheEnvironment) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out, "found\nend of simulation at 0\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QvxApi, OutputChannels) {
+  testkit::TempDir tmp;
+  std::vector<PLI_UINT32> mcds;
+  for (int i = 0; i < 31; i++) {
+    std::string name = tmp.file("ch" + std::to_string(i));
+    mcds.push_back(vpi_mcd_open(name.data()));
+  }
+  EXPECT_EQ(mcds[0], 0x00000002u);
+  EXPECT_EQ(mcds[29], 0x40000000u);
+  EXPECT_EQ(mcds[30], 0u) << "only thirty channels";
+  EXPECT_EQ(vpi_mcd_close(1), 1u) << "standard output is never closed";
+  EXPECT_EQ(vpi_mcd_close(0x80000001u), 0x80000001u);
+  EXPECT_STREQ(vpi_mcd_name(1), "stdout");
+  EXPECT_EQ(std::string(vpi_mcd_name(6)), tmp.file("ch0"));
+  EXPECT_EQ(vpi_mcd_close(2), 0u);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(vpi_mcd_printf(3, "x"), -1) << "channel 1 is closed now";
+  EXPECT_EQ(vpi_mcd_printf(0x80000003u, "x"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "x");
+  PLI_INT32 fd = vpi_fopen(tmp.file("f1").c_str(), "w");
+  EXPECT_EQ(PLI_UINT32(fd), 0x80000003u);
+  ASSERT_NE(vpi_get_file(fd), nullptr);
+  EXPECT_EQ(vpi_mcd_close(PLI_UINT32(fd)), 0u);
+  EXPECT_EQ(PLI_UINT32(vpi_fopen(tmp.file("f2").c_str(), "w")), 0x80000003u) << "freed descriptors are reused";
+  EXPECT_EQ(vpi_get_file(PLI_INT32(0x80000009u)), nullptr);
+}
+
+TEST(QvxApi, GlobalQueriesAndControl) {
+  vpip_set_time_precision(-12);
+  EXPECT_EQ(vpi_get(vpiTimePrecision, nullptr), -12);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(vpi_get(vpiSize, nullptr), -1);
+  EXPECT_EQ(vpi_control(vpiReset, 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "vpi error: bad global property: 4\nUnsupported VPI control operation 68.\n");
+  EXPECT_EQ(vpi_get(0x1000002, nullptr), 2);
+  EXPECT_STREQ(vpi_get_str(0x1000002, nullptr), "TYPICAL");
+  s_vpi_vlog_info info;
+  EXPECT_EQ(vpi_get_vlog_info(&info), 1);
+  EXPECT_STREQ(info.version, "14.0 (devel)");
+}
+
+TEST(QvxApi, DefinitionIterator) {
+  EXPECT_EQ(vpi_iterate(vpiUserSystf, nullptr), nullptr);
+  register_task("$sys_one", probe);
+  vpiHandle sys = vpi_handle_by_name("none", nullptr);
+  EXPECT_EQ(sys, nullptr);
+  s_vpi_systf_data tf;
+  memset(&tf, 0, sizeof tf);
+  tf.type = vpiSysTask;
+  tf.tfname = "$user_two";
+  tf.calltf = probe;
+  vpiHandle first = vpi_iterate(vpiUserSystf, nullptr);
+  ASSERT_NE(first, nullptr);
+  vpiHandle d1 = vpi_scan(first);
+  vpip_make_systf_system_defined(d1);
+  vpi_free_object(first);
+  vpiHandle two = vpi_register_systf(&tf);
+  vpiHandle it = vpi_iterate(vpiUserSystf, nullptr);
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(vpi_scan(it), two) << "system-defined definitions are skipped";
+  EXPECT_EQ(vpi_scan(it), nullptr);
+  EXPECT_EQ(vpi_put_userdata(two, nullptr), 0) << "only calls keep user data";
 }
 
 }  // namespace
