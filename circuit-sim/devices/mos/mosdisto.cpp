@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "disto.h"
-#include "mosdefs.h"
+#include "mosjet.h"
 
 namespace {
 
@@ -31,6 +31,128 @@ struct Cx {
 };
 
 }  // namespace
+
+MOSdistoPoint MOSdistoBegin(const MOSmodel* m, MOSinstance* h, const CKTcircuit* ckt) {
+  const double* v = ckt->CKTrhsOld;
+  const double type = m->type;
+  const double vt = h->temp * mosc::kq;
+  double isd, iss;
+  if (h->tJs != 0 && h->ad != 0 && h->as != 0) {
+    isd = h->tJs * h->m * h->ad;
+    iss = h->tJs * h->m * h->as;
+  } else {
+    isd = iss = h->m * h->tIs;
+  }
+  MOSdistoPoint p;
+  p.vbs = type * (v[h->bnode] - v[h->snodeprime]);
+  p.vgs = type * (v[h->gnode] - v[h->snodeprime]);
+  p.vds = type * (v[h->dnodeprime] - v[h->snodeprime]);
+  p.vbd = p.vbs - p.vds;
+  p.vgd = p.vgs - p.vds;
+  const double gmin = ckt->CKTgminValue;
+  auto junction = [&](double vj, double is, double* i2, double* i3) {
+    if (vj > 0) {
+      const double g = (is * std::exp(std::min(vj / vt, 709.0)) / vt + gmin) - gmin;
+      *i2 = type * g / (2 * vt);
+      *i3 = type * *i2 / (3 * vt);
+    } else {
+      *i2 = *i3 = 0;
+    }
+  };
+  junction(p.vbs, iss, &h->ibs2, &h->ibs3);
+  junction(p.vbd, isd, &h->ibd2, &h->ibd3);
+  p.mode = h->mode = p.vds >= 0 ? 1 : -1;
+  p.vg = p.mode > 0 ? p.vgs : p.vgd;
+  p.vb = p.mode > 0 ? p.vbs : p.vbd;
+  p.vd = p.mode * p.vds;
+  return p;
+}
+
+void MOSdistoStoreDrain(const MOSmodel* m, MOSinstance* h, const DistoDerivs& D) {
+  const double type = m->type;
+  double Gxx, Gyy, Gzz, Gxy, Gyz, Gxz, Gxxx, Gyyy, Gzzz, Gxxy, Gxyy, Gxxz, Gyyz, Gxyz, Gxzz, Gyzz;
+  const double xx = D.d2_x2, yy = D.d2_y2, zz = D.d2_z2, xy = D.d2_xy, yz = D.d2_yz, xz = D.d2_xz;
+  const double xxx = D.d3_x3, yyy = D.d3_y3, zzz = D.d3_z3, xxy = D.d3_x2y, xxz = D.d3_x2z, xyy = D.d3_xy2,
+               yyz = D.d3_y2z, xzz = D.d3_xz2, yzz = D.d3_yz2, xyz = D.d3_xyz;
+  if (h->mode > 0) {
+    Gxx = xx, Gyy = yy, Gzz = zz, Gxy = xy, Gyz = yz, Gxz = xz;
+    Gxxx = xxx, Gyyy = yyy, Gzzz = zzz, Gxxy = xxy, Gxyy = xyy, Gxxz = xxz, Gyyz = yyz, Gxyz = xyz, Gxzz = xzz,
+    Gyzz = yzz;
+  } else {
+    // The circuit current is -D(x - z, y - z, -z).
+    Gxx = -xx;
+    Gyy = -yy;
+    Gxy = -xy;
+    Gxz = xx + xy + xz;
+    Gyz = xy + yy + yz;
+    Gzz = -(xx + yy + zz + 2 * (xy + yz + xz));
+    Gxxx = -xxx;
+    Gyyy = -yyy;
+    Gxxy = -xxy;
+    Gxyy = -xyy;
+    Gxxz = xxx + xxy + xxz;
+    Gyyz = xyy + yyy + yyz;
+    Gxyz = xxy + xyy + xyz;
+    Gxzz = -(xxx + xyy + xzz + 2 * (xxy + xxz + xyz));
+    Gyzz = -(xxy + yyy + yzz + 2 * (xyy + yyz + xyz));
+    Gzzz = xxx + yyy + zzz + 3 * (xxy + xxz + xyy + yyz + xzz + yzz) + 6 * xyz;
+  }
+  h->idX2 = type * Gxx / 2;
+  h->idY2 = type * Gyy / 2;
+  h->idZ2 = type * Gzz / 2;
+  h->idXY = type * Gxy;
+  h->idYZ = type * Gyz;
+  h->idXZ = type * Gxz;
+  h->idX3 = Gxxx / 6;
+  h->idY3 = Gyyy / 6;
+  h->idZ3 = Gzzz / 6;
+  h->idX2Z = Gxxz / 2;
+  h->idX2Y = Gxxy / 2;
+  h->idY2Z = Gyyz / 2;
+  h->idXY2 = Gxyy / 2;
+  h->idXZ2 = Gxzz / 2;
+  h->idYZ2 = Gyzz / 2;
+  h->idXYZ = Gxyz;
+}
+
+namespace {
+
+// Meyer gate-charge coefficients, stored by mode; vsat ends the linear region.
+void gateCharges(const MOSmodel* m, MOSinstance* h, double vgst, double vdsm, double vsat, double oxideCap) {
+  const double type = m->type;
+  double mb2 = 0, ms2 = 0, md2 = 0, ms3 = 0, md3 = 0;
+  const double phi = h->tPhi;
+  if (vgst <= -phi) {
+  } else if (vgst <= -phi / 2) {
+    mb2 = -oxideCap / (4 * phi);
+  } else if (vgst <= 0) {
+    mb2 = -oxideCap / (4 * phi);
+    ms2 = oxideCap / (3 * phi);
+  } else if (vsat > vdsm) {
+    const double d = 2 * vsat - vdsm;
+    const double d3 = d * d * d, d4 = d3 * d;
+    ms2 = -(vsat - vdsm) * vdsm * oxideCap / (3 * d3);
+    md2 = -vsat * vdsm * oxideCap / (3 * d3);
+    ms3 = -vdsm * oxideCap * (d - 6 * (vsat - vdsm)) / (9 * d4);
+    md3 = -vdsm * oxideCap * (d - 6 * vsat) / (9 * d4);
+  }
+  h->qgb2 = type * mb2;
+  h->qgb3 = 0;
+  if (h->mode > 0) {
+    h->qgs2 = type * ms2, h->qgs3 = ms3, h->qgd2 = type * md2, h->qgd3 = md3;
+  } else {
+    h->qgs2 = type * md2, h->qgs3 = md3, h->qgd2 = type * ms2, h->qgd3 = ms3;
+  }
+}
+
+}  // namespace
+
+void MOSdistoCharges(const MOSmodel* m, MOSinstance* h, const MOSdistoPoint& p, double vgst, double vdsat,
+                     double oxideCap) {
+  junctionCharge(m, h, p.vbs, h->cbs0, h->cbssw0, h->fbCapSlopeS, &h->qbs2, &h->qbs3);
+  junctionCharge(m, h, p.vbd, h->cbd0, h->cbdsw0, h->fbCapSlopeD, &h->qbd2, &h->qbd3);
+  gateCharges(m, h, vgst, p.vd, vdsat, oxideCap);
+}
 
 int MOS1distoSetup(GENmodel* models, CKTcircuit* ckt) {
   const double* v = ckt->CKTrhsOld;
@@ -154,32 +276,9 @@ int MOS1distoSetup(GENmodel* models, CKTcircuit* ckt) {
     h->idYZ2 = Gyzz / 2;
     h->idXYZ = Gxyz;
 
-    junctionCharge(m, h, vbs, h->cbs0, h->cbssw0, h->fbCapSlopeS, &h->qbs2, &h->qbs3);
-    junctionCharge(m, h, vbd, h->cbd0, h->cbdsw0, h->fbCapSlopeD, &h->qbd2, &h->qbd3);
-
-    double mb2 = 0, ms2 = 0, md2 = 0, ms3 = 0, md3 = 0;
-    const double phi = h->tPhi;
-    if (vgst <= -phi) {
-    } else if (vgst <= -phi / 2) {
-      mb2 = -oxideCap / (4 * phi);
-    } else if (vgst <= 0) {
-      mb2 = -oxideCap / (4 * phi);
-      ms2 = oxideCap / (3 * phi);
-    } else if (vgst > vdsm) {
-      const double d = 2 * vgst - vdsm;
-      const double d3 = d * d * d, d4 = d3 * d;
-      ms2 = -(vgst - vdsm) * vdsm * oxideCap / (3 * d3);
-      md2 = -vgst * vdsm * oxideCap / (3 * d3);
-      ms3 = -vdsm * oxideCap * (d - 6 * (vgst - vdsm)) / (9 * d4);
-      md3 = -vdsm * oxideCap * (d - 6 * vgst) / (9 * d4);
-    }
-    h->qgb2 = type * mb2;
-    h->qgb3 = 0;
-    if (h->mode > 0) {
-      h->qgs2 = type * ms2, h->qgs3 = ms3, h->qgd2 = type * md2, h->qgd3 = md3;
-    } else {
-      h->qgs2 = type * md2, h->qgs3 = md3, h->qgd2 = type * ms2, h->qgd3 = ms3;
-    }
+    MOSdistoPoint p{vbs, vgs, vds, vbd, vgd, h->mode, u, vb, vdsm};
+    // Level 1 ends the linear region at vgst itself.
+    MOSdistoCharges(m, h, p, vgst, vgst, oxideCap);
   });
   return OK;
 }
