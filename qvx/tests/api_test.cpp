@@ -421,3 +421,35 @@ TEST(QvxApi, DefinitionIterator) {
 }
 
 }  // namespace
+
+namespace {
+
+PLI_INT32 time_probe(PLI_BYTE8*) {
+  std::vector<vpiHandle> a = call_args();
+  s_vpi_value rv;
+  rv.format = vpiRealVal;
+  vpi_get_value(a[1], &rv);
+  char real_text[32];
+  snprintf(real_text, sizeof real_text, "%.3f", rv.value.real);
+  events.push_back(str_value(a[0], vpiDecStrVal) + " " + real_text + " " + std::to_string(str_value(a[0], vpiBinStrVal).size()));
+  __vpiScope* scope = static_cast<__vpiScope*>(vpi_handle(vpiScope, vpi_handle(vpiSysTfCall, nullptr)));
+  events.push_back(std::to_string(vpip_scaled_real_to_time64(2.5, scope)));
+  return 0;
+}
+
+TEST(QvxApi, TimeScaling) {
+  testkit::TempDir tmp;
+  std::string path = tmp.write("t.qvx",
+                               ":qbl_version \"14.0 (devel)\";\n:vpi_time_precision - 12;\n"
+                               "S_top .scope module, \"top\" \"top\" 0 1;\n .timescale -9 -10;\n"
+                               "T_0 ;\n    %delay 1499, 0;\n    %vpi_call 0 1 \"$tm\", $time, $realtime {0 0 0};\n"
+                               "    %delay 1, 0;\n    %vpi_call 0 2 \"$tm\", $time, $realtime {0 0 0};\n    %end;\n"
+                               "    .thread T_0;\n:file_names 1;\n    \"t.v\";\n");
+  qvx_init(nullptr, 0, nullptr);
+  register_task("$tm", time_probe);
+  EXPECT_EQ(qvx_run(path.c_str()), 0);
+  std::vector<std::string> expect = {"1 1.499 64", "2500", "2 1.500 64", "2500"};
+  EXPECT_EQ(events, expect);
+}
+
+}  // namespace
