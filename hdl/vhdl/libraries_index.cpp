@@ -2,6 +2,9 @@
 // and, for each, its design units with their position and analysis order. Read with a
 // small tokenizer that follows the VHDL lexical rules for the few tokens the format uses.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -441,7 +444,14 @@ std::string Unit_Line(Iir unit) {
 class Index_Writer {
  public:
   Index_Writer(const std::string& path, const std::string& lib_name) : path_(path), lib_name_(lib_name) {
-    f_ = std::fopen(path.c_str(), "w");
+    // A stale temporary file (or a link planted in its place) is removed, then the file is
+    // created exclusively, so the write never goes through a link to another file.
+    ::unlink(path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      f_ = ::fdopen(fd, "w");
+      if (f_ == nullptr) ::close(fd);
+    }
   }
   ~Index_Writer() {
     if (f_ != nullptr) std::fclose(f_);

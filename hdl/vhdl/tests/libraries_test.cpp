@@ -231,6 +231,15 @@ TEST_F(LibrariesTest, FailedSaveKeepsOldIndex) {
   EXPECT_EQ(dir_.read("work-obj93.cf"), "v 4\n");
 }
 
+TEST_F(LibrariesTest, SaveDoesNotWriteThroughALink) {
+  Load_Libraries();
+  dir_.write("victim.txt", "keep me");
+  ASSERT_EQ(::symlink((dir_.path() + "/victim.txt").c_str(), (dir_.path() + "/_work-obj93.cf").c_str()), 0);
+  Libraries::Save_Work_Library();
+  EXPECT_EQ(dir_.read("victim.txt"), "keep me");
+  EXPECT_EQ(dir_.read("work-obj93.cf"), "v 4\n");
+}
+
 TEST_F(LibrariesTest, ReplacementAndWarnings) {
   Load_Libraries();
   Iir a = Source("a.vhd", "package e is\nend;\n");
