@@ -63,11 +63,11 @@ enum Iir_Predefined_Functions : std::uint16_t {
   Iir_Predefined_Bit_Or = 17,
   Iir_Predefined_Bit_Nand = 18,
   Iir_Predefined_Bit_Nor = 19,
+  // Operations below this value are predefined by the language; the ones above are
+  // recognised library operations. It also marks user subprograms.
+  Iir_Predefined_None = 175,
 };
 constexpr int Iir_Predefined_Functions_Last = 954;
-// Operations below this value are predefined by the language; the ones above are recognised
-// library operations.
-constexpr int Iir_Predefined_None = 175;
 enum class Iir_Pure_State : std::uint8_t { Unknown, Pure, Maybe_Impure, Impure };
 enum Iir_Signal_Kind : std::uint8_t { Iir_Register_Kind, Iir_Bus_Kind };
 enum class Iir_Staticness : std::uint8_t { Unknown, None, Globally, Locally };

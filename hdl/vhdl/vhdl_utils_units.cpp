@@ -176,7 +176,7 @@ bool Is_Procedure_Declaration(Iir n) {
 
 bool Is_Implicit_Subprogram(Iir spec) {
   if (!Kind_In(spec, Iir_Kind_Function_Declaration, Iir_Kind_Procedure_Declaration)) return false;
-  return static_cast<int>(Get_Implicit_Definition(spec)) < Iir_Predefined_None;
+  return Get_Implicit_Definition(spec) < Iir_Predefined_None;
 }
 
 bool Is_Second_Subprogram_Specification(Iir spec) {
