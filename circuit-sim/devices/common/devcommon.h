@@ -110,6 +110,9 @@ inline bool DEVgetElement(SMPmatrix* matrix, double** ptr, int row, int col) {
   return *ptr != nullptr;
 }
 
+// Most element handles any one instance of these devices holds.
+constexpr int DEV_MAX_ELEMENTS = 32;
+
 // One element a device stamps: its handle and its position.
 struct DEVelem {
   double** ptr;
@@ -124,11 +127,11 @@ void DEVbindElementComplex(CKTcircuit* ckt, double** ptr, int row, int col);
 void DEVbindElementReal(CKTcircuit* ckt, double** ptr, int row, int col);
 
 // The three binding slots of a device whose instance lists its elements through
-// LIST(instance, out) (returning the count, at most 16).
+// LIST(instance, out) (returning the count, at most DEV_MAX_ELEMENTS).
 template <class M, class I, int (*LIST)(I*, DEVelem*)>
 int DEVbindCSC(GENmodel* models, CKTcircuit* ckt) {
   DEVforEach<M, I>(models, [&](M*, I* h) {
-    DEVelem e[16];
+    DEVelem e[DEV_MAX_ELEMENTS];
     int n = LIST(h, e);
     for (int k = 0; k < n; k++) DEVbindElement(ckt, e[k].ptr, e[k].row, e[k].col);
   });
@@ -137,7 +140,7 @@ int DEVbindCSC(GENmodel* models, CKTcircuit* ckt) {
 template <class M, class I, int (*LIST)(I*, DEVelem*)>
 int DEVbindCSCComplex(GENmodel* models, CKTcircuit* ckt) {
   DEVforEach<M, I>(models, [&](M*, I* h) {
-    DEVelem e[16];
+    DEVelem e[DEV_MAX_ELEMENTS];
     int n = LIST(h, e);
     for (int k = 0; k < n; k++) DEVbindElementComplex(ckt, e[k].ptr, e[k].row, e[k].col);
   });
@@ -146,7 +149,7 @@ int DEVbindCSCComplex(GENmodel* models, CKTcircuit* ckt) {
 template <class M, class I, int (*LIST)(I*, DEVelem*)>
 int DEVbindCSCComplexToReal(GENmodel* models, CKTcircuit* ckt) {
   DEVforEach<M, I>(models, [&](M*, I* h) {
-    DEVelem e[16];
+    DEVelem e[DEV_MAX_ELEMENTS];
     int n = LIST(h, e);
     for (int k = 0; k < n; k++) DEVbindElementReal(ckt, e[k].ptr, e[k].row, e[k].col);
   });
