@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
 #include <regex>
 
 #include "common/errorout.h"
@@ -194,6 +195,41 @@ TEST_F(LibrariesTest, MalformedIndexFilesAreBadLibraryFiles) {
     err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(raised) << text;
     EXPECT_EQ(err, "zelk:error: work-obj93.cf: bad library format\n") << text;
+  }
+}
+
+// Random damage to a valid index file is either read or reported as a bad library file:
+// never an internal error or a crash.
+TEST_F(LibrariesTest, DamagedIndexFilesNeverCrash) {
+  const std::string good =
+      "v 4\nfile . \"a.vhd\" \"0123456789012345678901234567890123456789\" \"20240101000000.000\":\n"
+      "  entity e at 3( 52) + 0 on 11;\n  architecture rtl of e at 10( 201) + 0 on 12;\n"
+      "  package p at 1( 0) + 0 on 13 body;\n";
+  std::mt19937 rng(7);
+  const std::string alphabet = "v4 \n\"():;+-.0123456789abcdefilnoprtuy/\\_#";
+  for (int round = 0; round < 400; round++) {
+    std::string text = good;
+    int edits = 1 + static_cast<int>(rng() % 3);
+    for (int e = 0; e < edits && !text.empty(); e++) {
+      std::size_t pos = rng() % text.size();
+      switch (rng() % 3) {
+        case 0: text[pos] = alphabet[rng() % alphabet.size()]; break;
+        case 1: text.erase(pos, 1); break;
+        default: text.insert(pos, 1, alphabet[rng() % alphabet.size()]); break;
+      }
+    }
+    Options::Initialize();
+    dir_.write("work-obj93.cf", text);
+    ASSERT_TRUE(Libraries::Load_Std_Library());
+    testing::internal::CaptureStderr();
+    try {
+      Libraries::Load_Work_Library();
+    } catch (const Errorout::Compilation_Error&) {
+    } catch (const std::exception& ex) {
+      testing::internal::GetCapturedStderr();
+      FAIL() << "unexpected exception " << ex.what() << " for:\n" << text;
+    }
+    testing::internal::GetCapturedStderr();
   }
 }
 
