@@ -71,12 +71,14 @@ void compile_var_real(const std::string& label, const std::string& name) {
 }
 
 void compile_var_string(const std::string& label, const std::string& name) {
-  if (in_automatic_scope()) {
-    compile_error_msg("sorry: variables of automatic scopes are not supported");
-    return;
-  }
   auto* net = new qvx_net_t;
-  net->fun = new qvx_fun_signal_string_sa;
+  if (in_automatic_scope()) {
+    auto* fun = new qvx_fun_signal_string_aa;
+    net->fun = fun;
+    net->fil = fun;
+  } else {
+    net->fun = new qvx_fun_signal_string_sa;
+  }
   define_functor_symbol(label, net);
 }
 

@@ -122,6 +122,26 @@ class qvx_fun_signal_real_aa : public qvx_fun_signal_real, public automatic_sign
   unsigned context_index_;
 };
 
+class qvx_fun_signal_string_aa : public qvx_fun_signal_string, public automatic_signal_base, public automatic_hooks_s {
+ public:
+  qvx_fun_signal_string_aa();
+  void alloc_instance(qvx_context_t context) override;
+  void reset_instance(qvx_context_t context) override;
+  void recv_string(qvx_net_ptr_t port, const std::string& bit, qvx_context_t context) override;
+  const std::string& get_string() const override;
+  unsigned value_size() const override;
+  qvx_bit4_t value(unsigned idx) const override;
+  qvx_scalar_t scalar_value(unsigned idx) const override;
+  void vec4_value(qvx_vector4_t& val) const override;
+  double real_value() const override;
+  void get_signal_value(t_vpi_value* vp) override;
+  static void* operator new(size_t size) { return qvx_net_fun_t::operator new(size); }
+  static void operator delete(void*) { QVX_CHECK(0 && "automatic functors are never deleted"); }
+
+ private:
+  unsigned context_index_;
+};
+
 // ---- wire filters ----
 
 class qvx_wire_base : public qvx_net_fil_t, public qvx_signal_value {

@@ -92,3 +92,32 @@ qvx_bit4_t qvx_fun_signal_real_aa::value(unsigned) const { QVX_CHECK(0 && "value
 qvx_scalar_t qvx_fun_signal_real_aa::scalar_value(unsigned) const { QVX_CHECK(0 && "scalar_value of a real"); }
 void qvx_fun_signal_real_aa::vec4_value(qvx_vector4_t&) const { QVX_CHECK(0 && "vec4_value of a real"); }
 void qvx_fun_signal_real_aa::get_signal_value(t_vpi_value* vp) { vpip_real_get_value(real_value(), vp); }
+
+// ---- strings ---------------------------------------------------------------------------------
+
+qvx_fun_signal_string_aa::qvx_fun_signal_string_aa() {
+  context_index_ = vpip_add_item_to_context(this, vpip_peek_context_scope());
+}
+
+void qvx_fun_signal_string_aa::alloc_instance(qvx_context_t context) { context[context_index_] = new std::string; }
+void qvx_fun_signal_string_aa::reset_instance(qvx_context_t context) { static_cast<std::string*>(context[context_index_])->clear(); }
+
+void qvx_fun_signal_string_aa::recv_string(qvx_net_ptr_t ptr, const std::string& bit, qvx_context_t context) {
+  QVX_CHECK(ptr.port() == 0);
+  QVX_CHECK(context);
+  auto* inst = static_cast<std::string*>(context[context_index_]);
+  if (*inst == bit) return;
+  *inst = bit;
+  ptr.ptr()->send_string(bit, context);
+}
+
+const std::string& qvx_fun_signal_string_aa::get_string() const {
+  return *static_cast<std::string*>(vthread_get_rd_context_item(context_index_));
+}
+
+unsigned qvx_fun_signal_string_aa::value_size() const { QVX_CHECK(0 && "value_size of a string"); }
+qvx_bit4_t qvx_fun_signal_string_aa::value(unsigned) const { QVX_CHECK(0 && "value of a string"); }
+qvx_scalar_t qvx_fun_signal_string_aa::scalar_value(unsigned) const { QVX_CHECK(0 && "scalar_value of a string"); }
+void qvx_fun_signal_string_aa::vec4_value(qvx_vector4_t&) const { QVX_CHECK(0 && "vec4_value of a string"); }
+double qvx_fun_signal_string_aa::real_value() const { QVX_CHECK(0 && "real_value of a string"); }
+void qvx_fun_signal_string_aa::get_signal_value(t_vpi_value*) { QVX_CHECK(0 && "get_signal_value of a string"); }

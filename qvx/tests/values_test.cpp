@@ -10,6 +10,7 @@
 
 #include "codespace.h"
 #include "net.h"
+#include "signals.h"
 #include "values.h"
 #include "vector4array.h"
 #include "vpi/vpi_priv.h"
@@ -377,6 +378,46 @@ TEST(NetGraph, FanOutDeliversNewestLinkFirst) {
   EXPECT_EQ(pa->seen.back(), "0:01");
   src->unlink(qvx_net_ptr_t(b, 2));  // not on the list: only cleared
   EXPECT_TRUE(b->port[2].is_null());
+}
+
+class string_probe : public qvx_net_fun_t {
+ public:
+  std::vector<std::string> seen;
+  void recv_string(qvx_net_ptr_t, const std::string& bit, qvx_context_t) override { seen.push_back(bit); }
+};
+
+TEST(NetGraph, StringVariableSendsFirstValueThenChanges) {
+  auto* var = new qvx_net_t;
+  var->fun = new qvx_fun_signal_string_sa;
+  auto* sink = new qvx_net_t;
+  auto* probe = new string_probe;
+  sink->fun = probe;
+  var->link(qvx_net_ptr_t(sink, 0));
+  qvx_net_ptr_t in(var, 0);
+  qvx_send_string(in, "", nullptr);
+  qvx_send_string(in, "", nullptr);
+  qvx_send_string(in, "ab", nullptr);
+  qvx_send_string(in, "ab", nullptr);
+  EXPECT_EQ(probe->seen, (std::vector<std::string>{"", "ab"}));
+}
+
+TEST(NetGraph, VariableWithPartialContinuousAssignment) {
+  // Without a filter the functor's own sends reach the fan-out unchanged.
+  auto* var = new qvx_net_t;
+  var->fun = new qvx_fun_signal4_sa(4, BIT4_X);
+  auto* sink = new qvx_net_t;
+  auto* probe = new probe_fun;
+  sink->fun = probe;
+  var->link(qvx_net_ptr_t(sink, 0));
+  qvx_send_vec4(qvx_net_ptr_t(var, 0), V("0000"), nullptr);
+  qvx_send_vec4_pv(qvx_net_ptr_t(var, 1), V("00"), 0, 4, nullptr);  // bits 0 and 1 assigned
+  qvx_send_vec4(qvx_net_ptr_t(var, 0), V("1111"), nullptr);
+  EXPECT_EQ(probe->seen.back(), "0:1100");
+  size_t n = probe->seen.size();
+  qvx_send_vec4(qvx_net_ptr_t(var, 0), V("1111"), nullptr);
+  EXPECT_EQ(probe->seen.size(), n + 1) << "any written bit counts as a change";
+  static_cast<qvx_fun_signal_base*>(var->fun)->deassign_pv(0, 2);
+  EXPECT_EQ(static_cast<qvx_fun_signal_base*>(var->fun)->assign_mask_.size(), 0u);
 }
 
 class modpath_probe : public probe_fun {
