@@ -165,6 +165,8 @@ void MOS6channel(const MOSmodel* m, const MOSinstance* h, MOSchannel* c);
 // coefficients of its branch currents and charges at the operating point in CKTrhsOld
 // (level 1: closed-form derivatives). Returns 0.
 int MOS1distoSetup(GENmodel* models, CKTcircuit* ckt);
+// Level 2: its equations in derivative arithmetic.
+int MOS2distoSetup(GENmodel* models, CKTcircuit* ckt);
 // Levels 3 and 9 (one routine): the level 3 equations in derivative arithmetic.
 int MOS3distoSetup(GENmodel* models, CKTcircuit* ckt);
 

@@ -179,12 +179,75 @@ TEST(MosDisto, Level3CoefficientsMatchTheLoadEquations) {
         double numeric = taylor(I, k.a, k.b, k.c, 1e-3);
         EXPECT_NEAR(k.stored, numeric, 1e-3 * scale + 1e-14) << b.what << ", type " << type << ": " << k.name;
       }
-      if (std::string(b.what) == "cut off") EXPECT_EQ(scale, 0.0);
+      if (std::string(b.what) == "cut off") {
+        EXPECT_EQ(scale, 0.0);
+      }
       if (std::string(b.what) == "weak inversion") {
         MOSchannel c{};
         c.vgs = b.vgs, c.vbs = b.vbs, c.vds = b.vds, c.vt = 0.0258;
         MOS3channel(&f.m, &f.h, true, &c);
         EXPECT_LT(b.vgs, c.von) << "the bias must sit below the turn-on voltage";
+      }
+    }
+  }
+}
+
+TEST(MosDisto, Level2CoefficientsMatchTheLoadEquations) {
+  struct Bias {
+    const char* what;
+    double vgs, vds, vbs, vmax, nfs, lambda;
+  } biases[] = {{"saturation", 2, 3, -0.5, 0, 0, 0},           {"linear", 3, 0.4, -0.3, 0, 0, 0},
+                {"velocity saturation", 2.5, 3, -0.5, 5e4, 0, 0}, {"reversed", 2, -0.3, -0.2, 0, 0, 0},
+                {"given lambda", 2, 3, -0.5, 0, 0, 0.03},        {"weak inversion", 0.3, 2, -0.2, 0, 2e11, 0},
+                {"cut off", 0.0, 1, -1, 0, 0, 0}};
+  for (int type : {1, -1}) {
+    for (const Bias& b : biases) {
+      Fixture f(type);
+      f.m.level = 2;
+      f.m.gamma = 0.5;
+      f.m.nsub = 1e16;
+      f.m.xd = std::sqrt(2.0718862798139998e-10 / (1e16 * 1.6021766208e-19 * 1e6));
+      f.m.xj = 2e-7;
+      f.m.delta = 0.5;
+      f.m.ucrit = 1e4;
+      f.m.uexp = 0.1;
+      f.m.u0 = 500;
+      f.m.neff = 2;
+      f.m.vmax = b.vmax;
+      f.m.nfs = b.nfs;
+      f.m.lambda = b.lambda;
+      f.m.cox = 3.45314379969e-11 / 2e-8;
+      f.h.l = 2e-6;
+      f.h.tKp = 500 * f.m.cox * 1e-4;
+      f.h.tVbi = type * 0.2;
+      const double x0 = type * b.vgs, y0 = type * b.vbs, z0 = type * b.vds;
+      f.rhsOld = {0, z0, x0, 0, y0};
+      ASSERT_EQ(MOS2distoSetup(&f.m.gen, &f.ckt), 0);
+      auto I = [&](double dx, double dy, double dz) {
+        MOSchannel c{};
+        c.vgs = type * (x0 + dx);
+        c.vbs = type * (y0 + dy);
+        c.vds = type * (z0 + dz);
+        c.vt = 300.15 * 8.617330337217213e-5;
+        MOS2channel(&f.m, &f.h, &c);
+        return type * c.mode * c.cdrain;
+      };
+      struct Coef {
+        const char* name;
+        double stored;
+        int a, b, c;
+      } coefs[] = {{"idX2", f.h.idX2, 2, 0, 0},   {"idY2", f.h.idY2, 0, 2, 0},   {"idZ2", f.h.idZ2, 0, 0, 2},
+                   {"idXY", f.h.idXY, 1, 1, 0},   {"idYZ", f.h.idYZ, 0, 1, 1},   {"idXZ", f.h.idXZ, 1, 0, 1},
+                   {"idX3", f.h.idX3, 3, 0, 0},   {"idZ3", f.h.idZ3, 0, 0, 3},   {"idX2Z", f.h.idX2Z, 2, 0, 1},
+                   {"idX2Y", f.h.idX2Y, 2, 1, 0}, {"idXZ2", f.h.idXZ2, 1, 0, 2}, {"idXYZ", f.h.idXYZ, 1, 1, 1}};
+      double scale = 0;
+      for (const Coef& k : coefs) scale = std::max(scale, std::fabs(k.stored));
+      for (const Coef& k : coefs) {
+        double numeric = taylor(I, k.a, k.b, k.c, 1e-3);
+        EXPECT_NEAR(k.stored, numeric, 2e-3 * scale + 1e-14) << b.what << ", type " << type << ": " << k.name;
+      }
+      if (std::string(b.what) == "cut off") {
+        EXPECT_EQ(scale, 0.0);
       }
     }
   }
