@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "mosdefs.h"
 #include "moskit.h"
@@ -167,6 +169,95 @@ TEST(MosSetup, InternalNodesAndTheirNames) {
     EXPECT_EQ(h->dnodeprime, 0);
     EXPECT_EQ(h->snodeprime, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pole-zero load at s = sigma + j omega stamps G + sigma C and omega C, the AC load
+// at omega stamps G and omega C: the two agree where they must, in both channel modes.
+TEST(MosSmallSignal, PoleZeroAndAcLoadsAgree) {
+  for (int mode : {1, -1}) {
+    MOSmodel m{};
+    m.level = 3;
+    m.type = 1;
+    m.cgso = 1e-10;
+    m.cgdo = 2e-10;
+    m.cgbo = 3e-10;
+    m.wd = 1e-7;
+    m.xw = 5e-8;
+    m.xl = 2e-8;
+    m.ld = 1e-7;
+    MOSinstance h{};
+    m.gen.GENinstances = &h.gen;
+    h.gen.GENmodPtr = &m.gen;
+    h.m = 2;
+    h.w = 10e-6;
+    h.l = 1e-6;
+    h.mode = mode;
+    h.gm = 1e-3, h.gds = 2e-5, h.gmbs = 3e-4, h.gbd = 1e-12, h.gbs = 2e-12;
+    h.drainconductance = 0.01, h.sourceconductance = 0.02;
+    h.cbd = 4e-15, h.cbs = 5e-15;
+    std::vector<double> states(MOSnumStates, 0.0);
+    states[MOScapgs] = 1e-15;
+    states[MOScapgd] = 2e-15;
+    states[MOScapgb] = 3e-15;
+    CKTcircuit ckt{};
+    ckt.CKTstates[0] = states.data();
+    auto run = [&](bool pz, double sigma, double omega) {
+      std::vector<double> cells(44, 0.0);
+      double** ptrs[] = {&h.DdPtr,  &h.GgPtr,  &h.SsPtr,   &h.BbPtr,  &h.DPdpPtr, &h.SPspPtr, &h.DdpPtr, &h.GbPtr,
+                         &h.GdpPtr, &h.GspPtr, &h.SspPtr,  &h.BdpPtr, &h.BspPtr,  &h.DPspPtr, &h.DPdPtr, &h.BgPtr,
+                         &h.DPgPtr, &h.SPgPtr, &h.SPsPtr,  &h.DPbPtr, &h.SPbPtr,  &h.SPdpPtr};
+      for (int k = 0; k < 22; k++) *ptrs[k] = &cells[2 * k];
+      if (pz) {
+        SPcomplex s{sigma, omega};
+        EXPECT_EQ(MOSpzLoad(&m.gen, &ckt, &s), 0);
+      } else {
+        ckt.CKTangularFreq = omega;
+        EXPECT_EQ(MOSacLoad(&m.gen, &ckt), 0);
+      }
+      return cells;
+    };
+    const double w = 1e9;
+    std::vector<double> ac = run(false, 0, w), pz = run(true, 0, w), dc = run(false, 0, 0), pzs = run(true, w, 0);
+    for (int k = 0; k < 44; k++) EXPECT_DOUBLE_EQ(ac[k], pz[k]) << "cell " << k << " mode " << mode;
+    for (int k = 0; k < 22; k++) {
+      EXPECT_EQ(dc[2 * k + 1], 0.0) << "omega = 0 leaves the imaginary parts empty";
+      EXPECT_NEAR(pzs[2 * k], dc[2 * k] + ac[2 * k + 1], 1e-18) << "real s scales C into the real part";
+    }
+    // Gate diagonal: the three gate capacitances with the level 3 effective dimensions.
+    const double weff = 10e-6 - 2e-7 + 5e-8, leff = 1e-6 - 2e-7 + 2e-8;
+    const double cg = 2 * (1e-15 + 2e-15 + 3e-15) + 2 * (1e-10 * weff + 2e-10 * weff + 3e-10 * leff);
+    EXPECT_NEAR(ac[3], w * cg, 1e-12);
+    // (D', G): +gm in normal mode, -gm reversed.
+    EXPECT_NEAR(ac[16 * 2], mode * 1e-3, 1e-15);
+  }
+}
+
+// The "scale" variable multiplies the lengths and areas of levels 1 to 3 only.
+TEST(MosParams, ScaleVariableAppliesToLevelsOneToThree) {
+  moskit::install();
+  auto saved = ENGhook.getvar;
+  ENGhook.getvar = [](const char* name, int kind, void* out, size_t size) {
+    if (std::string(name) != "scale" || kind != CP_REAL || size != sizeof(double)) return false;
+    *static_cast<double*>(out) = 1e-6;
+    return true;
+  };
+  for (int level : {1, 2, 3, 6, 9}) {
+    devkit::Circuit c;
+    GENinstance* i = c.add(moskit::kindOf(level), "m1", {"d", "g", "0", "0"});
+    c.set(i, "w", 10.0);
+    c.set(i, "ad", 100.0);
+    c.set(i, "nrd", 3.0);
+    MOSinstance* h = reinterpret_cast<MOSinstance*>(i);
+    const bool scaled = level <= 3;
+    EXPECT_DOUBLE_EQ(h->w, scaled ? 1e-5 : 10.0) << "level " << level;
+    EXPECT_NEAR(h->ad, scaled ? 1e-10 : 100.0, scaled ? 1e-22 : 0) << "level " << level;
+    EXPECT_DOUBLE_EQ(h->nrd, 3.0) << "level " << level;
+  }
+  ENGhook.getvar = saved;
 }
 
 }  // namespace
