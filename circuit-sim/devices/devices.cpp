@@ -28,6 +28,9 @@
 #ifdef KORVEX_DEV_TRA
 #include "tra.h"
 #endif
+#ifdef KORVEX_DEV_URC
+#include "urc.h"
+#endif
 
 int DEVregisterBasicDevices() {
   int (*const families[])() = {
@@ -57,6 +60,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_TRA
       TRAregister,
+#endif
+#ifdef KORVEX_DEV_URC
+      URCregister,
 #endif
       nullptr};
   for (auto f : families) {
