@@ -201,6 +201,37 @@ TEST(QvxRun, StatementTracing) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(QvxRun, CodeCrossesChunkBoundaries) {
+  // More than one code chunk of cells: threads run on through the link cells.
+  testkit::TempDir tmp;
+  std::string text =
+      ":qbl_version \"14.0 (devel)\";\n:vpi_module \"qvxtest\";\nS_top .scope module, \"top\" \"top\" 0 1;\n"
+      "v_n .var \"n\", 15 0;\nT_0 ;\n    %pushi/vec4 0, 0, 16;\n    %store/vec4 v_n, 0, 16;\n";
+  for (int i = 0; i < 2500; i++) text += "    %load/vec4 v_n;\n    %addi 1, 0, 16;\n    %store/vec4 v_n, 0, 16;\n";
+  text += "    %vpi_call 0 1 \"$qt_print\", \"n=%0d\", v_n {0 0 0};\n    %end;\n    .thread T_0;\n";
+  text += ":file_names 1;\n    \"t.v\";\n";
+  std::string path = tmp.write("long.qvx", text);
+  plat_run_result r = testkit::run("qvxhost", {path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "n=2500\nend of simulation at 0\n");
+}
+
+TEST(QvxRun, ModuleNamedByPath) {
+  testkit::TempDir tmp;
+  std::string mod = std::string(KORVEX_BINARY_DIR) + "/lib/qbl/qvxtest";
+  std::string path = tmp.write("m.qvx", ":qbl_version \"14.0 (devel)\";\n:vpi_module \"" + mod +
+                                            "\";\nS_top .scope module, \"top\" \"top\" 0 1;\n"
+                                            "T_0 ;\n    %vpi_call 0 1 \"$qt_print\", \"by path\" {0 0 0};\n    %end;\n"
+                                            "    .thread T_0;\n:file_names 1;\n    \"t.v\";\n");
+  plat_run_result r = testkit::run("qvxhost", {"-M", "/nonexistent", path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "by path\nend of simulation at 0\n");
+  std::string bad = tmp.write("b.qvx", ":qbl_version \"14.0 (devel)\";\n:vpi_module \"/nonexistent/mod\";\n"
+                                       "S_top .scope module, \"top\" \"top\" 0 1;\n:file_names 1;\n    \"t.v\";\n");
+  r = testkit::run("qvxhost", {bad});
+  EXPECT_EQ(r.err, "/nonexistent/mod: Unable to find module file `/nonexistent/mod' or `/nonexistent/mod.vpi'.\n");
+}
+
 TEST(QvxRun, VerboseStatistics) {
   std::string data = std::string(TEST_DATA_DIR) + "/data";
   plat_run_result r = testkit::run("qvxhost", {"-v", "hello.qvx"}, data);
