@@ -232,6 +232,18 @@ TEST(QvxRun, ModuleNamedByPath) {
   EXPECT_EQ(r.err, "/nonexistent/mod: Unable to find module file `/nonexistent/mod' or `/nonexistent/mod.vpi'.\n");
 }
 
+TEST(QvxRun, ModulesThatCannotBeUsed) {
+  testkit::TempDir tmp;
+  std::string path = tmp.write("r.qvx", ":qbl_version \"14.0 (devel)\";\n:vpi_module \"qvxrefuse\";\n"
+                                        ":vpi_module \"qvxempty\";\nS_top .scope module, \"top\" \"top\" 0 1;\n"
+                                        ":file_names 1;\n    \"t.v\";\n");
+  plat_run_result r = testkit::run("qvxhost", {path});
+  EXPECT_EQ(r.status, 0) << "a module that cannot be used is skipped";
+  EXPECT_EQ(r.err,
+            "Failed to link VPI module qvxrefuse. Try rebuilding it with quibarc-vpi.\n"
+            "qvxempty: no vlog_startup_routines\n");
+}
+
 TEST(QvxRun, VerboseStatistics) {
   std::string data = std::string(TEST_DATA_DIR) + "/data";
   plat_run_result r = testkit::run("qvxhost", {"-v", "hello.qvx"}, data);
