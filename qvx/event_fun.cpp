@@ -283,6 +283,10 @@ void qvx_fun_anyedge_aa::reset_instance(qvx_context_t context) {
       *holder<anyedge_vec4_value>(inst->values[i]) = *v;
     } else if (auto* r = dynamic_cast<anyedge_real_value*>(last_values_[i])) {
       *holder<anyedge_real_value>(inst->values[i]) = *r;
+    } else if (auto* st = dynamic_cast<anyedge_string_value*>(last_values_[i])) {
+      *holder<anyedge_string_value>(inst->values[i]) = *st;
+    } else if (auto* is = dynamic_cast<anyedge_string_value*>(inst->values[i])) {
+      is->old_str.clear();
     } else if (auto* iv = dynamic_cast<anyedge_vec4_value*>(inst->values[i])) {
       iv->old_bits.fill_bits(BIT4_X);
     } else if (auto* ir = dynamic_cast<anyedge_real_value*>(inst->values[i])) {
@@ -320,6 +324,17 @@ void qvx_fun_anyedge_aa::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t
     }
   });
   if (!context) holder<anyedge_real_value>(last_values_[port.port()])->old_real = bit;
+}
+
+void qvx_fun_anyedge_aa::recv_string(qvx_net_ptr_t port, const std::string& bit, qvx_context_t context) {
+  each_context_(context, [&](qvx_context_t c) {
+    auto_event_instance* inst = instance_of(c, context_index_);
+    if (holder<anyedge_string_value>(inst->values[port.port()])->recv_string(bit)) {
+      run_waiting_threads_(inst->threads);
+      port.ptr()->send_vec4(qvx_vector4_t(), c);
+    }
+  });
+  if (!context) holder<anyedge_string_value>(last_values_[port.port()])->old_str = bit;
 }
 
 qvx_fun_event_or_aa::qvx_fun_event_or_aa(qvx_net_t* out) : out_net_(out) {

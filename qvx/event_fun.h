@@ -126,6 +126,7 @@ class qvx_fun_anyedge_aa : public qvx_net_fun_t, public waitable_hooks_s, public
   void reset_instance(qvx_context_t context) override;
   void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) override;
   void recv_real(qvx_net_ptr_t port, double bit, qvx_context_t context) override;
+  void recv_string(qvx_net_ptr_t port, const std::string& bit, qvx_context_t context) override;
   static void* operator new(size_t size) { return qvx_net_fun_t::operator new(size); }
   static void operator delete(void*) { QVX_CHECK(0 && "functors are never deleted"); }
 
