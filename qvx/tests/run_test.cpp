@@ -244,6 +244,26 @@ TEST(QvxRun, ModulesThatCannotBeUsed) {
             "qvxempty: no vlog_startup_routines\n");
 }
 
+TEST(QvxRun, VersionForms) {
+  testkit::TempDir tmp;
+  struct {
+    const char* version;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"14.2", 0, "Warning: QVX input file sub version 14.2 is greater than the run time version 14.0 (devel).\n"},
+      {"0.9.7", 1, "Error: QVX input file 9.7 can not be run with run time version 14.0 (devel)\n"},
+      {"14.0 (devel)", 0, ""},
+  };
+  for (auto& c : cases) {
+    std::string path = tmp.write("v.qvx", std::string(":qbl_version \"") + c.version +
+                                              "\";\nS_top .scope module, \"top\" \"top\" 0 1;\n:file_names 1;\n    \"t.v\";\n");
+    plat_run_result r = testkit::run("qvxhost", {path});
+    EXPECT_EQ(r.status, c.status) << c.version;
+    EXPECT_EQ(r.out, c.out) << c.version;
+  }
+}
+
 TEST(QvxRun, VerboseStatistics) {
   std::string data = std::string(TEST_DATA_DIR) + "/data";
   plat_run_result r = testkit::run("qvxhost", {"-v", "hello.qvx"}, data);
