@@ -148,6 +148,7 @@ void spMatrixFree(SparseMatrix* m) {
   free(m->DoRealDirect);
   free(m->Intermediate);
   free(m->DestPtrs);
+  spFreeCompiled(m);
   for (int i = 0; i < m->BlockCount; i++) free(m->Blocks[i]);
   free(m->Blocks);
   m->ID = 0;

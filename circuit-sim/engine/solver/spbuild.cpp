@@ -68,6 +68,7 @@ SparseElement* spMakeElement(SparseMatrix* m, int row, int col, SparseElement** 
   e->Imag = 0.0;
   e->Row = row;
   e->Col = col;
+  e->IsFillin = m->RowsLinked && fillin;
   e->NextInRow = nullptr;
   if (row == col) m->Diag[row] = e;
   e->NextInCol = *place;
@@ -111,13 +112,24 @@ void spZeroMatrix(SparseMatrix* m) {
   spASSERT(IS_SPARSE(m), "spbuild");
   m->Error = spOKAY;
   m->Factored = 0;
+  m->CompiledValid = 0;
+  m->ElementsStale = 0;
   m->SingularCol = 0;
   m->SingularRow = 0;
   bool both = m->Complex || m->PreviousMatrixWasComplex;
-  for (int i = m->Size; i > 0; i--) {
-    for (SparseElement* e = m->FirstInCol[i]; e; e = e->NextInCol) {
-      e->Real = 0.0;
-      if (both) e->Imag = 0.0;
+  if (m->CElem && !m->NeedsOrdering) {
+    // The compiled structure lists every element: no list walking on the hot path.
+    SparseElement* const* elem = m->CElem;
+    for (int k = 0, n = m->CompiledNnz; k < n; k++) {
+      elem[k]->Real = 0.0;
+      if (both) elem[k]->Imag = 0.0;
+    }
+  } else {
+    for (int i = m->Size; i > 0; i--) {
+      for (SparseElement* e = m->FirstInCol[i]; e; e = e->NextInCol) {
+        e->Real = 0.0;
+        if (both) e->Imag = 0.0;
+      }
     }
   }
   m->TrashCan.Real = 0.0;

@@ -58,7 +58,28 @@ struct SparseMatrix {
   SparseElement** DestPtrs;
   // True while spOrderFactor is searching (fill-ins then update the Markowitz counts).
   int Ordering;
+
+  // The factor structure compiled after each ordering: every element column by column in
+  // internal order (rows ascending), so the quick refactorisation and the solve run over
+  // contiguous arrays instead of chasing list links.
+  int CompiledNnz;
+  SparseElement** CElem;  // element of each position
+  int* CRow;              // internal row of each position
+  int* CColStart;         // first position of each column (size + 2 entries)
+  int* CDiag;             // position of each column's diagonal
+  double* CVal;           // values while factoring; the real factors while CompiledValid
+  int CompiledValid;
+  int* COrig;             // positions of the original (non fill-in) elements
+  int COrigCount;
+  int ElementsStale;      // the factors in CVal have not been written back to the elements
 };
+
+// Writes compiled factors back to the elements when they are stale.
+void spSyncFactors(SparseMatrix* m);
+
+// Builds the compiled structure (after an ordering); frees it with FREE set.
+void spCompile(SparseMatrix* m);
+void spFreeCompiled(SparseMatrix* m);
 
 constexpr long LARGEST_LONG = 2147483647L;
 

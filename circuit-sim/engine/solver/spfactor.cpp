@@ -474,6 +474,7 @@ int finish(SparseMatrix* m) {
   m->Reordered = 1;
   m->Factored = 1;
   m->Ordering = 0;
+  if (m->Error == spOKAY) spCompile(m);
   return m->Error;
 }
 
@@ -483,6 +484,7 @@ int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absT
   spASSERT(IS_VALID(m) && !m->Factored, "spfactor");
   m->Error = spOKAY;
   m->Ordering = 0;
+  m->CompiledValid = 0;
   if (relThreshold > 0.0 && relThreshold <= 1.0) m->RelThreshold = relThreshold;
   if (absThreshold >= 0.0) m->AbsThreshold = absThreshold;
   int size = m->Size;
@@ -571,7 +573,108 @@ void spPartitionOnce(SparseMatrix* m, int mode) {
   }
 }
 
+void spFreeCompiled(SparseMatrix* m) {
+  free(m->CElem);
+  free(m->CRow);
+  free(m->CColStart);
+  free(m->CDiag);
+  free(m->CVal);
+  free(m->COrig);
+  m->COrig = nullptr;
+  m->COrigCount = 0;
+  m->ElementsStale = 0;
+  m->CElem = nullptr;
+  m->CRow = m->CColStart = m->CDiag = nullptr;
+  m->CVal = nullptr;
+  m->CompiledNnz = 0;
+  m->CompiledValid = 0;
+}
+
+void spCompile(SparseMatrix* m) {
+  spFreeCompiled(m);
+  int n = m->Size;
+  int nnz = 0;
+  for (int j = 1; j <= n; j++) {
+    if (!m->Diag[j]) return;  // no complete factor structure: keep the list path
+    for (SparseElement* e = m->FirstInCol[j]; e; e = e->NextInCol) nnz++;
+  }
+  m->CElem = static_cast<SparseElement**>(malloc(sizeof(SparseElement*) * (nnz + 1)));
+  m->CRow = static_cast<int*>(malloc(sizeof(int) * (nnz + 1)));
+  m->CColStart = static_cast<int*>(malloc(sizeof(int) * (n + 2)));
+  m->CDiag = static_cast<int*>(malloc(sizeof(int) * (n + 1)));
+  m->CVal = static_cast<double*>(malloc(sizeof(double) * (nnz + 1)));
+  m->COrig = static_cast<int*>(malloc(sizeof(int) * (nnz + 1)));
+  if (!m->CElem || !m->CRow || !m->CColStart || !m->CDiag || !m->CVal || !m->COrig) {
+    spFreeCompiled(m);
+    return;
+  }
+  int k = 0;
+  for (int j = 1; j <= n; j++) {
+    m->CColStart[j] = k;
+    for (SparseElement* e = m->FirstInCol[j]; e; e = e->NextInCol) {
+      if (e == m->Diag[j]) m->CDiag[j] = k;
+      m->CElem[k] = e;
+      m->CRow[k] = e->Row;
+      m->CVal[k] = e->Real;
+      if (!e->IsFillin) m->COrig[m->COrigCount++] = k;
+      k++;
+    }
+  }
+  m->CColStart[n + 1] = k;
+  m->CompiledNnz = nnz;
+  m->CompiledValid = 1;
+}
+
+// The quick refactorisation over the compiled arrays: gather the values, factor column
+// by column with a dense scatter vector, write the factors back to the elements.
+static int quickFactorCompiled(SparseMatrix* m) {
+  int n = m->Size;
+  const int nnz = m->CompiledNnz;
+  SparseElement* const* elem = m->CElem;
+  const int* row = m->CRow;
+  const int* start = m->CColStart;
+  const int* diag = m->CDiag;
+  double* val = m->CVal;
+  double* dest = m->Intermediate;
+  m->CompiledValid = 0;
+  // Fill-in positions start at zero; only the originals carry loaded values.
+  for (int k = 0; k < nnz; k++) val[k] = 0.0;
+  const int* orig = m->COrig;
+  for (int i = 0, e = m->COrigCount; i < e; i++) val[orig[i]] = elem[orig[i]]->Real;
+  for (int j = 1; j <= n; j++) {
+    const int first = start[j], d = diag[j], end = start[j + 1];
+    for (int k = first; k < end; k++) dest[row[k]] = val[k];
+    for (int p = first; p < d; p++) {
+      const int r = row[p];
+      const double mult = dest[r] * val[diag[r]];
+      val[p] = mult;
+      const int rend = start[r + 1];
+      for (int q = diag[r] + 1; q < rend; q++) dest[row[q]] -= mult * val[q];
+    }
+    for (int k = d + 1; k < end; k++) val[k] = dest[row[k]];
+    const double pivot = dest[j];
+    if (pivot == 0.0) {
+      setSingular(m, j);
+      return m->Error;
+    }
+    val[d] = 1.0 / pivot;
+  }
+  // The elements get the factors only when someone reads them (spSyncFactors).
+  m->ElementsStale = 1;
+  m->CompiledValid = 1;
+  m->Factored = 1;
+  m->Error = spOKAY;
+  return 0;
+}
+
+void spSyncFactors(SparseMatrix* m) {
+  if (!m->ElementsStale) return;
+  for (int k = 0; k < m->CompiledNnz; k++) m->CElem[k]->Real = m->CVal[k];
+  m->ElementsStale = 0;
+}
+
 static int quickFactorReal(SparseMatrix* m) {
+  if (m->CElem) return quickFactorCompiled(m);
   int n = m->Size;
   SparseElement** diag = m->Diag;
   if (diag[1]->Real == 0.0) {

@@ -18,6 +18,7 @@ struct SparseElement {
   int Col;  // internal column
   SparseElement* NextInRow;
   SparseElement* NextInCol;
+  int IsFillin;  // made by elimination (devices never write it)
 };
 
 constexpr unsigned SPARSE_ID = 0x772773;

@@ -13,6 +13,30 @@ void spSolveSystem(SparseMatrix* m, double* rhs, double* solution, double* irhs,
   const int* rowMap = m->IntToExtRowMap;
   const int* colMap = m->IntToExtColMap;
   if (n == 0) return;
+  if (!m->Complex && m->CompiledValid) {
+    // Both substitutions column by column over the compiled factor arrays.
+    const int* row = m->CRow;
+    const int* start = m->CColStart;
+    const int* d = m->CDiag;
+    const double* val = m->CVal;
+    for (int i = n; i > 0; i--) w[i] = rhs[rowMap[i]];
+    for (int i = 1; i <= n; i++) {
+      double t = w[i];
+      if (t != 0.0) {
+        t *= val[d[i]];
+        w[i] = t;
+        for (int q = d[i] + 1, e = start[i + 1]; q < e; q++) w[row[q]] -= t * val[q];
+      }
+    }
+    for (int i = n; i > 0; i--) {
+      double t = w[i];
+      if (t != 0.0)
+        for (int q = start[i], e = d[i]; q < e; q++) w[row[q]] -= val[q] * t;
+    }
+    for (int i = n; i > 0; i--) solution[colMap[i]] = w[i];
+    return;
+  }
+  spSyncFactors(m);
   if (!m->Complex) {
     for (int i = n; i > 0; i--) w[i] = rhs[rowMap[i]];
     for (int i = 1; i <= n; i++) {
@@ -68,6 +92,7 @@ void spSolveSystem(SparseMatrix* m, double* rhs, double* solution, double* irhs,
 
 void spSolveWithTranspose(SparseMatrix* m, double* rhs, double* solution, double* irhs, double* isolution) {
   spASSERT(IS_VALID(m) && IS_FACTORED(m), "spsolve");
+  spSyncFactors(m);
   int n = m->Size;
   double* w = m->Intermediate;
   SparseElement** diag = m->Diag;
@@ -146,6 +171,7 @@ static void normaliseBlock(double& a, double* b, int& exponent) {
 
 void spComputeDeterminant(SparseMatrix* m, int* exponent, double* mantissa, double* imantissa) {
   spASSERT(IS_SPARSE(m) && IS_FACTORED(m), "spsolve");
+  spSyncFactors(m);
   *exponent = 0;
   if (m->Error == spSINGULAR) {
     *mantissa = 0.0;
