@@ -693,6 +693,15 @@ Iir Create_Error_Name(Iir orig) {
   return res;
 }
 
+Iir Create_Error_Type(Iir orig) {
+  Iir res = Create_Error(orig);
+  Set_Type_Declarator(res, Null_Iir);
+  Set_Resolved_Flag(res, true);
+  Set_Signal_Type_Flag(res, true);
+  Set_Type(res, Vhdl::Std_Package::Error_Type);
+  return res;
+}
+
 void Sub_Chain_Append(Iir& first, Iir& last, Iir el) {
   if (first == Null_Iir)
     first = el;

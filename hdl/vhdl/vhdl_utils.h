@@ -92,6 +92,8 @@ void Free_Recursive_List(Nodes::Iir_List list);
 Iir Create_Error(Iir orig);
 Iir Create_Error_Expr(Iir orig, Iir atype);
 Iir Create_Error_Name(Iir orig);
+// An error node standing in for a type whose analysis failed (its type is Error_Type).
+Iir Create_Error_Type(Iir orig);
 // Appends EL to the chain whose first and last nodes are FIRST and LAST.
 void Sub_Chain_Append(Iir& first, Iir& last, Iir el);
 int Get_Chain_Length(Iir first);

@@ -235,3 +235,21 @@ TEST_F(UtilsTest, SeenFlagsOfCallGraph) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(UtilsTest, ErrorNodes) {
+  Iir orig = Create_Iir(Iir_Kind_Simple_Name);
+  Set_Location(orig, 77);
+  Iir e = Create_Error_Expr(orig, Null_Iir);
+  EXPECT_TRUE(Is_Error(e));
+  EXPECT_EQ(Get_Error_Origin(e), orig);
+  EXPECT_EQ(Get_Location(e), 77u);
+  EXPECT_EQ(Get_Expr_Staticness(e), Iir_Staticness::None);
+  Iir t = Create_Error_Type(orig);
+  EXPECT_TRUE(Get_Resolved_Flag(t));
+  EXPECT_TRUE(Get_Signal_Type_Flag(t));
+  EXPECT_EQ(Get_Base_Type(t), t);
+  Iir n = Create_Error_Name(orig);
+  EXPECT_EQ(Get_Error_Origin(n), orig);
+}
+}  // namespace
