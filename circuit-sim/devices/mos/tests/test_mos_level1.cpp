@@ -107,10 +107,10 @@ TEST(Level1Dc, DrainResistorOperatingPoint) {
   EXPECT_NEAR(c.ask(m1, "rs"), 100.0, 1e-9);
 }
 
-// A five-stage CMOS ring oscillator must oscillate: the output crosses mid-supply in
+// A five-stage CMOS ring oscillator of every level must oscillate: the output crosses mid-supply in
 // both directions several times within 50 ns.
 TEST(Level1Tran, RingOscillatorOscillates) {
-  for (int level : {1, 3}) {
+  for (int level : {1, 2, 3, 6, 9}) {
     moskit::install();
     devkit::Circuit c;
     GENmodel* n = c.model(moskit::kindOf(level), "n");
@@ -202,6 +202,95 @@ TEST(Level1Op, CmosInvertersAndRingConverge) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Bypass reuses the stored operating point of an unchanged instance: the solution is the
+// same with and without it.
+TEST(Level1Op, BypassKeepsTheOperatingPoint) {
+  for (int level : {1, 2, 3, 9}) {
+    double out[2];
+    for (int bypass : {0, 1}) {
+      moskit::install();
+      devkit::Circuit c;
+      GENmodel* m = c.model(moskit::kindOf(level), "n");
+      c.setModel(m, "vto", 1.0);
+      c.setModel(m, "kp", 2e-5);
+      c.setModel(m, "rd", 50.0);
+      GENinstance* vdd = c.add("Vsource", "vdd", {"vdd", "0"});
+      c.set(vdd, "dc", 5.0);
+      GENinstance* vin = c.add("Vsource", "vin", {"in", "0"});
+      c.set(vin, "dc", 2.0);
+      GENinstance* rd = c.add("Resistor", "rd", {"vdd", "out"});
+      c.set(rd, "r", 10e3);
+      GENinstance* m1 = c.add(moskit::kindOf(level), "m1", {"out", "in", "0", "0"}, m);
+      c.set(m1, "w", 10e-6);
+      c.set(m1, "l", 2e-6);
+      ASSERT_EQ(c.setup(), 0);
+      c.ckt()->CKTbypassOn = bypass;
+      ASSERT_EQ(c.op(), 0) << "level " << level << " bypass " << bypass;
+      out[bypass] = c.v("out");
+    }
+    EXPECT_NEAR(out[0], out[1], 1e-5) << "level " << level;
+  }
+}
+
+// Initial conditions: unset terminal voltages come from the node values at the external
+// terminals, without the polarity sign; given ones stay.
+TEST(Level1Op, InitialConditionsFromNodeValues) {
+  moskit::install();
+  devkit::Circuit c;
+  GENmodel* p = c.model("Mos1", "p");
+  IFvalue flag;
+  flag.iValue = 1;
+  CKTsetModelParmByKeyword("pmos", &flag, c.ckt(), p->GENmodType, p);
+  c.setModel(p, "rs", 10.0);
+  GENinstance* i = c.add("Mos1", "m1", {"d", "g", "s", "b"}, p);
+  c.set(i, "icvgs", -1.5);
+  ASSERT_EQ(c.setup(), 0);
+  CKTcircuit* ckt = c.ckt();
+  ckt->CKTrhs[c.node("d")] = -2.0;
+  ckt->CKTrhs[c.node("g")] = -3.0;
+  ckt->CKTrhs[c.node("s")] = 0.5;
+  ckt->CKTrhs[c.node("b")] = 1.0;
+  SPICEdev* dev = DEVices[p->GENmodType];
+  ASSERT_EQ(dev->DEVsetic(p, ckt), 0);
+  EXPECT_DOUBLE_EQ(c.ask(i, "icvds"), -2.5);
+  EXPECT_DOUBLE_EQ(c.ask(i, "icvgs"), -1.5) << "a given value stays";
+  EXPECT_DOUBLE_EQ(c.ask(i, "icvbs"), 0.5);
+}
+
+// After a transient step the gate charges give a finite truncation-error step.
+TEST(Level1Tran, TruncationLowersTheProposedStep) {
+  moskit::install();
+  devkit::Circuit c;
+  GENmodel* m = c.model("Mos1", "n");
+  c.setModel(m, "vto", 1.0);
+  c.setModel(m, "cgso", 1e-9);
+  c.setModel(m, "cgdo", 1e-9);
+  GENinstance* vin = c.add("Vsource", "vin", {"in", "0"});
+  c.set(vin, "dc", 2.0);
+  GENinstance* rg = c.add("Resistor", "rg", {"in", "g"});
+  c.set(rg, "r", 1e3);
+  GENinstance* vdd = c.add("Vsource", "vdd", {"d", "0"});
+  c.set(vdd, "dc", 3.0);
+  GENinstance* m1 = c.add("Mos1", "m1", {"d", "g", "0", "0"}, m);
+  c.set(m1, "w", 10e-6);
+  c.set(m1, "l", 1e-6);
+  ASSERT_EQ(c.setup(), 0);
+  int steps = 0;
+  double proposal = 1e30;
+  ASSERT_EQ(c.tran(5e-9, 1e-9, [&](double) {
+    if (++steps == 3) {
+      SPICEdev* dev = DEVices[m->GENmodType];
+      EXPECT_EQ(dev->DEVtrunc(m, c.ckt(), &proposal), 0);
+    }
+  }, true), 0);
+  EXPECT_LT(proposal, 1e30);
+  EXPECT_GT(proposal, 0.0);
 }
 
 }  // namespace
