@@ -1,4 +1,6 @@
 #include "deck_source.h"
+#include "numparam.h"
+#include "subckt_expand.h"
 
 #include <cctype>
 #include <cerrno>
@@ -20,7 +22,14 @@
 #include "platform.h"
 #include "word_helpers.h"
 
-deck_services deck_hooks;
+// Subcircuit expansion and the parameter listing are ours; the rest is installed by the front end.
+static deck_services default_deck_hooks() {
+  deck_services s;
+  s.expand_subcircuits = inp_expand_subckts;
+  s.list_parameters = nupa_list_symbols;
+  return s;
+}
+deck_services deck_hooks = default_deck_hooks();
 std::unique_ptr<temper_alters> inp_pending_temper_alters;
 card* inp_internal_deck = nullptr;
 bool inp_reset_reload_pending = false;
