@@ -31,6 +31,9 @@
 #ifdef KORVEX_DEV_URC
 #include "urc.h"
 #endif
+#ifdef KORVEX_DEV_TXL
+#include "txl.h"
+#endif
 
 int DEVregisterBasicDevices() {
   int (*const families[])() = {
@@ -63,6 +66,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_URC
       URCregister,
+#endif
+#ifdef KORVEX_DEV_TXL
+      TXLregister,
 #endif
       nullptr};
   for (auto f : families) {
