@@ -73,7 +73,9 @@ static void KLURefactorSolve(benchmark::State& s) { refactorSolve(s, true); }
 static void SparseOrderFactorSolve(benchmark::State& s) { orderFactorSolve(s, false); }
 static void KLUOrderFactorSolve(benchmark::State& s) { orderFactorSolve(s, true); }
 
-BENCHMARK(SparseRefactorSolve)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+// The Markowitz ordering of our Sparse package grows quadratically with the matrix size,
+// so its large case is a 150 x 150 grid; KLU also runs a 300 x 300 grid (90k equations).
+BENCHMARK(SparseRefactorSolve)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(KLURefactorSolve)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(SparseOrderFactorSolve)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(KLUOrderFactorSolve)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
