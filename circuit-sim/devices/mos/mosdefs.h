@@ -182,3 +182,13 @@ struct MOSdistoResponses {
 // 8: 2F1-F2) into CKTrhs and CKTirhs at the circuit's angular frequency. Returns 0, or
 // E_BADPARM for any other request, in which case nothing is read or written.
 int MOSdistoCurrents(int request, GENmodel* models, CKTcircuit* ckt, const MOSdistoResponses* r);
+
+// Noise sources of one instance at frequency FREQ: thermal conductances (to be taken at
+// `temp`, kelvin) of the drain resistance (D' to D), the source resistance (S' to S) and
+// the channel (D' to S'), and the flicker factor that multiplies the squared transfer gain
+// from D'-S' to the output. COMPAT selects the compatibility flicker form.
+struct MOSnoiseTerms {
+  double drainG, sourceG, channelG, flicker, temp;
+};
+void MOSnoiseSources(const MOSmodel* m, const MOSinstance* h, const CKTcircuit* ckt, double freq, bool compat,
+                     MOSnoiseTerms* out);

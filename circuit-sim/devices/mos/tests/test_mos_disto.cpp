@@ -272,3 +272,64 @@ TEST(MosDisto, SecondHarmonicCurrentsAreTheTaylorProducts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MosNoise, SourceTermsByLevelAndSelection) {
+  Fixture f(1);
+  std::vector<double> states(MOSnumStates, 0.0);
+  f.ckt.CKTstates[0] = states.data();
+  f.ckt.CKTcircTemp = 300.15;
+  f.m.kf = 1e-25;
+  f.m.af = 1;
+  f.m.gdsnoi = 1;
+  f.h.mode = 1;
+  f.h.von = 0.7;
+  f.h.vdsat = 1.3;
+  f.h.gm = 4e-4;
+  f.h.id = 2e-4;
+  f.h.drainconductance = 0.1;
+  states[MOSvgs] = 2.0;
+  states[MOSvds] = 3.0;  // saturation: Vd >= Vgt
+  MOSnoiseTerms t;
+
+  f.m.nlev = 3;
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, false, &t);
+  const double beta = f.h.tKp * f.h.m * f.h.w / f.h.l;
+  EXPECT_NEAR(t.channelG, (2.0 / 3.0) * beta * 1.3, 1e-15) << "saturation: f = 1";
+  EXPECT_DOUBLE_EQ(t.drainG, 0.1);
+  states[MOSvds] = 0.65;  // half of Vgt: e = 1 - 0.65/1.3 = 0.5
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, false, &t);
+  EXPECT_NEAR(t.channelG, (2.0 / 3.0) * beta * 1.3 * (1 + 0.5 + 0.25) / 1.5, 1e-15);
+  states[MOSvgs] = 0.5;
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, false, &t);
+  EXPECT_EQ(t.channelG, 0.0) << "no channel noise below turn-on";
+
+  f.m.nlev = 2;
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, false, &t);
+  EXPECT_NEAR(t.channelG, (2.0 / 3.0) * 4e-4, 1e-18);
+  EXPECT_NEAR(t.flicker, 1e-25 * 4e-4 * 4e-4 / (2 * 10e-6 * 1e3 * 1e-6 * f.m.cox), 1e-30);
+  f.m.nlev = 7;
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, false, &t);
+  EXPECT_EQ(t.flicker, 1.0) << "an unknown selection leaves the bare gain";
+
+  // Level 1 without an oxide thickness uses the 1e-7 m oxide in the compatibility form.
+  f.m.cox = 0;
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, true, &t);
+  EXPECT_NEAR(t.flicker, 1e-25 * 2 * std::pow(1e-4, 1) / (10e-6 * 1e3 * 1e-6 * 1.1924202101337491e-7), 1e-24);
+
+  // Noise temperature: a given instance temperature is used as it is.
+  f.h.tempGiven = true;
+  f.h.temp = 400;
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, true, &t);
+  EXPECT_DOUBLE_EQ(t.temp, 400.0);
+  f.h.tempGiven = false;
+  f.h.dtemp = 5;
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, true, &t);
+  EXPECT_DOUBLE_EQ(t.temp, 305.15);
+  f.m.level = 9;
+  MOSnoiseSources(&f.m, &f.h, &f.ckt, 1e3, false, &t);
+  EXPECT_DOUBLE_EQ(t.temp, 300.15);
+}
+
+}  // namespace
