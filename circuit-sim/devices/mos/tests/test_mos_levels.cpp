@@ -167,3 +167,32 @@ TEST(LevelsTemperature, DerivedProcessParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every level mirrors: a p-channel device with negated threshold and terminal voltages
+// carries the n-channel current in channel polarity, in both orientations.
+TEST(Levels, PmosMirrorsNmosOnEveryLevel) {
+  for (int level : {1, 2, 3, 6, 9}) {
+    std::map<std::string, double> n = {{"vto", 0.8}, {"gamma", 0.4}, {"tox", 2e-8}};
+    std::map<std::string, double> p = {{"vto", -0.8}, {"gamma", 0.4}, {"tox", 2e-8}};
+    if (level == 2 || level == 3 || level == 9) {
+      n["nfs"] = p["nfs"] = 1e11;
+      n["vmax"] = p["vmax"] = 1e5;
+    }
+    for (const Bias& b : {Bias{2, 3, -0.5}, Bias{1.5, -0.4, -0.2}}) {
+      moskit::Op on = moskit::fixedBias(level, n, 4e-6, 2e-6, b.vgs, b.vds, b.vbs, false);
+      moskit::Op op = moskit::fixedBias(level, p, 4e-6, 2e-6, -b.vgs, -b.vds, -b.vbs, true);
+      ASSERT_EQ(on.err, 0);
+      ASSERT_EQ(op.err, 0);
+      std::string what = "level " + std::to_string(level) + " vds " + std::to_string(b.vds);
+      EXPECT_NEAR(op.id, on.id, 1e-12 + 1e-9 * std::fabs(on.id)) << what;
+      EXPECT_NEAR(op.gm, on.gm, 1e-12 + 1e-9 * std::fabs(on.gm)) << what;
+      EXPECT_NEAR(op.von, -on.von, 1e-9) << what;
+      EXPECT_NEAR(op.vd, -on.vd, 1e-12) << what;
+      EXPECT_NE(on.id, 0.0) << what;
+    }
+  }
+}
+
+}  // namespace
