@@ -73,11 +73,11 @@ static void KLURefactorSolve(benchmark::State& s) { refactorSolve(s, true); }
 static void SparseOrderFactorSolve(benchmark::State& s) { orderFactorSolve(s, false); }
 static void KLUOrderFactorSolve(benchmark::State& s) { orderFactorSolve(s, true); }
 
-// The Markowitz ordering of our Sparse package grows quadratically with the matrix size,
-// so its large case is a 150 x 150 grid; KLU also runs a 300 x 300 grid (90k equations).
-BENCHMARK(SparseRefactorSolve)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+// The ordering of our Sparse package takes seconds on the 100 x 100 grid and grows fast,
+// so its cases stop there; KLU also runs a 300 x 300 grid (90k equations).
+BENCHMARK(SparseRefactorSolve)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(KLURefactorSolve)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(SparseOrderFactorSolve)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(KLUOrderFactorSolve)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SparseOrderFactorSolve)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(KLUOrderFactorSolve)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

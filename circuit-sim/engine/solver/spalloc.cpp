@@ -148,6 +148,8 @@ void spMatrixFree(SparseMatrix* m) {
   free(m->DoRealDirect);
   free(m->Intermediate);
   free(m->DestPtrs);
+  free(m->SettledInCol);
+  free(m->SettledInRow);
   spFreeCompiled(m);
   for (int i = 0; i < m->BlockCount; i++) free(m->Blocks[i]);
   free(m->Blocks);

@@ -58,6 +58,10 @@ struct SparseMatrix {
   SparseElement** DestPtrs;
   // True while spOrderFactor is searching (fill-ins then update the Markowitz counts).
   int Ordering;
+  // While ordering: the last element of each column (row) that lies in an eliminated row
+  // (column), so exchanges start their walks at the active part.
+  SparseElement** SettledInCol;
+  SparseElement** SettledInRow;
 
   // The factor structure compiled after each ordering: every element column by column in
   // internal order (rows ascending), so the quick refactorisation and the solve run over

@@ -5,6 +5,7 @@
 // the pivot, right of the diagonal the elements of U divided by the pivot.
 
 #include <cmath>
+#include <utility>
 
 #include "spdefs.h"
 
@@ -326,88 +327,121 @@ SparseElement* searchForPivot(SparseMatrix* m, int step, int diagPivoting) {
   return p;
 }
 
-// Unlinks element E (known to be in column COL) from the column list.
-void unlinkFromColumn(SparseMatrix* m, int col, SparseElement* e) {
-  SparseElement** pp = &m->FirstInCol[col];
-  while (*pp != e) pp = &(*pp)->NextInCol;
-  *pp = e->NextInCol;
-}
-void insertInColumn(SparseMatrix* m, int col, SparseElement* e) {
-  SparseElement** pp = &m->FirstInCol[col];
-  while (*pp && (*pp)->Row < e->Row) pp = &(*pp)->NextInCol;
-  e->NextInCol = *pp;
-  *pp = e;
-}
-void unlinkFromRow(SparseMatrix* m, int row, SparseElement* e) {
-  SparseElement** pp = &m->FirstInRow[row];
-  while (*pp != e) pp = &(*pp)->NextInRow;
-  *pp = e->NextInRow;
-}
-void insertInRow(SparseMatrix* m, int row, SparseElement* e) {
-  SparseElement** pp = &m->FirstInRow[row];
-  while (*pp && (*pp)->Col < e->Col) pp = &(*pp)->NextInRow;
-  e->NextInRow = *pp;
-  *pp = e;
+}  // namespace
+
+namespace {
+
+// Exchanges lines K1 < K2 (rows, or columns with the roles of the links turned round):
+// walks both lines together along WALK and moves each of their elements within its cross
+// line (linked by LINK, sorted by KEY) with one walk of that cross line.
+template <SparseElement* SparseElement::*Walk, SparseElement* SparseElement::*Link, int SparseElement::*Key,
+          int SparseElement::*Cross>
+void exchangeLines(SparseElement** crossHeads, SparseElement* const* settledIn, SparseElement* line1,
+                   SparseElement* line2, int k1, int k2, int settled) {
+  // The link where the active part of cross line C begins.
+  auto activeStart = [&](int c) -> SparseElement** {
+    SparseElement* last = settledIn ? settledIn[c] : nullptr;
+    return last ? &(last->*Link) : &crossHeads[c];
+  };
+  SparseElement* e1 = line1;
+  SparseElement* e2 = line2;
+  while (e1 || e2) {
+    int c1 = e1 ? e1->*Cross : 0x7fffffff;
+    int c2 = e2 ? e2->*Cross : 0x7fffffff;
+    // Cross lines below SETTLED are eliminated: nothing walks them in order until the
+    // ordering ends (spSortLines), so their elements only change number.
+    if (c1 < settled && c1 <= c2) {
+      e1->*Key = k2;
+      if (c2 == c1) {
+        e2->*Key = k1;
+        e2 = e2->*Walk;
+      }
+      e1 = e1->*Walk;
+      continue;
+    }
+    if (c2 < settled && c2 < c1) {
+      e2->*Key = k1;
+      e2 = e2->*Walk;
+      continue;
+    }
+    if (c1 == c2) {
+      // Both lines hold this cross line: swap the two elements' places.
+      SparseElement** pp1 = activeStart(c1);
+      while (*pp1 != e1) pp1 = &((*pp1)->*Link);
+      SparseElement* n1 = e1->*Link;
+      if (n1 == e2) {
+        *pp1 = e2;
+        e1->*Link = e2->*Link;
+        e2->*Link = e1;
+      } else {
+        SparseElement** pp2 = &(e1->*Link);
+        while (*pp2 != e2) pp2 = &((*pp2)->*Link);
+        SparseElement* n2 = e2->*Link;
+        *pp1 = e2;
+        e2->*Link = n1;
+        *pp2 = e1;
+        e1->*Link = n2;
+      }
+      e1->*Key = k2;
+      e2->*Key = k1;
+      SparseElement* next1 = e1->*Walk;
+      e2 = e2->*Walk;
+      e1 = next1;
+    } else if (c1 < c2) {
+      // Only line 1: its element moves down to K2.
+      SparseElement** pp = activeStart(c1);
+      while (*pp != e1) pp = &((*pp)->*Link);
+      *pp = e1->*Link;
+      while (*pp && (*pp)->*Key < k2) pp = &((*pp)->*Link);
+      e1->*Link = *pp;
+      *pp = e1;
+      e1->*Key = k2;
+      e1 = e1->*Walk;
+    } else {
+      // Only line 2: its element moves up to K1.
+      SparseElement** ins = activeStart(c2);
+      while (*ins && (*ins)->*Key < k1) ins = &((*ins)->*Link);
+      if (*ins != e2) {
+        SparseElement** pp = ins;
+        while (*pp != e2) pp = &((*pp)->*Link);
+        *pp = e2->*Link;
+        e2->*Link = *ins;
+        *ins = e2;
+      }
+      e2->*Key = k1;
+      e2 = e2->*Walk;
+    }
+  }
 }
 
 }  // namespace
 
-void spSwapRows(SparseMatrix* m, int r1, int r2) {
+// Exchanges two rows. While ordering, columns before SETTLED may be left out of row order
+// (spSortLines restores it); otherwise pass 0.
+void spSwapRows(SparseMatrix* m, int r1, int r2, int settled) {
   if (r1 == r2) return;
-  // Every element of the two rows changes row: take them out of their column lists and
-  // put them back in sorted position under the new row number.
-  SparseElement* e1 = m->FirstInRow[r1];
-  SparseElement* e2 = m->FirstInRow[r2];
-  for (SparseElement* e = e1; e; e = e->NextInRow) unlinkFromColumn(m, e->Col, e);
-  for (SparseElement* e = e2; e; e = e->NextInRow) unlinkFromColumn(m, e->Col, e);
-  for (SparseElement* e = e1; e; e = e->NextInRow) {
-    e->Row = r2;
-    insertInColumn(m, e->Col, e);
-  }
-  for (SparseElement* e = e2; e; e = e->NextInRow) {
-    e->Row = r1;
-    insertInColumn(m, e->Col, e);
-  }
-  m->FirstInRow[r1] = e2;
-  m->FirstInRow[r2] = e1;
-  int t = m->IntToExtRowMap[r1];
-  m->IntToExtRowMap[r1] = m->IntToExtRowMap[r2];
-  m->IntToExtRowMap[r2] = t;
+  if (r1 > r2) std::swap(r1, r2);
+  if (m->CElem) spFreeCompiled(m);
+  exchangeLines<&SparseElement::NextInRow, &SparseElement::NextInCol, &SparseElement::Row, &SparseElement::Col>(
+      m->FirstInCol, settled ? m->SettledInCol : nullptr, m->FirstInRow[r1], m->FirstInRow[r2], r1, r2, settled);
+  std::swap(m->FirstInRow[r1], m->FirstInRow[r2]);
+  std::swap(m->IntToExtRowMap[r1], m->IntToExtRowMap[r2]);
   m->ExtToIntRowMap[m->IntToExtRowMap[r1]] = r1;
   m->ExtToIntRowMap[m->IntToExtRowMap[r2]] = r2;
-  if (m->InternalVectorsAllocated) {
-    int c = m->MarkowitzRow[r1];
-    m->MarkowitzRow[r1] = m->MarkowitzRow[r2];
-    m->MarkowitzRow[r2] = c;
-  }
+  if (m->InternalVectorsAllocated) std::swap(m->MarkowitzRow[r1], m->MarkowitzRow[r2]);
 }
 
-void spSwapColumns(SparseMatrix* m, int c1, int c2) {
+void spSwapColumns(SparseMatrix* m, int c1, int c2, int settled) {
   if (c1 == c2) return;
-  SparseElement* e1 = m->FirstInCol[c1];
-  SparseElement* e2 = m->FirstInCol[c2];
-  for (SparseElement* e = e1; e; e = e->NextInCol) unlinkFromRow(m, e->Row, e);
-  for (SparseElement* e = e2; e; e = e->NextInCol) unlinkFromRow(m, e->Row, e);
-  for (SparseElement* e = e1; e; e = e->NextInCol) {
-    e->Col = c2;
-    insertInRow(m, e->Row, e);
-  }
-  for (SparseElement* e = e2; e; e = e->NextInCol) {
-    e->Col = c1;
-    insertInRow(m, e->Row, e);
-  }
-  m->FirstInCol[c1] = e2;
-  m->FirstInCol[c2] = e1;
-  int t = m->IntToExtColMap[c1];
-  m->IntToExtColMap[c1] = m->IntToExtColMap[c2];
-  m->IntToExtColMap[c2] = t;
+  if (c1 > c2) std::swap(c1, c2);
+  if (m->CElem) spFreeCompiled(m);
+  exchangeLines<&SparseElement::NextInCol, &SparseElement::NextInRow, &SparseElement::Col, &SparseElement::Row>(
+      m->FirstInRow, settled ? m->SettledInRow : nullptr, m->FirstInCol[c1], m->FirstInCol[c2], c1, c2, settled);
+  std::swap(m->FirstInCol[c1], m->FirstInCol[c2]);
+  std::swap(m->IntToExtColMap[c1], m->IntToExtColMap[c2]);
   m->ExtToIntColMap[m->IntToExtColMap[c1]] = c1;
   m->ExtToIntColMap[m->IntToExtColMap[c2]] = c2;
-  if (m->InternalVectorsAllocated) {
-    int c = m->MarkowitzCol[c1];
-    m->MarkowitzCol[c1] = m->MarkowitzCol[c2];
-    m->MarkowitzCol[c2] = c;
-  }
+  if (m->InternalVectorsAllocated) std::swap(m->MarkowitzCol[c1], m->MarkowitzCol[c2]);
 }
 
 namespace {
@@ -424,8 +458,8 @@ void exchangeRowsAndCols(SparseMatrix* m, SparseElement* pivot, int step) {
   long* prod = m->MarkowitzProd;
   if (row == step && col == step) return;
   if (row == col) {
-    spSwapRows(m, step, row);
-    spSwapColumns(m, step, col);
+    spSwapRows(m, step, row, step);
+    spSwapColumns(m, step, col, step);
     long t = prod[step];
     prod[step] = prod[row];
     prod[row] = t;
@@ -436,13 +470,13 @@ void exchangeRowsAndCols(SparseMatrix* m, SparseElement* pivot, int step) {
   }
   long oldStep = prod[step], oldRow = prod[row], oldCol = prod[col];
   if (row != step) {
-    spSwapRows(m, step, row);
+    spSwapRows(m, step, row, step);
     m->NumberOfInterchangesIsOdd = !m->NumberOfInterchangesIsOdd;
     prod[row] = product(m->MarkowitzRow[row], m->MarkowitzCol[row]);
     adjustSingletons(m, oldRow, prod[row]);
   }
   if (col != step) {
-    spSwapColumns(m, step, col);
+    spSwapColumns(m, step, col, step);
     m->NumberOfInterchangesIsOdd = !m->NumberOfInterchangesIsOdd;
     prod[col] = product(m->MarkowitzCol[col], m->MarkowitzRow[col]);
     adjustSingletons(m, oldCol, prod[col]);
@@ -467,6 +501,27 @@ void updateMarkowitz(SparseMatrix* m, SparseElement* pivot) {
     m->MarkowitzProd[c] = product(m->MarkowitzCol[c], m->MarkowitzRow[c]);
     if (m->MarkowitzCol[c] == 0 && m->MarkowitzRow[c] != 0) m->Singletons++;
   }
+}
+
+// Restores the sorted order of every row and column list after an ordering: columns are
+// rebuilt from the rows (pushed in descending row order), then rows from the columns.
+void spSortLines(SparseMatrix* m) {
+  free(m->SettledInCol);
+  free(m->SettledInRow);
+  m->SettledInCol = m->SettledInRow = nullptr;
+  int n = m->Size;
+  for (int j = 1; j <= n; j++) m->FirstInCol[j] = nullptr;
+  for (int i = n; i >= 1; i--)
+    for (SparseElement* e = m->FirstInRow[i]; e; e = e->NextInRow) {
+      e->NextInCol = m->FirstInCol[e->Col];
+      m->FirstInCol[e->Col] = e;
+    }
+  for (int i = 1; i <= n; i++) m->FirstInRow[i] = nullptr;
+  for (int j = n; j >= 1; j--)
+    for (SparseElement* e = m->FirstInCol[j]; e; e = e->NextInCol) {
+      e->NextInRow = m->FirstInRow[e->Row];
+      m->FirstInRow[e->Row] = e;
+    }
 }
 
 int finish(SparseMatrix* m) {
@@ -513,12 +568,29 @@ int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absT
   if (!m->InternalVectorsAllocated) spAllocWorkVectors(m);
   if (m->Error > 100 || m->Error == spNO_MEMORY) return m->Error;
   m->Ordering = 1;
+  free(m->SettledInCol);
+  free(m->SettledInRow);
+  m->SettledInCol = static_cast<SparseElement**>(calloc(m->Size + 1, sizeof(SparseElement*)));
+  m->SettledInRow = static_cast<SparseElement**>(calloc(m->Size + 1, sizeof(SparseElement*)));
+  if (!m->SettledInCol || !m->SettledInRow) {
+    m->Error = spNO_MEMORY;
+    spSortLines(m);
+    return m->Error;
+  }
+  // Rows and columns before the first reordered step are already eliminated.
+  for (int k = 1; k < step; k++) {
+    for (SparseElement* e = m->FirstInRow[k]; e; e = e->NextInRow)
+      if (e->Col > k) m->SettledInCol[e->Col] = e;
+    for (SparseElement* e = m->FirstInCol[k]; e; e = e->NextInCol)
+      if (e->Row > k) m->SettledInRow[e->Row] = e;
+  }
   countMarkowitz(m, rhs, step);
   for (; step <= size; step++) {
     SparseElement* pivot = searchForPivot(m, step, diagPivoting);
     if (!pivot) {
       if (m->Error != spSINGULAR) setSingular(m, step);
       m->Ordering = 0;
+      spSortLines(m);
       return m->Error;
     }
     exchangeRowsAndCols(m, pivot, step);
@@ -528,10 +600,14 @@ int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absT
       eliminateReal(m, pivot);
     if (m->Error) {
       m->Ordering = 0;
+      spSortLines(m);
       return m->Error;
     }
     updateMarkowitz(m, pivot);
+    for (SparseElement* e = pivot->NextInRow; e; e = e->NextInRow) m->SettledInCol[e->Col] = e;
+    for (SparseElement* e = pivot->NextInCol; e; e = e->NextInCol) m->SettledInRow[e->Row] = e;
   }
+  spSortLines(m);
   return finish(m);
 }
 
