@@ -425,6 +425,7 @@ void spSwapRows(SparseMatrix* m, int r1, int r2, int settled) {
   exchangeLines<&SparseElement::NextInRow, &SparseElement::NextInCol, &SparseElement::Row, &SparseElement::Col>(
       m->FirstInCol, settled ? m->SettledInCol : nullptr, m->FirstInRow[r1], m->FirstInRow[r2], r1, r2, settled);
   std::swap(m->FirstInRow[r1], m->FirstInRow[r2]);
+  if (m->SettledInRow) std::swap(m->SettledInRow[r1], m->SettledInRow[r2]);
   std::swap(m->IntToExtRowMap[r1], m->IntToExtRowMap[r2]);
   m->ExtToIntRowMap[m->IntToExtRowMap[r1]] = r1;
   m->ExtToIntRowMap[m->IntToExtRowMap[r2]] = r2;
@@ -438,6 +439,7 @@ void spSwapColumns(SparseMatrix* m, int c1, int c2, int settled) {
   exchangeLines<&SparseElement::NextInCol, &SparseElement::NextInRow, &SparseElement::Col, &SparseElement::Row>(
       m->FirstInRow, settled ? m->SettledInRow : nullptr, m->FirstInCol[c1], m->FirstInCol[c2], c1, c2, settled);
   std::swap(m->FirstInCol[c1], m->FirstInCol[c2]);
+  if (m->SettledInCol) std::swap(m->SettledInCol[c1], m->SettledInCol[c2]);
   std::swap(m->IntToExtColMap[c1], m->IntToExtColMap[c2]);
   m->ExtToIntColMap[m->IntToExtColMap[c1]] = c1;
   m->ExtToIntColMap[m->IntToExtColMap[c2]] = c2;
