@@ -74,7 +74,9 @@ SparseElement* spMakeElement(SparseMatrix* m, int row, int col, SparseElement** 
   e->NextInCol = *place;
   *place = e;
   if (m->RowsLinked) {
-    SparseElement** rp = &m->FirstInRow[row];
+    // While ordering, start after the row's eliminated part (all of it lies left of COL).
+    SparseElement* settled = (m->Ordering && m->SettledInRow) ? m->SettledInRow[row] : nullptr;
+    SparseElement** rp = (settled && settled->Col < col) ? &settled->NextInRow : &m->FirstInRow[row];
     while (*rp && (*rp)->Col < col) rp = &(*rp)->NextInRow;
     e->NextInRow = *rp;
     *rp = e;
