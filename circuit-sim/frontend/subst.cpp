@@ -397,7 +397,7 @@ wordlist* cp_alias_expand(wordlist* words) {
     while (sep && !(sep->wl_word && strcmp(sep->wl_word, ";") == 0)) sep = sep->wl_next;
     wordlist* rest = nullptr;
     if (sep) rest = wordlist_split_before(sep);  // rest starts with ";"
-    wordlist* cmd = expand_one_command(w);
+    wordlist* cmd = sep == w ? nullptr : expand_one_command(w);
     if (cmd && !cmd->wl_word && result) {
       // an alias loop drops the whole line
       wordlist_free(result);

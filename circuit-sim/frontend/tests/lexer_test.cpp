@@ -1,2 +1,161 @@
+// The command-line lexer, the number reader, variable references and the keyword store.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { SUCCEED(); }
+
+#include <string>
+#include <vector>
+
+#include "alloc.h"
+#include "keywords.h"
+#include "lexer.h"
+#include "variables.h"
+#include "wordlist.h"
+
+namespace {
+
+std::vector<std::string> split(const char* text) {
+  std::vector<std::string> out;
+  wordlist* w = cp_split_line(text);
+  for (wordlist* p = w; p; p = p->wl_next) out.push_back(p->wl_word ? p->wl_word : "<null>");
+  wordlist_free(w);
+  return out;
+}
+
+using words = std::vector<std::string>;
+
+struct LexCase {
+  const char* text;
+  words expected;
+};
+
+TEST(Lexer, SplitsLinesIntoWords) {
+  const LexCase cases[] = {
+      {"let a = b, c", {"let", "a", "=", "b", "c"}},
+      {"let a = f(b, c)", {"let", "a", "=", "f(b,", "c)"}},
+      {"echo a;b", {"echo", "a", ";", "b"}},
+      {"echo f(a;b)", {"echo", "f(a;b)"}},
+      {"echo \"a b\" c", {"echo", "\"a b\"", "c"}},
+      {"echo 'a b'c", {"echo", "a bc"}},
+      {"if a <= b", {"if", "a", "<=", "b"}},
+      {"print a > out", {"print", "a", ">", "out"}},
+      {"echo $&v", {"echo", "$&v"}},
+      {"echo $<", {"echo", "$<"}},
+      {"echo {a,b}", {"echo", "{a,b}"}},
+      {"", {"<null>"}},
+      {"   ", {"<null>"}},
+  };
+  for (const LexCase& c : cases) EXPECT_EQ(split(c.text), c.expected) << "line: " << c.text;
+}
+
+TEST(Lexer, CommentLineGivenAsTextIsNoList) {
+  EXPECT_EQ(cp_split_line("* a comment"), nullptr);
+  EXPECT_EQ(cp_split_line("# another"), nullptr);
+}
+
+struct NumCase {
+  const char* text;
+  bool whole;
+  int result;
+  double value;
+  const char* rest;
+};
+
+TEST(Numparse, ReadsNumbersWithScaleSuffixes) {
+  const NumCase cases[] = {
+      {"10k", false, 1, 10000, ""},       {"1.5meg", false, 1, 1.5e6, ""},   {"2mil", false, 0, 5.08e-5, ""},
+      {"3.3e-3V", false, 0, 0.0033, ""},  {"abc", false, -1, 0, "abc"},      {".5", false, 0, 0.5, ""},
+      {"-2", false, 1, -2, ""},           {"10k ohm", false, 1, 1e4, " ohm"}, {"5x", true, -1, 0, "5x"},
+      {"1e", false, 1, 1, ""},           {"12abc", false, 0, 12e-18, ""},   {"4", true, 1, 4, ""},
+  };
+  for (const NumCase& c : cases) {
+    const char* p = c.text;
+    double v = 0;
+    int r = numparse(&p, c.whole, &v);
+    EXPECT_EQ(r, c.result) << c.text;
+    if (r >= 0) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+      EXPECT_STREQ(p, c.rest) << c.text;
+    }
+  }
+}
+
+TEST(Quotes, OnePairOfOuterDoubleQuotesGoes) {
+  auto strip = [](const char* s) {
+    char* r = strip_outer_quotes(s);
+    std::string out(r);
+    tfree(r);
+    return out;
+  };
+  EXPECT_EQ(strip("\"abc\""), "abc");
+  EXPECT_EQ(strip("\"\"x\"\""), "\"x\"");
+  EXPECT_EQ(strip("\""), "\"");
+  EXPECT_EQ(strip("abc"), "abc");
+}
+
+TEST(Variables, SpanOfReferences) {
+  struct {
+    const char* text;
+    size_t len;
+  } cases[] = {{"abc def", 3}, {"a(b)c", 4}, {"a[1]x", 4}, {"$", 1}, {"ab$cd", 2}, {"x)y", 1}, {"#l", 2}};
+  for (auto& c : cases) EXPECT_EQ(static_cast<size_t>(cp_var_span(c.text) - c.text), c.len) << c.text;
+}
+
+TEST(Variables, ReadConversions) {
+  cp_set_real("t_real", 2.7);
+  int n = 0;
+  EXPECT_TRUE(cp_getvar("t_real", CP_NUM, &n, 0));
+  EXPECT_EQ(n, 2);
+  cp_set_real("t_real", -2.7);
+  EXPECT_TRUE(cp_getvar("t_real", CP_NUM, &n, 0));
+  EXPECT_EQ(n, -2);
+  char buf[64];
+  cp_set_real("t_real", 2.5);
+  EXPECT_TRUE(cp_getvar("t_real", CP_STRING, buf, 63));
+  EXPECT_STREQ(buf, "2.500000");
+  cp_set_string("t_str", "\"quoted\"");
+  EXPECT_TRUE(cp_getvar("t_str", CP_STRING, buf, 63));
+  EXPECT_STREQ(buf, "quoted");
+  EXPECT_FALSE(cp_getvar("t_str", CP_NUM, &n, 0));
+  bool b = true;
+  EXPECT_FALSE(cp_getvar("t_missing", CP_BOOL, &b, 0));
+  EXPECT_FALSE(b);
+  b = true;
+  EXPECT_FALSE(cp_getvar("t_real", CP_BOOL, &b, 0));
+  EXPECT_TRUE(b);  // left unchanged
+  std::string long_text(300, 'x');
+  cp_set_string("t_long", long_text.c_str());
+  char big[256];
+  EXPECT_TRUE(cp_getvar("t_long", CP_STRING, big, 255));
+  EXPECT_EQ(std::string(big), std::string(255, 'x'));
+  cp_set_bool("t_real", false);
+  EXPECT_FALSE(cp_isset("t_real"));
+}
+
+// The list of plot type names handed out by cp_getvar must not point into a freed copy.
+TEST(Variables, ComputedListIsNotHandedOut) {
+  variable* list = nullptr;
+  EXPECT_FALSE(cp_getvar("plots", CP_LIST, &list, 0));
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST(Keywords, SortedListingAndRemoval) {
+  int cls = 20;
+  for (const char* w : {"tran", "tf", "trace"}) cp_addkword(cls, w);
+  wordlist* w = kw_tree_words(cp_keyword_classes[cls]);
+  char* joined = wordlist_join(w);
+  EXPECT_STREQ(joined, "tf trace tran");
+  tfree(joined);
+  wordlist_free(w);
+  cp_addkword(cls, "tr");
+  cp_remkword(cls, "tr");
+  w = kw_tree_words(cp_keyword_classes[cls]);
+  joined = wordlist_join(w);
+  EXPECT_STREQ(joined, "tf trace tran");
+  tfree(joined);
+  wordlist_free(w);
+  cp_remkword(cls, "tran");
+  cp_remkword(cls, "trace");
+  cp_remkword(cls, "tf");
+  EXPECT_EQ(kw_tree_words(cp_keyword_classes[cls]), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Runs the real corvane program on command scripts and decks and compares what it prints
+// with golden files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+namespace {
+
+const std::string kData = std::string(TEST_DATA_DIR) + "/data/";
+
+struct Env {
+  Env() {
+    // The system start-up script of the tests, and no user start-up script from the home
+    // directory.
+    setenv("SPICE_SCRIPTS", (kData + "scripts").c_str(), 1);
+    unsetenv("SPICE_USERINIT_DIR");
+  }
+};
+const Env env;
+
+std::string masked(const std::string& text, const testkit::TempDir& dir) {
+  std::string s = testkit::mask_volatile(text, {{{dir.path(), "<TMP>"}, {kData, "<DATA>/"}}});
+  s = std::regex_replace(s, std::regex(R"(<TIME>\s+\d{4})"), "<TIME> <YEAR>");
+  return s;
+}
+
+std::string transcript(const plat_run_result& r, const testkit::TempDir& dir) {
+  return masked(r.out, dir) + "--- errors ---\n" + masked(r.err, dir) + "--- status " + std::to_string(r.status) + "\n";
+}
+
+void expect_golden(const std::string& actual, const std::string& name) {
+  std::string msg = testkit::compare_golden(actual, kData + "golden/" + name);
+  EXPECT_TRUE(msg.empty()) << msg;
+}
+
+struct DeckCase {
+  const char* deck;
+  int status;
+};
+
+class BatchDeck : public ::testing::TestWithParam<DeckCase> {};
+
+// Each deck's .control section runs in batch mode; decks without a simulation end with the
+// batch-mode error and status 1 unless the section reports the simulation as done.
+TEST_P(BatchDeck, MatchesGolden) {
+  const DeckCase& c = GetParam();
+  testkit::TempDir dir;
+  plat_run_result r = testkit::run("corvane", {"-b", "-n", kData + c.deck}, dir.path());
+  EXPECT_EQ(r.status, c.status) << r.err;
+  expect_golden(transcript(r, dir), std::string(c.deck) + ".out");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BatchDeck,
+                         ::testing::Values(DeckCase{"vars.cir", 1}, DeckCase{"control.cir", 1},
+                                           DeckCase{"vecmath.cir", 1}, DeckCase{"letwrite.cir", 1},
+                                           DeckCase{"shell.cir", 1}, DeckCase{"errors.cir", 1},
+                                           DeckCase{"nooutput.cir", 1}, DeckCase{"simstatus.cir", 0}),
+                         [](const auto& info) {
+                           std::string n = info.param.deck;
+                           return n.substr(0, n.find('.'));
+                         });
+
+TEST(Corvane, HelpPrintsUsageAndExitsZero) {
+  plat_run_result r = testkit::run("corvane", {"-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: corvane [OPTION]... [FILE]...\nSimulate the electical circuits in FILE.\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("  -n, --no-spiceinit        don't load the local or user's config file\n"), std::string::npos);
+}
+
+// Commands piped in: prompts, history substitution, semicolons, redirection, blocks typed
+// line by line and quit with a status.
+TEST(Corvane, PipedCommands) {
+  testkit::TempDir dir;
+  std::string input = testkit::read_file(kData + "pipe.txt");
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), input);
+  EXPECT_EQ(r.status, 3);
+  expect_golden(transcript(r, dir), "pipe.out");
+  EXPECT_EQ(dir.read("redirect.txt"), "a = 5.000000e+00\nb = 1.000000e+01\n");
+}
+
+// The start-up script in the deck's folder is read unless -n is given.
+TEST(Corvane, SpiceinitInDeckFolder) {
+  testkit::TempDir dir;
+  dir.write(".spiceinit", "* start-up\necho from spiceinit\nset fromrc = 7\n");
+  std::string deck = dir.write("d.cir", "deck\n.control\necho fromrc=$fromrc\nset sim_status = 0\n.endc\n.end\n");
+  plat_run_result with = testkit::run("corvane", {"-b", deck}, dir.path());
+  EXPECT_EQ(with.status, 0) << with.err;
+  EXPECT_NE(with.out.find("from spiceinit\n"), std::string::npos) << with.out;
+  EXPECT_NE(with.out.find("fromrc=7\n"), std::string::npos) << with.out;
+  plat_run_result without = testkit::run("corvane", {"-b", "-n", deck}, dir.path());
+  EXPECT_EQ(without.out.find("from spiceinit"), std::string::npos) << without.out;
+  EXPECT_NE(without.err.find("Error: fromrc: no such variable.\n"), std::string::npos) << without.err;
+}
+
+// -c reads the circuit from the named file.
+TEST(Corvane, CircuitFileOption) {
+  testkit::TempDir dir;
+  std::string deck = dir.write("c.cir", "from c\n.control\necho circuit file read\nset sim_status = 0\n.endc\n.end\n");
+  plat_run_result r = testkit::run("corvane", {"-n", "-c", deck}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("circuit file read\n"), std::string::npos) << r.out;
+  plat_run_result missing = testkit::run("corvane", {"-n", "-c", dir.file("nope.cir")}, dir.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("nope.cir: No such file or directory"), std::string::npos) << missing.err;
+}
+
+TEST(Corvane, MissingDeckInBatchIsFatal) {
+  testkit::TempDir dir;
+  plat_run_result r = testkit::run("corvane", {"-b", "-n", dir.file("absent.cir")}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("absent.cir: No such file or directory"), std::string::npos) << r.err;
+}
+
+// A script file named as a command runs with argc and argv, which are gone afterwards.
+TEST(Corvane, ScriptFileAsCommand) {
+  testkit::TempDir dir;
+  dir.write("myscript", "* a script\necho argc=$argc argv=$argv\n");
+  std::string deck = dir.write("d.cir", "deck\n.control\nmyscript one two\necho $?argc $?argv\nset sim_status = 0\n.endc\n.end\n");
+  plat_run_result r = testkit::run("corvane", {"-b", "-n", deck}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("argc=2 argv=one two\n0 0\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
