@@ -3,6 +3,7 @@
 #include "acshared.h"
 #include "alloc.h"
 #include "analysis.h"
+#include "enghooks.h"
 #include "frontend.h"
 
 int DCop(CKTcircuit* ckt, int) {

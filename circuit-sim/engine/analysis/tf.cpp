@@ -5,6 +5,7 @@
 
 #include "alloc.h"
 #include "analysis.h"
+#include "enghooks.h"
 #include "frontend.h"
 
 namespace {

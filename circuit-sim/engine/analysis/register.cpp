@@ -1,0 +1,201 @@
+// The analysis records of this library and their parameter setters and questions, handed
+// to the engine's analysis table.
+
+#include <cstring>
+
+#include "analysis.h"
+
+namespace {
+
+// ---- AC ----------------------------------------------------------------------------------------
+
+int sweepFlag(int* stepType, int id, int flag) {
+  if (flag)
+    *stepType = id;
+  else if (*stepType == id)
+    *stepType = 0;
+  return OK;
+}
+
+int acSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  ACjob* job = reinterpret_cast<ACjob*>(anal);
+  switch (id) {
+    case 1:
+    case 2:
+    case 3: return sweepFlag(&job->ACstepType, id, value->iValue);
+    case 4:
+      if (value->rValue < 0) {
+        setPendingErrorText("Frequency of < 0 is invalid for AC start");
+        job->ACstartFreq = 1;
+        return E_PARMVAL;
+      }
+      job->ACstartFreq = value->rValue;
+      return OK;
+    case 5:
+      if (value->rValue < 0) {
+        setPendingErrorText("Frequency of < 0 is invalid for AC stop");
+        job->ACstopFreq = 1;
+        return E_PARMVAL;
+      }
+      job->ACstopFreq = value->rValue;
+      return OK;
+    case 6: job->ACnumberSteps = value->iValue; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+int acAskQuest(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  ACjob* job = reinterpret_cast<ACjob*>(anal);
+  switch (id) {
+    case 1:
+    case 2:
+    case 3: value->iValue = job->ACstepType == id ? 1 : 0; return OK;
+    case 4: value->rValue = job->ACstartFreq; return OK;
+    case 5: value->rValue = job->ACstopFreq; return OK;
+    case 6: value->iValue = job->ACnumberSteps; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+const IFparm acParms[] = {
+    {"start", 4, IOP(IF_REAL), "starting frequency"}, {"stop", 5, IOP(IF_REAL), "ending frequency"},
+    {"numsteps", 6, IOP(IF_INTEGER), "number of frequencies"}, {"dec", 1, IP(IF_FLAG), "step by decades"},
+    {"oct", 2, IP(IF_FLAG), "step by octaves"},               {"lin", 3, IP(IF_FLAG), "step linearly"},
+};
+
+// ---- TRAN ----------------------------------------------------------------------------------------
+
+const IFparm tranParms[] = {
+    {"tstart", 1, IP(IF_REAL), "starting time"},      {"tstop", 2, IP(IF_REAL), "ending time"},
+    {"tstep", 3, IP(IF_REAL), "time step"},           {"tmax", 4, IP(IF_REAL), "maximum time step"},
+    {"uic", 5, IP(IF_FLAG), "use initial conditions"},
+};
+
+// ---- TF ----------------------------------------------------------------------------------------------
+
+int tfSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  TFjob* job = reinterpret_cast<TFjob*>(anal);
+  switch (id) {
+    case 1:
+      job->TFoutPos = value->nValue;
+      job->TFflags = (job->TFflags | TF_OUT_NODES) & ~TF_OUT_SOURCE;
+      return OK;
+    case 2:
+      job->TFoutNeg = value->nValue;
+      job->TFflags = (job->TFflags | TF_OUT_NODES) & ~TF_OUT_SOURCE;
+      return OK;
+    case 3:
+      job->TFoutSrc = value->uValue;
+      job->TFflags = (job->TFflags | TF_OUT_SOURCE) & ~TF_OUT_NODES;
+      return OK;
+    case 4: job->TFinSrc = value->uValue; return OK;
+    case 5: job->TFoutName = value->sValue; return OK;
+    default: return E_BADPARM;
+  }
+}
+int tfAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
+
+const IFparm tfParms[] = {
+    {"outpos", 1, IP(IF_NODE), "Positive output node"}, {"outneg", 2, IP(IF_NODE), "Negative output node"},
+    {"outname", 5, IP(IF_STRING), "Name of output variable"}, {"outsrc", 3, IP(IF_INSTANCE), "Output source"},
+    {"insrc", 4, IP(IF_INSTANCE), "Input source"},
+};
+
+// ---- NOISE --------------------------------------------------------------------------------------------
+
+int noiseSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  NOISEjob* job = reinterpret_cast<NOISEjob*>(anal);
+  switch (id) {
+    case 1: job->output = value->nValue; return OK;
+    case 2: job->outputRef = value->nValue; return OK;
+    case 3: job->input = value->uValue; return OK;
+    case 4:
+    case 5: {
+      double& f = id == 4 ? job->NstartFreq : job->NstopFreq;
+      if (value->rValue <= 0) {
+        setPendingErrorText("Frequency of 0 is invalid");
+        f = 1;
+        return E_PARMVAL;
+      }
+      f = value->rValue;
+      return OK;
+    }
+    case 6: job->NnumSteps = value->iValue; return OK;
+    case 7: job->NStpsSm = value->iValue; return OK;
+    case 8: job->NstpType = SWEEP_DEC; return OK;
+    case 9: job->NstpType = SWEEP_OCT; return OK;
+    case 10: job->NstpType = SWEEP_LIN; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+int noiseAskQuest(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  NOISEjob* job = reinterpret_cast<NOISEjob*>(anal);
+  switch (id) {
+    case 1: value->nValue = job->output; return OK;
+    case 2: value->nValue = job->outputRef; return OK;
+    case 3: value->uValue = job->input; return OK;
+    case 4: value->rValue = job->NstartFreq; return OK;
+    case 5: value->rValue = job->NstopFreq; return OK;
+    case 6: value->iValue = job->NnumSteps; return OK;
+    case 7: value->iValue = job->NStpsSm; return OK;
+    case 8: value->iValue = job->NstpType == SWEEP_DEC; return OK;
+    case 9: value->iValue = job->NstpType == SWEEP_OCT; return OK;
+    case 10: value->iValue = job->NstpType == SWEEP_LIN; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+const IFparm noiseParms[] = {
+    {"output", 1, IOP(IF_STRING), "output noise summation node"},
+    {"outputref", 2, IOP(IF_STRING), "output noise reference node"},
+    {"input", 3, IOP(IF_STRING), "input noise source"},
+    {"dec", 8, IOP(IF_FLAG), "step by decades"},
+    {"oct", 9, IOP(IF_FLAG), "step by octaves"},
+    {"lin", 10, IOP(IF_FLAG), "step linearly"},
+    {"numsteps", 6, IOP(IF_INTEGER), "number of frequencies"},
+    {"start", 4, IOP(IF_REAL), "starting frequency"},
+    {"stop", 5, IOP(IF_REAL), "ending frequency"},
+    {"ptspersum", 7, IOP(IF_INTEGER), "frequency points per summary report"},
+};
+
+int opAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
+int dcAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
+
+SPICEanalysis acRecord = {"AC", "A.C. Small signal analysis", 6, acParms, sizeof(ACjob), FREQUENCYDOMAIN, 1,
+                          acSetParm, acAskQuest, nullptr, ACan};
+SPICEanalysis tranRecord = {"TRAN", "Transient analysis", 5, tranParms, sizeof(TRANjob), TIMEDOMAIN, 1,
+                            TRANsetParm, TRANaskQuest, TRANinit, DCtran};
+SPICEanalysis tfRecord = {"TF", "transfer function analysis", 5, tfParms, sizeof(TFjob), NODOMAIN, 0,
+                          tfSetParm, tfAskQuest, nullptr, TFanal};
+SPICEanalysis noiseRecord = {"NOISE", "Noise analysis", 10, noiseParms, sizeof(NOISEjob), FREQUENCYDOMAIN, 1,
+                             noiseSetParm, noiseAskQuest, nullptr, NOISEan};
+SPICEanalysis opRecord;
+SPICEanalysis dcRecord;
+
+}  // namespace
+
+int ANALregisterAll() {
+  // OP and DC keep the table's own records (names, parameters and setters) and gain their
+  // run and question operations here.
+  if (analInfo[ANAL_OP] != &opRecord) {
+    opRecord = *analInfo[ANAL_OP];
+    opRecord.askQuest = opAskQuest;
+    opRecord.an_func = DCop;
+  }
+  if (analInfo[ANAL_DC] != &dcRecord) {
+    dcRecord = *analInfo[ANAL_DC];
+    dcRecord.askQuest = dcAskQuest;
+    dcRecord.an_func = DCtrCurve;
+  }
+  struct {
+    int index;
+    SPICEanalysis* record;
+  } all[] = {{ANAL_AC, &acRecord}, {ANAL_DC, &dcRecord}, {ANAL_OP, &opRecord},
+             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}};
+  for (auto& a : all) {
+    int err = ANALregister(a.index, a.record);
+    if (err) return err;
+  }
+  return OK;
+}
