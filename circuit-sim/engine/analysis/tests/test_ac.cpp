@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcSweep,
                                            Sweep{SWEEP_OCT, 1, 8, 2, 7, 8},
                                            Sweep{SWEEP_LIN, 0, 2, 3, 3, 2},
                                            Sweep{SWEEP_LIN, 5, 9, 2, 1, 5},
-                                           Sweep{SWEEP_LIN, 5, 9, 0, 1, 5}));
+                                           Sweep{SWEEP_LIN, 5, 9, 0, 1, 5}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Ac, OctaveFromZeroIsRefused) {
   auto& rec = start();

@@ -56,7 +56,8 @@ TEST_P(VoltageSweep, PointsAndValues) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, VoltageSweep,
                          ::testing::Values(Case{0, 1, 0.1, 11}, Case{0, 0.3, 0.1, 4}, Case{1, 0, -0.25, 5},
-                                           Case{0, 1, -0.1, 0}, Case{2, 2, 0, 1}));
+                                           Case{0, 1, -0.1, 0}, Case{2, 2, 0, 1}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(DcSweep, ZeroStepIsAnErrorNotAnEndlessLoop) {
   auto& rec = start();

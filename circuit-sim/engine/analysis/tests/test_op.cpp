@@ -104,7 +104,8 @@ TEST_P(FallBack, SteppingRescuesTheHardCircuit) {
 INSTANTIATE_TEST_SUITE_P(Variants, FallBack,
                          ::testing::Values(Chain{0, 1, "Note: Source stepping completed"},
                                            Chain{0, 20, "Note: Starting source stepping"},
-                                           Chain{1, 1, "stepping completed"}));
+                                           Chain{1, 1, "stepping completed"}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(OperatingPoint, DefaultChainTriesGminStepsBeforeSources) {
   auto& rec = start();

@@ -60,7 +60,8 @@ TEST_P(Tf, DividerGainAndResistances) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Tf,
-                         ::testing::Values(TfCase{false, false}, TfCase{true, false}, TfCase{false, true}));
+                         ::testing::Values(TfCase{false, false}, TfCase{true, false}, TfCase{false, true}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(TfErrors, InputMustBeAnIndependentSource) {
   auto& rec = start();
@@ -165,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseError{"i1", 0, false, E_PARMVAL, "has to be larger than 0"},
                       NoiseError{"r1", 10, false, E_NOTFOUND, "Noise input source r1 is not of proper type"},
                       NoiseError{"vx", 10, false, E_NOTFOUND, "Noise input source vx not in circuit"},
-                      NoiseError{"v0", 10, false, E_NOACINPUT, "Noise input source v0 has no AC value"}));
+                      NoiseError{"v0", 10, false, E_NOACINPUT, "Noise input source v0 has no AC value"}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(NoiseSource, IntegrationOfFlatAndOneOverFDensities) {
   Ndata d{};

@@ -74,7 +74,8 @@ TEST_P(RcCharging, FollowsTheExponential) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, RcCharging,
                          ::testing::Values(Method{TRAPEZOIDAL, 2}, Method{GEAR, 2}, Method{GEAR, 4},
-                                           Method{TRAPEZOIDAL, 1}));
+                                           Method{TRAPEZOIDAL, 1}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Transient, UicAddsABreakpointAtTheFirstPrintStep) {
   auto& rec = start();
