@@ -98,6 +98,8 @@ dvec* vec_clone(const dvec* v);
 dvec* vec_copy_part(const dvec* v, const dvec* owner, int start, int end);
 void vec_unlink(const char* name);
 void vec_gc();
+// Set by code that links permanent vectors into a result chain outside vec_get.
+extern bool g_chains_dirty;
 char* vec_short_name(const dvec* v);
 bool vec_same(const dvec* a, const dvec* b);
 bool vec_all_zero(const dvec* chain);

@@ -5,8 +5,9 @@ bool ft_server = false;
 bool ft_pipe = false;
 bool cp_prompting = true;
 bool cp_no_completion = false;
-static char default_rawfile[] = "rawspice.raw";
-char* ft_rawfile_name = default_rawfile;
+const char ft_rawfile_default[] = "rawspice.raw";
+char* ft_rawfile_name = const_cast<char*>(ft_rawfile_default);
+bool ft_rawfile_name_owned = false;
 const char* cp_progname = "corvane";
 char** ft_script_argv = nullptr;
 

@@ -11,6 +11,8 @@ extern bool ft_pipe;
 extern bool cp_prompting;
 extern bool cp_no_completion;
 extern char* ft_rawfile_name;       // default raw file name ("rawspice.raw")
+extern bool ft_rawfile_name_owned;
+extern const char ft_rawfile_default[];  // ft_rawfile_name is a heap copy
 extern const char* cp_progname;     // program name used in messages
 extern char** ft_script_argv;
 

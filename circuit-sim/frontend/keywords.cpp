@@ -5,7 +5,6 @@
 
 #include "alloc.h"
 #include "ftstate.h"
-#include "interrupts.h"
 #include "streams.h"
 #include "wordlist.h"
 
@@ -49,12 +48,10 @@ void collect(const KeywordNode* n, wordlist** head, wordlist** tail) {
 }  // namespace
 
 KeywordNode* clookup(const char* word, KeywordNode** root, bool insert) {
+  // The empty word names no keyword; it is refused rather than ending the program.
+  if (!word || !*word) return nullptr;
   if (!*root) {
     if (!insert) return nullptr;
-    if (!*word) {
-      fprintf(stderr, "ERROR, internal error, clookup() needs fixing to process the empty string\n");
-      terminate_program(1);
-    }
     *root = new_node(word, 1, nullptr);
   }
   size_t len = strlen(word);

@@ -42,6 +42,7 @@ dvec* eval_chain(const wordlist* words, pnode** trees) {
         vec_new(x);
       }
       x->v_chain = nullptr;
+      g_chains_dirty = true;
       if (tail)
         tail->v_chain = x;
       else
@@ -329,6 +330,7 @@ void com_write(wordlist* words) {
   dvec* chain = nullptr;
   pnode* trees = nullptr;
   if (cp_isset("plainwrite")) {
+    g_chains_dirty = true;
     dvec* tail = nullptr;
     for (wordlist* w = exprs; w; w = w->wl_next) {
       dvec* v = vec_get(w->wl_word);

@@ -18,11 +18,10 @@
 
 namespace {
 
-char default_rawfile_name[] = "rawspice.raw";
-
 void set_rawfile(const char* text) {
-  if (ft_rawfile_name && ft_rawfile_name != default_rawfile_name) tfree(ft_rawfile_name);
+  if (ft_rawfile_name_owned) tfree(ft_rawfile_name);
   ft_rawfile_name = text ? copy_string(text) : nullptr;
+  ft_rawfile_name_owned = ft_rawfile_name != nullptr;
 }
 
 struct flag_name {
@@ -99,9 +98,13 @@ int cp_usrset(variable* v, bool isset) {
     err_printf("Warning: %s compiled without debug messages\n", cp_progname);
   } else if (strcmp(name, "rawfile") == 0) {
     // Only a string names a file; any other kind is refused rather than read as text.
-    if (v->var_kind == CP_STRING) {
+    if (!isset) {
+      // Removing the variable brings back the default name.
+      set_rawfile(nullptr);
+      ft_rawfile_name = const_cast<char*>(ft_rawfile_default);
+    } else if (v->var_kind == CP_STRING) {
       set_rawfile(v->var_text);
-    } else if (isset) {
+    } else {
       err_printf("Error: rawfile must be a file name\n");
       return US_NOTRECORDED;
     }
@@ -113,13 +116,17 @@ int cp_usrset(variable* v, bool isset) {
     }
   } else if (strcmp(name, "rawfileprec") == 0) {
     int n;
-    if (integer_setting(v, isset, &n))
+    if (!isset)
+      ft_rawprec = -1;  // removal restores the default
+    else if (integer_setting(v, isset, &n))
       ft_rawprec = n;
     else
       err_printf("Bad 'rawfileprec' \"%s\"\n", name);
   } else if (strcmp(name, "numdgt") == 0) {
     int n;
-    if (integer_setting(v, isset, &n))
+    if (!isset)
+      cp_numdgt = -1;  // removal restores the default
+    else if (integer_setting(v, isset, &n))
       cp_numdgt = n;
     else
       err_printf("Excuse me??\n");

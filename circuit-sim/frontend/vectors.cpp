@@ -33,6 +33,10 @@ int plot_count = 1;
 // Vectors handed out by lookups since the last garbage collection; a second lookup of the
 // same vector must not link it into a chain twice.
 static std::vector<dvec*> g_chained;
+// Temporaries added since the last collection; with none and no chains the collection has
+// nothing to do, which keeps loops over plots of many vectors cheap.
+static long g_temps = 0;
+bool g_chains_dirty = false;
 
 namespace {
 
@@ -160,7 +164,10 @@ void vec_new(dvec* v) {
     v->v_dims[0] = v->v_length;
   }
   if (!v->v_plot) return;
-  if (v->v_flags & DV_PERMANENT) index_stale(v->v_plot);
+  if (v->v_flags & DV_PERMANENT)
+    index_stale(v->v_plot);
+  else
+    g_temps++;
   v->v_next = v->v_plot->pl_dvecs;
   v->v_plot->pl_dvecs = v;
 }
@@ -240,6 +247,9 @@ void vec_unlink(const char* name) {
 }
 
 void vec_gc() {
+  if (g_temps == 0 && g_chained.empty() && !g_chains_dirty) return;
+  g_temps = 0;
+  g_chains_dirty = false;
   for (plot* pl = plot_list; pl; pl = pl->pl_next) {
     for (dvec* v = pl->pl_dvecs; v;) {
       dvec* next = v->v_next;
