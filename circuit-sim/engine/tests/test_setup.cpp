@@ -183,4 +183,46 @@ TEST(Newton, ZeroPivotInKeptOrderFactorsAgain) {
   }
 }
 
+bool xtrtolFive(const char* name, int kind, void* out, size_t) {
+  if (strcmp(name, "xtrtol") != 0 || kind != CP_NUM) return false;
+  *static_cast<int*>(out) = 5;
+  return true;
+}
+
+TEST(Setup, AnalogCodeModelsLowerTrtol) {
+  kit::Circuit c;
+  c.resistor("r1", "a", "0", 1);
+  c.ckt()->CKTflags |= CKTF_HAS_XSPICE_A;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CKTrunTask(c.ckt(), 1, c.task()), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Reducing trtol to 1 for plexa 'A' devices\n"), std::string::npos) << out;
+  EXPECT_EQ(c.ckt()->CKTtruncFactor, 1.0);
+  ENGhook.getvar = xtrtolFive;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(CKTrunTask(c.ckt(), 1, c.task()), 0);
+  out = testing::internal::GetCapturedStdout();
+  ENGhook.getvar = nullptr;
+  EXPECT_NE(out.find("Override trtol to 5 for plexa 'A' devices\n"), std::string::npos) << out;
+  EXPECT_EQ(c.ckt()->CKTtruncFactor, 5.0);
+}
+
+TEST(Setup, TroubleTextOfSweep) {
+  kit::Circuit c;
+  GENinstance* v1 = c.vsource("v1", "a", "0", 1.5);
+  c.resistor("r1", "a", "0", 1);
+  JOB* j = nullptr;
+  CKTnewAnal(c.ckt(), ANAL_DC, const_cast<char*>("dc"), &j, c.task());
+  TRCVjob* dc = reinterpret_cast<TRCVjob*>(j);
+  dc->TRCVvName[0] = v1->GENname;
+  dc->TRCVvElt[0] = v1;
+  dc->TRCVvName[1] = const_cast<char*>("temp");
+  dc->TRCVvType[1] = TEMP_CODE;
+  dc->TRCVnestLevel = 1;
+  c.ckt()->CKTactiveJob = j;
+  char* t = CKTtroubleText(c.ckt(), "Too many iterations without convergence");
+  EXPECT_STREQ(t, "DC:  Too many iterations without convergence;  v1 = 1.5:  temp = 27: cause unrecorded.\n");
+  free(t);
+}
+
 }  // namespace
