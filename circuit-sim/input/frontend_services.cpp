@@ -121,7 +121,7 @@ bool fe_var_string(const char* name, std::string* out) {
   switch (v.kind) {
     case fe_value::STRING: *out = v.sval; return true;
     case fe_value::INT: std::snprintf(buf, sizeof buf, "%d", v.ival); *out = buf; return true;
-    case fe_value::REAL: std::snprintf(buf, sizeof buf, "%f", v.rval); *out = buf; return true;
+    case fe_value::REAL: std::snprintf(buf, sizeof buf, "%.17g", v.rval); *out = buf; return true;
     default: return false;
   }
 }

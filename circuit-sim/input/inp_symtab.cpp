@@ -41,11 +41,38 @@ int inp_node_insert(CKTcircuit* ckt, inp_symtab* tab, std::string_view name, cha
   CKTnodeEntry* n = nullptr;
   int err = 0;
   if (ckt && tab->sim) {
-    bool ground = std::strcmp(s, "0") == 0 || std::strcmp(s, "gnd") == 0;
+    bool ground = std::strcmp(s, "0") == 0;
     err = ground ? tab->sim->groundNode(ckt, &n, s) : tab->sim->newNode(ckt, &n, s);
     if (err == E_EXISTS) err = 0;
   }
   tab->nodes.emplace(std::string_view(s), n);
   *node = n;
   return err;
+}
+
+int inp_ground_insert(CKTcircuit* ckt, inp_symtab* tab, std::string_view name, char** interned, CKTnodeEntry** node) {
+  char* s = inp_string_insert(tab, name);
+  if (interned) *interned = s;
+  auto it = tab->nodes.find(std::string_view(s));
+  if (it != tab->nodes.end()) {
+    *node = it->second;
+    return E_EXISTS;
+  }
+  CKTnodeEntry* n = nullptr;
+  int err = 0;
+  if (ckt && tab->sim) {
+    err = tab->sim->groundNode(ckt, &n, s);
+    if (err == E_EXISTS) err = 0;
+    if (err) return err;
+  }
+  tab->nodes.emplace(std::string_view(s), n);
+  *node = n;
+  return 0;
+}
+
+int inp_node_find(inp_symtab* tab, std::string_view name, CKTnodeEntry** node) {
+  auto it = tab->nodes.find(name);
+  if (it == tab->nodes.end()) return 0;
+  *node = it->second;
+  return 2;
 }
