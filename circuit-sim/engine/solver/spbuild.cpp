@@ -115,6 +115,7 @@ void spZeroMatrix(SparseMatrix* m) {
   m->Error = spOKAY;
   m->Factored = 0;
   m->CompiledValid = 0;
+  m->CompiledComplexValid = 0;
   m->ElementsStale = 0;
   m->SingularCol = 0;
   m->SingularRow = 0;

@@ -73,9 +73,11 @@ struct SparseMatrix {
   int* CDiag;             // position of each column's diagonal
   double* CVal;           // values while factoring; the real factors while CompiledValid
   int CompiledValid;
+  double* CValC;          // complex values (pairs) while factoring; complex factors while valid
+  int CompiledComplexValid;
   int* COrig;             // positions of the original (non fill-in) elements
   int COrigCount;
-  int ElementsStale;      // the factors in CVal have not been written back to the elements
+  int ElementsStale;      // factors not yet written back to the elements: 1 real (CVal), 2 complex (CValC)
 };
 
 // Writes compiled factors back to the elements when they are stale.

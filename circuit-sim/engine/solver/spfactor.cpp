@@ -542,6 +542,7 @@ int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absT
   m->Error = spOKAY;
   m->Ordering = 0;
   m->CompiledValid = 0;
+  m->CompiledComplexValid = 0;
   if (relThreshold > 0.0 && relThreshold <= 1.0) m->RelThreshold = relThreshold;
   if (absThreshold >= 0.0) m->AbsThreshold = absThreshold;
   int size = m->Size;
@@ -657,6 +658,9 @@ void spFreeCompiled(SparseMatrix* m) {
   free(m->CColStart);
   free(m->CDiag);
   free(m->CVal);
+  free(m->CValC);
+  m->CValC = nullptr;
+  m->CompiledComplexValid = 0;
   free(m->COrig);
   m->COrig = nullptr;
   m->COrigCount = 0;
@@ -682,7 +686,8 @@ void spCompile(SparseMatrix* m) {
   m->CDiag = static_cast<int*>(malloc(sizeof(int) * (n + 1)));
   m->CVal = static_cast<double*>(malloc(sizeof(double) * (nnz + 1)));
   m->COrig = static_cast<int*>(malloc(sizeof(int) * (nnz + 1)));
-  if (!m->CElem || !m->CRow || !m->CColStart || !m->CDiag || !m->CVal || !m->COrig) {
+  m->CValC = static_cast<double*>(malloc(sizeof(double) * 2 * (nnz + 1)));
+  if (!m->CElem || !m->CRow || !m->CColStart || !m->CDiag || !m->CVal || !m->COrig || !m->CValC) {
     spFreeCompiled(m);
     return;
   }
@@ -694,13 +699,16 @@ void spCompile(SparseMatrix* m) {
       m->CElem[k] = e;
       m->CRow[k] = e->Row;
       m->CVal[k] = e->Real;
+      m->CValC[2 * k] = e->Real;
+      m->CValC[2 * k + 1] = e->Imag;
       if (!e->IsFillin) m->COrig[m->COrigCount++] = k;
       k++;
     }
   }
   m->CColStart[n + 1] = k;
   m->CompiledNnz = nnz;
-  m->CompiledValid = 1;
+  m->CompiledValid = !m->Complex;
+  m->CompiledComplexValid = m->Complex;
 }
 
 // The quick refactorisation over the compiled arrays: gather the values, factor column
@@ -715,6 +723,7 @@ static int quickFactorCompiled(SparseMatrix* m) {
   double* val = m->CVal;
   double* dest = m->Intermediate;
   m->CompiledValid = 0;
+  m->CompiledComplexValid = 0;
   // Fill-in positions start at zero; only the originals carry loaded values.
   for (int k = 0; k < nnz; k++) val[k] = 0.0;
   const int* orig = m->COrig;
@@ -746,9 +755,73 @@ static int quickFactorCompiled(SparseMatrix* m) {
 }
 
 void spSyncFactors(SparseMatrix* m) {
-  if (!m->ElementsStale) return;
-  for (int k = 0; k < m->CompiledNnz; k++) m->CElem[k]->Real = m->CVal[k];
+  if (m->ElementsStale == 1) {
+    for (int k = 0; k < m->CompiledNnz; k++) m->CElem[k]->Real = m->CVal[k];
+  } else if (m->ElementsStale == 2) {
+    for (int k = 0; k < m->CompiledNnz; k++) {
+      m->CElem[k]->Real = m->CValC[2 * k];
+      m->CElem[k]->Imag = m->CValC[2 * k + 1];
+    }
+  }
   m->ElementsStale = 0;
+}
+
+// The complex quick refactorisation over the compiled arrays.
+static int quickFactorComplexCompiled(SparseMatrix* m) {
+  int n = m->Size;
+  const int nnz = m->CompiledNnz;
+  SparseElement* const* elem = m->CElem;
+  const int* row = m->CRow;
+  const int* start = m->CColStart;
+  const int* diag = m->CDiag;
+  double* val = m->CValC;
+  double* dest = m->Intermediate;
+  m->CompiledValid = 0;
+  m->CompiledComplexValid = 0;
+  for (int k = 0; k < 2 * nnz; k++) val[k] = 0.0;
+  const int* orig = m->COrig;
+  for (int i = 0, e = m->COrigCount; i < e; i++) {
+    val[2 * orig[i]] = elem[orig[i]]->Real;
+    val[2 * orig[i] + 1] = elem[orig[i]]->Imag;
+  }
+  for (int j = 1; j <= n; j++) {
+    const int first = start[j], d = diag[j], end = start[j + 1];
+    for (int k = first; k < end; k++) {
+      dest[2 * row[k]] = val[2 * k];
+      dest[2 * row[k] + 1] = val[2 * k + 1];
+    }
+    for (int p = first; p < d; p++) {
+      const int r = row[p];
+      const double xr = dest[2 * r], xi = dest[2 * r + 1];
+      const double dr = val[2 * diag[r]], di = val[2 * diag[r] + 1];
+      const double mr = xr * dr - xi * di, mi = xr * di + xi * dr;
+      val[2 * p] = mr;
+      val[2 * p + 1] = mi;
+      const int rend = start[r + 1];
+      for (int q = diag[r] + 1; q < rend; q++) {
+        const double lr = val[2 * q], li = val[2 * q + 1];
+        dest[2 * row[q]] -= mr * lr - mi * li;
+        dest[2 * row[q] + 1] -= mr * li + mi * lr;
+      }
+    }
+    for (int k = d + 1; k < end; k++) {
+      val[2 * k] = dest[2 * row[k]];
+      val[2 * k + 1] = dest[2 * row[k] + 1];
+    }
+    const double pr = dest[2 * j], pi = dest[2 * j + 1];
+    if (pr == 0.0 && pi == 0.0) {
+      setSingular(m, j);
+      return m->Error;
+    }
+    Cplx rp = reciprocal(pr, pi);
+    val[2 * d] = rp.r;
+    val[2 * d + 1] = rp.i;
+  }
+  m->ElementsStale = 2;
+  m->CompiledComplexValid = 1;
+  m->Factored = 1;
+  m->Error = spOKAY;
+  return 0;
 }
 
 static int quickFactorReal(SparseMatrix* m) {
@@ -801,6 +874,7 @@ static int quickFactorReal(SparseMatrix* m) {
 }
 
 static int quickFactorComplex(SparseMatrix* m) {
+  if (m->CElem) return quickFactorComplexCompiled(m);
   int n = m->Size;
   SparseElement** diag = m->Diag;
   if (diag[1]->Real == 0.0 && diag[1]->Imag == 0.0) {

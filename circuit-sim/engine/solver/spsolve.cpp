@@ -36,6 +36,42 @@ void spSolveSystem(SparseMatrix* m, double* rhs, double* solution, double* irhs,
     for (int i = n; i > 0; i--) solution[colMap[i]] = w[i];
     return;
   }
+  if (m->Complex && m->CompiledComplexValid) {
+    const int* row = m->CRow;
+    const int* start = m->CColStart;
+    const int* d = m->CDiag;
+    const double* val = m->CValC;
+    for (int i = n; i > 0; i--) {
+      w[2 * i] = rhs[rowMap[i]];
+      w[2 * i + 1] = irhs[rowMap[i]];
+    }
+    for (int i = 1; i <= n; i++) {
+      double tr = w[2 * i], ti = w[2 * i + 1];
+      if (tr != 0.0 || ti != 0.0) {
+        const double pr = val[2 * d[i]], pi = val[2 * d[i] + 1];
+        const double r = tr * pr - ti * pi, im = tr * pi + ti * pr;
+        w[2 * i] = r;
+        w[2 * i + 1] = im;
+        for (int q = d[i] + 1, e = start[i + 1]; q < e; q++) {
+          w[2 * row[q]] -= r * val[2 * q] - im * val[2 * q + 1];
+          w[2 * row[q] + 1] -= r * val[2 * q + 1] + im * val[2 * q];
+        }
+      }
+    }
+    for (int i = n; i > 0; i--) {
+      const double tr = w[2 * i], ti = w[2 * i + 1];
+      if (tr != 0.0 || ti != 0.0)
+        for (int q = start[i], e = d[i]; q < e; q++) {
+          w[2 * row[q]] -= val[2 * q] * tr - val[2 * q + 1] * ti;
+          w[2 * row[q] + 1] -= val[2 * q] * ti + val[2 * q + 1] * tr;
+        }
+    }
+    for (int i = n; i > 0; i--) {
+      solution[colMap[i]] = w[2 * i];
+      isolution[colMap[i]] = w[2 * i + 1];
+    }
+    return;
+  }
   spSyncFactors(m);
   if (!m->Complex) {
     for (int i = n; i > 0; i--) w[i] = rhs[rowMap[i]];

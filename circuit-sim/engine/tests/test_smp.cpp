@@ -160,6 +160,28 @@ TEST_P(BothSolvers, RandomComplexSystemsAndTransposedMatchDenseReference) {
       EXPECT_NEAR(ret[i], xt[i - 1].real(), 1e-10) << (klu ? "KLU" : "Sparse") << " transposed";
       EXPECT_NEAR(imt[i], xt[i - 1].imag(), 1e-10);
     }
+    // New values on the same structure: the complex refactorisation path.
+    SMPzeroComplex(&M.m);
+    for (auto& rowv : dense)
+      for (auto& x : rowv) x = 0;
+    for (size_t k = 0; k < pat.size(); k++) {
+      cplx v(pat[k].row == pat[k].col ? 4.0 + val(rng) : val(rng), val(rng));
+      handles[k][0] += v.real();
+      handles[k][1] += v.imag();
+      dense[pat[k].row - 1][pat[k].col - 1] += v;
+    }
+    ASSERT_EQ(SMPrefactorComplex(&M.m, 1e-13), 0);
+    std::vector<double> re2(n + 2, 0.0), im2(n + 2, 0.0);
+    for (int i = 1; i <= n; i++) {
+      re2[i] = b[i - 1].real();
+      im2[i] = b[i - 1].imag();
+    }
+    ASSERT_EQ(SMPsolveComplex(&M.m, re2.data(), im2.data(), nullptr, nullptr), 0);
+    auto x2 = denseSolve(dense, b);
+    for (int i = 1; i <= n; i++) {
+      EXPECT_NEAR(re2[i], x2[i - 1].real(), 1e-10) << (klu ? "KLU" : "Sparse") << " refactored";
+      EXPECT_NEAR(im2[i], x2[i - 1].imag(), 1e-10);
+    }
   }
 }
 
