@@ -177,6 +177,10 @@ struct DISTOjob {
   double* i1H12F1mF2;
 };
 int DISTOan(CKTcircuit* ckt, int restart);
+// The distortion inputs of an independent source (which: 1 for F1, 2 for F2): true when
+// given, with the magnitude and the phase in degrees. Filled by the source devices; none
+// means no source has distortion inputs.
+extern bool (*DISTOsourceInput)(CKTcircuit* ckt, GENinstance* inst, int which, double* magnitude, double* phase);
 int CKTdistoEval(CKTcircuit* ckt, int mode);
 
 // ---- helpers shared by the analyses -------------------------------------------------------------------

@@ -159,6 +159,55 @@ const IFparm noiseParms[] = {
     {"ptspersum", 7, IOP(IF_INTEGER), "frequency points per summary report"},
 };
 
+// ---- DISTO ----------------------------------------------------------------------------------------------
+
+int distoSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  DISTOjob* job = reinterpret_cast<DISTOjob*>(anal);
+  switch (id) {
+    case 1:
+    case 2:
+    case 3: job->DstepType = id; return OK;
+    case 4:
+    case 5: {
+      double& f = id == 4 ? job->DstartF1 : job->DstopF1;
+      if (value->rValue <= 0) {
+        setPendingErrorText("Frequency of 0 is invalid");
+        f = 1;
+        return E_PARMVAL;
+      }
+      f = value->rValue;
+      return OK;
+    }
+    case 6: job->DnumSteps = value->iValue; return OK;
+    case 7:
+      job->Df2ovrF1 = value->rValue;
+      job->Df2wanted = 1;
+      return OK;
+    default: return E_BADPARM;
+  }
+}
+
+int distoAskQuest(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  DISTOjob* job = reinterpret_cast<DISTOjob*>(anal);
+  switch (id) {
+    case 1:
+    case 2:
+    case 3: value->iValue = job->DstepType == id; return OK;
+    case 4: value->rValue = job->DstartF1; return OK;
+    case 5: value->rValue = job->DstopF1; return OK;
+    case 6: value->iValue = job->DnumSteps; return OK;
+    case 7: value->rValue = job->Df2ovrF1; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+const IFparm distoParms[] = {
+    {"start", 4, IOP(IF_REAL), "starting frequency"}, {"stop", 5, IOP(IF_REAL), "ending frequency"},
+    {"numsteps", 6, IOP(IF_INTEGER), "number of frequencies"}, {"dec", 1, IOP(IF_FLAG), "step by decades"},
+    {"oct", 2, IOP(IF_FLAG), "step by octaves"},               {"lin", 3, IOP(IF_FLAG), "step linearly"},
+    {"f2overf1", 7, IOP(IF_REAL), "ratio of F2 to F1"},
+};
+
 int opAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
 int dcAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
 
@@ -170,6 +219,8 @@ SPICEanalysis tfRecord = {"TF", "transfer function analysis", 5, tfParms, sizeof
                           tfSetParm, tfAskQuest, nullptr, TFanal};
 SPICEanalysis noiseRecord = {"NOISE", "Noise analysis", 10, noiseParms, sizeof(NOISEjob), FREQUENCYDOMAIN, 1,
                              noiseSetParm, noiseAskQuest, nullptr, NOISEan};
+SPICEanalysis distoRecord = {"DISTO", "Small signal distortion analysis", 7, distoParms, sizeof(DISTOjob),
+                             FREQUENCYDOMAIN, 1, distoSetParm, distoAskQuest, nullptr, DISTOan};
 SPICEanalysis opRecord;
 SPICEanalysis dcRecord;
 
@@ -192,7 +243,7 @@ int ANALregisterAll() {
     int index;
     SPICEanalysis* record;
   } all[] = {{ANAL_AC, &acRecord}, {ANAL_DC, &dcRecord}, {ANAL_OP, &opRecord},
-             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}};
+             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}, {ANAL_DISTO, &distoRecord}};
   for (auto& a : all) {
     int err = ANALregister(a.index, a.record);
     if (err) return err;
