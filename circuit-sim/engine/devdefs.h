@@ -146,5 +146,7 @@ void** DEVnodeTypes();
 
 // Loads a code-model library (the `codemodel` command): 0 on success, 1 on failure.
 int load_codemodel_library(const char* path);
+// The system's message for the last library-loading error (a new string, freed with tfree).
+char* dlerr();
 // Loads a compiled-model library (the `osdi` command): 0 or the loader's negative error.
 int load_osdi_library(const char* path);

@@ -3,6 +3,7 @@
 // its getter (DEVregisterBuiltin), so the engine never changes when a family lands. Code-
 // model and compiled-model libraries append further kinds at run time.
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -156,6 +157,12 @@ int DEVaddNodeTypes(int count, void** types) {
 
 int DEVnodeTypeCount() { return nodeTypeCount; }
 void** DEVnodeTypes() { return nodeTypes; }
+
+char* dlerr() {
+  std::string text = plat_dl_error();
+  if (text.empty()) return tprintf("Unable to find message in dlerr(). System code = %lu", static_cast<unsigned long>(errno));
+  return copy_string(text.c_str());
+}
 
 int load_codemodel_library(const char* path) {
   std::string given(path);

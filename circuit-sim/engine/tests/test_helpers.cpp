@@ -194,3 +194,89 @@ TEST(PoleZero, MullerStepWithScaledValues) {
 }
 
 }  // namespace
+
+#include "devsup.h"
+#include "frontend.h"
+#include "smpdefs.h"
+#include "spdefs.h"
+
+namespace {
+
+TEST(Acm, ResistancesCurrentsCapacitances) {
+  double rs = 0, rd = 0;
+  // ACM 1: L/Weff RS + NRS RSH + RSC, Weff = W s + XW.
+  ACMresistances(1, 1e-7, 1e-7, 0, 1.0, 1e-6, 0, 10, 1, 100, 5, 2, 1, 50, 3, 4, &rs, &rd);
+  EXPECT_NEAR(rs, 2e-7 / 1e-6 * 100 + 2 * 10 + 5, 1e-12);
+  EXPECT_NEAR(rd, 2e-7 / 1e-6 * 50 + 4 * 10 + 3, 1e-12);
+  double isd = -1, iss = -1;
+  ACMsaturationCurrents(1, 0, 0, 0, 1.0, 1e-6, 0, 1e-3, 1e-9, 0, 0, 0, 0, 0, 0, 0, 0, &isd, &iss);
+  EXPECT_NEAR(isd, 1e-6 * 1e-3 + 1e-6 * 1e-9, 1e-20);
+  EXPECT_EQ(isd, iss);
+  ACMsaturationCurrents(12, 0, 0, 0, 1.0, 1e-6, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, &isd, &iss);
+  EXPECT_EQ(isd, 1e-14) << "a zero current becomes 1e-14";
+  double db = -1, dsw = -1, dg = -1, sb, ssw, sg;
+  ACMjunctionCapacitances(3, 0, 0, 1e-6, 1.0, 1e-6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e-3, 1e-9, 2e-9, &db, &dsw, &dg, &sb,
+                          &ssw, &sg);
+  EXPECT_NEAR(db, 2 * 1e-6 * 1e-6 * 1e-3, 1e-24);
+  EXPECT_NEAR(dsw, (4 * 1e-6 + 1e-6) * 1e-9, 1e-24);
+  EXPECT_NEAR(dg, 1e-6 * 2e-9, 1e-24);
+  double untouched = 7;
+  ACMresistances(5, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, &untouched, &untouched);
+  EXPECT_EQ(untouched, 7) << "unknown ACM levels leave the outputs alone";
+}
+
+TEST(SparseColumns, ZeroAddAndClear) {
+  SMPmatrix m{};
+  ASSERT_EQ(SMPcreate(&m, 0), 0);
+  *SMPgetElement(&m, 1, 1) = 1;
+  *SMPgetElement(&m, 2, 1) = 2;
+  *SMPgetElement(&m, 2, 2) = 3;
+  *SMPgetElement(&m, 1, 3) = 4;
+  *SMPgetElement(&m, 3, 3) = 5;
+  EXPECT_EQ(SMPaddColumn(&m, 2, 1), 0);
+  EXPECT_EQ(*SMPfindElement(&m, 1, 2, 0), 1.0) << "created in the destination column";
+  EXPECT_EQ(*SMPfindElement(&m, 2, 2, 0), 5.0);
+  EXPECT_EQ(SMPzeroColumn(&m, 1), 0);
+  EXPECT_EQ(*SMPfindElement(&m, 2, 1, 0), 0.0);
+  EXPECT_EQ(SMPclearRow(&m, 3), 0);
+  EXPECT_EQ(*SMPfindElement(&m, 3, 3, 0), 0.0);
+  EXPECT_EQ(*SMPfindElement(&m, 1, 3, 0), 4.0);
+  SMPfree(&m);
+  SMPmatrix k{};
+  k.CKTkluMODE = 1;
+  SMPcreate(&k, 0);
+  EXPECT_EQ(SMPaddColumn(&k, 2, 1), E_UNSUPP) << "KLU has no column addition";
+  SMPfree(&k);
+}
+
+std::vector<double> dumped;
+double dumpedRef = 0;
+int recordData(void*, IFvalue* ref, IFvalue* values) {
+  dumpedRef = ref->rValue;
+  dumped.assign(values->v.vec.rVec, values->v.vec.rVec + values->v.numValue);
+  return 0;
+}
+
+TEST(Load, DumpRealHandsOldSolutionToOutput) {
+  kit::Circuit c;
+  c.vsource("v1", "a", "0", 2.0);
+  c.resistor("r1", "a", "b", 1);
+  c.resistor("r2", "b", "0", 1);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(c.setup(), 0);
+  testing::internal::GetCapturedStdout();
+  c.ckt()->CKTmodeWord = MODEDCOP | MODEINITJCT;
+  ASSERT_EQ(NIiterate(c.ckt(), 100), 0);
+  IFfrontEnd fe = *ENGfrontEnd();
+  fe.OUTpData = recordData;
+  IFfrontEnd* saved = SPfrontEnd;
+  SPfrontEnd = &fe;
+  EXPECT_EQ(CKTdumpReal(c.ckt(), 1.25, nullptr), 0);
+  SPfrontEnd = saved;
+  EXPECT_EQ(dumpedRef, 1.25);
+  ASSERT_EQ(dumped.size(), 3u) << "two nodes and the branch";
+  EXPECT_NEAR(dumped[0], 2.0, 1e-12);
+  EXPECT_NEAR(dumped[1], 1.0, 1e-12);
+}
+
+}  // namespace

@@ -179,7 +179,9 @@ TEST(Newton, ZeroPivotInKeptOrderFactorsAgain) {
     // x = 0: a = 0 * ..., solve [[0,1],[1,0]] [a b] = [1 0] -> b = 1, a = 0
     EXPECT_NEAR(c.v("a"), 0.0, 1e-12);
     EXPECT_NEAR(c.v("b"), 1.0, 1e-12);
-    if (klu) EXPECT_NE(text.find("Warning: KLU ReFactor failed. Factoring again...\n"), std::string::npos) << text;
+    if (klu) {
+      EXPECT_NE(text.find("Warning: KLU ReFactor failed. Factoring again...\n"), std::string::npos) << text;
+    }
   }
 }
 
