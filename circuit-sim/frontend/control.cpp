@@ -322,7 +322,7 @@ void handle_line(wordlist* words) {
     ph->cond = wordlist_copy(rest);
     if (!rest)
       err_printf(ph->type == CO_WHILE ? "Error: missing while condition, 'false' will be assumed.\n"
-                                      : "Error: missing dowhile condition, '?" "??' will be assumed.\n");
+                                      : "Error: missing dowhile condition, '?" "?" "?' will be assumed.\n");
     open_body(ph);
   } else if (strcmp(w0, "repeat") == 0) {
     ph->type = CO_REPEAT;

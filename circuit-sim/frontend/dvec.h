@@ -97,6 +97,8 @@ void vec_free_checked(dvec* v);
 dvec* vec_clone(const dvec* v);
 dvec* vec_copy_part(const dvec* v, const dvec* owner, int start, int end);
 void vec_unlink(const char* name);
+// Takes V out of its plot's visible set; the next collection frees it.
+void vec_make_temporary(dvec* v);
 void vec_gc();
 // Set by code that links permanent vectors into a result chain outside vec_get.
 extern bool g_chains_dirty;

@@ -250,8 +250,7 @@ void com_remzerovec(wordlist*) {
   if (!plot_cur) return;
   for (dvec* v = plot_cur->pl_dvecs; v; v = v->v_next)
     if ((v->v_flags & DV_PERMANENT) && v->v_length == 0) {
-      v->v_flags = static_cast<short>(v->v_flags & ~DV_PERMANENT);
-      plot_cur->pl_index_valid = false;
+      vec_make_temporary(v);
       cp_remkword(CT_VECTOR, v->v_name);
     }
 }

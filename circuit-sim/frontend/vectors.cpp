@@ -33,10 +33,18 @@ int plot_count = 1;
 // Vectors handed out by lookups since the last garbage collection; a second lookup of the
 // same vector must not link it into a chain twice.
 static std::vector<dvec*> g_chained;
-// Temporaries added since the last collection; with none and no chains the collection has
-// nothing to do, which keeps loops over plots of many vectors cheap.
-static long g_temps = 0;
+// Temporaries added since the last collection: the collection frees these instead of
+// walking every plot, which keeps loops over plots of many vectors cheap.
+static std::vector<dvec*> g_temp_list;
 bool g_chains_dirty = false;
+
+static void erase_from(std::vector<dvec*>& list, const dvec* v) {
+  for (size_t i = list.size(); i-- > 0;)
+    if (list[i] == v) {
+      list.erase(list.begin() + static_cast<long>(i));
+      return;
+    }
+}
 
 namespace {
 
@@ -46,8 +54,23 @@ std::string lower(const char* s) {
   return r;
 }
 
-void index_stale(plot* pl) {
-  if (pl) pl->pl_index_valid = false;
+// Keeps a valid index in step with one new permanent vector (newest first, as the list).
+void index_add(plot* pl, dvec* v) {
+  if (!pl->pl_index || !pl->pl_index_valid || !v->v_name) return;
+  auto& bucket = pl->pl_index->map[lower(v->v_name)];
+  bucket.insert(bucket.begin(), v);
+}
+
+void index_remove(plot* pl, dvec* v) {
+  if (!pl->pl_index || !pl->pl_index_valid || !v->v_name) return;
+  auto it = pl->pl_index->map.find(lower(v->v_name));
+  if (it == pl->pl_index->map.end()) return;
+  auto& bucket = it->second;
+  for (size_t i = 0; i < bucket.size(); i++)
+    if (bucket[i] == v) {
+      bucket.erase(bucket.begin() + static_cast<long>(i));
+      break;
+    }
 }
 
 void rebuild_index(plot* pl) {
@@ -155,7 +178,6 @@ void vec_new(dvec* v) {
   if (!plot_cur) {
     err_printf("vec_new: Internal Error: no cur plot\n");
   } else {
-    if (v->v_flags & DV_PERMANENT) index_stale(plot_cur);
     if ((v->v_flags & DV_PERMANENT) && !plot_cur->pl_scale) plot_cur->pl_scale = v;
     if (!v->v_plot) v->v_plot = plot_cur;
   }
@@ -164,18 +186,26 @@ void vec_new(dvec* v) {
     v->v_dims[0] = v->v_length;
   }
   if (!v->v_plot) return;
-  if (v->v_flags & DV_PERMANENT)
-    index_stale(v->v_plot);
-  else
-    g_temps++;
   v->v_next = v->v_plot->pl_dvecs;
   v->v_plot->pl_dvecs = v;
+  if (v->v_flags & DV_PERMANENT)
+    index_add(v->v_plot, v);
+  else
+    g_temp_list.push_back(v);
+}
+
+void vec_make_temporary(dvec* v) {
+  if (!(v->v_flags & DV_PERMANENT)) return;
+  v->v_flags = static_cast<short>(v->v_flags & ~DV_PERMANENT);
+  if (v->v_plot) g_temp_list.push_back(v);
 }
 
 void vec_free(dvec* v) {
   if (!v) return;
   if (plot* pl = v->v_plot) {
-    if (pl->pl_index && (v->v_flags & DV_PERMANENT || pl->pl_index_valid)) index_stale(pl);
+    index_remove(pl, v);
+    if (!(v->v_flags & DV_PERMANENT)) erase_from(g_temp_list, v);
+    erase_from(g_chained, v);
     dvec** pp = &pl->pl_dvecs;
     while (*pp && *pp != v) pp = &(*pp)->v_next;
     if (*pp)
@@ -239,30 +269,41 @@ void vec_unlink(const char* name) {
   if (!plot_cur) return;
   for (dvec* v = plot_cur->pl_dvecs; v; v = v->v_next)
     if ((v->v_flags & DV_PERMANENT) && v->v_name && strcasecmp(v->v_name, name) == 0) {
-      v->v_flags = static_cast<short>(v->v_flags & ~DV_PERMANENT);
-      index_stale(plot_cur);
+      vec_make_temporary(v);
       cp_remkword(CT_VECTOR, v->v_name);
       return;
     }
 }
 
 void vec_gc() {
-  if (g_temps == 0 && g_chained.empty() && !g_chains_dirty) return;
-  g_temps = 0;
-  g_chains_dirty = false;
-  for (plot* pl = plot_list; pl; pl = pl->pl_next) {
-    for (dvec* v = pl->pl_dvecs; v;) {
-      dvec* next = v->v_next;
-      if (!(v->v_flags & DV_PERMANENT) && v->v_name) {
-        if (dbg_vecdb) err_printf("vec_gc: throwing away %s.%s\n", pl->pl_typename, v->v_name);
-        // Scales pointing at a freed vector are cleared.
-        vec_free(v);
+  if (g_chains_dirty) {
+    // Chains were linked outside the lookups: walk everything.
+    g_chains_dirty = false;
+    g_temp_list.clear();
+    for (plot* pl = plot_list; pl; pl = pl->pl_next) {
+      for (dvec* v = pl->pl_dvecs; v;) {
+        dvec* next = v->v_next;
+        if (!(v->v_flags & DV_PERMANENT) && v->v_name) {
+          if (dbg_vecdb) err_printf("vec_gc: throwing away %s.%s\n", pl->pl_typename, v->v_name);
+          vec_free(v);
+        }
+        v = next;
       }
-      v = next;
+      for (dvec* v = pl->pl_dvecs; v; v = v->v_next) v->v_chain = nullptr;
     }
-    for (dvec* v = pl->pl_dvecs; v; v = v->v_next) v->v_chain = nullptr;
+    g_chained.clear();
+    return;
   }
+  std::vector<dvec*> temps;
+  temps.swap(g_temp_list);
+  for (dvec* v : g_chained) v->v_chain = nullptr;
   g_chained.clear();
+  for (dvec* v : temps) {
+    if ((v->v_flags & DV_PERMANENT) || !v->v_name) continue;
+    if (dbg_vecdb) err_printf("vec_gc: throwing away %s.%s\n", v->v_plot ? v->v_plot->pl_typename : "", v->v_name);
+    vec_free(v);
+  }
+  g_temp_list.clear();
 }
 
 char* vec_short_name(const dvec* v) {
@@ -576,6 +617,8 @@ void killplot(plot* pl) {
     for (dvec* v = p->pl_dvecs; v; v = v->v_next)
       if (v->v_scale && v->v_scale->v_plot == pl) v->v_scale = nullptr;
   g_chained.clear();
+  for (size_t i = g_temp_list.size(); i-- > 0;)
+    if (g_temp_list[i]->v_plot == pl) g_temp_list.erase(g_temp_list.begin() + static_cast<long>(i));
   cp_remkword(CT_PLOT, pl->pl_typename);
   plot_free_record(pl);
 }
