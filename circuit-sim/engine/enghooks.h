@@ -63,6 +63,7 @@ int ENGprintf(FILE* stream, const char* format, ...) __attribute__((format(print
 // Shell variable helpers.
 bool ENGvarSet(const char* name);
 bool ENGvarInt(const char* name, int* out);
+void ENGsetVarInt(const char* name, int value);
 // cvdebug and strict_errorhandling.
 bool ENGcvdebug();
 bool ENGstrictErrors();

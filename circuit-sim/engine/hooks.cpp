@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "enghooks.h"
+#include "frontend_hooks.h"
 
 ENGhooks ENGhook = {};
 
@@ -15,16 +16,24 @@ int ENGprintf(FILE* stream, const char* format, ...) {
   return n;
 }
 
+// Shell variables come from the engine's own hook when a front end installed one, else
+// from the variable access the numerics library already offers.
 bool ENGvarSet(const char* name) {
-  if (!ENGhook.getvar) return false;
-  bool b = false;
-  return ENGhook.getvar(name, CP_BOOL, &b, sizeof b);
+  if (ENGhook.getvar) {
+    bool b = false;
+    return ENGhook.getvar(name, CP_BOOL, &b, sizeof b);
+  }
+  char buffer[8];
+  int value = 0;
+  return support_get_int(name, &value) || support_get_string(name, buffer, sizeof buffer);
 }
 
 bool ENGvarInt(const char* name, int* out) {
-  if (!ENGhook.getvar) return false;
-  return ENGhook.getvar(name, CP_NUM, out, sizeof *out);
+  if (ENGhook.getvar) return ENGhook.getvar(name, CP_NUM, out, sizeof *out);
+  return support_get_int(name, out);
 }
+
+void ENGsetVarInt(const char* name, int value) { support_set_int(name, value); }
 
 bool ENGcvdebug() { return ENGvarSet("cvdebug"); }
 bool ENGstrictErrors() { return ENGvarSet("strict_errorhandling"); }

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "alloc.h"
 #include "cktdefs.h"
@@ -158,8 +161,16 @@ int CKTsetup(CKTcircuit* ckt) {
   SMPmatrix* matrix = ckt->CKTsolver;
 
   int threads = 2;
-  if (!ENGvarInt("num_threads", &threads) || threads < 1) threads = 2;
-  if (ENGhook.set_num_threads) ENGhook.set_num_threads(threads);
+  if (!ENGvarInt("num_threads", &threads) || threads < 1) {
+    threads = 2;
+    ENGsetVarInt("num_threads", threads);
+  }
+  if (ENGhook.set_num_threads)
+    ENGhook.set_num_threads(threads);
+#ifdef _OPENMP
+  else
+    omp_set_num_threads(threads);
+#endif
   ENGprogress("Device Setup", 0.0);
 
   ckt->CKTsetupNodeTail = ckt->CKTnodeTail;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "enghooks.h"
+#include "frontend_hooks.h"
 #include "kit.h"
 #include "niter.h"
 
@@ -225,6 +226,24 @@ TEST(Setup, TroubleTextOfSweep) {
   char* t = CKTtroubleText(c.ckt(), "Too many iterations without convergence");
   EXPECT_STREQ(t, "DC:  Too many iterations without convergence;  v1 = 1.5:  temp = 27: cause unrecorded.\n");
   free(t);
+}
+
+int storedThreads = -1;
+void recordSetInt(const char* name, int value) {
+  if (strcmp(name, "num_threads") == 0) storedThreads = value;
+}
+
+TEST(Setup, ThreadCountDefaultsToTwoAndIsStoredBack) {
+  support_frontend_ops ops{};
+  ops.set_int = recordSetInt;
+  const support_frontend_ops* previous = support_set_frontend(&ops);
+  kit::Circuit c;
+  c.resistor("r1", "a", "0", 1);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(c.setup(), 0);
+  testing::internal::GetCapturedStdout();
+  support_set_frontend(previous);
+  EXPECT_EQ(storedThreads, 2);
 }
 
 }  // namespace
