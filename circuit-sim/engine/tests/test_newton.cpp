@@ -249,6 +249,47 @@ TEST_P(Solver, RcTransientTrapezoidalAndGear) {
   }
 }
 
+TEST_P(Solver, SingularReportsAreLimitedBetweenRuns) {
+  kit::Circuit c(GetParam());
+  c.capacitor("c1", "float", "0", 1e-12);
+  c.resistor("r1", "a", "0", 1.0);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(c.setup(), 0);
+  testing::internal::GetCapturedStdout();
+  c.ckt()->CKTgminValue = 0;
+  NIresetSingularCount();
+  testing::internal::CaptureStderr();
+  for (int run = 0; run < 8; run++) EXPECT_EQ(solveOp(c), E_SINGULAR);
+  std::string text = testing::internal::GetCapturedStderr();
+  size_t count = 0;
+  for (size_t p = text.find("singular matrix:"); p != std::string::npos; p = text.find("singular matrix:", p + 1)) count++;
+  EXPECT_EQ(count, 6u) << text;
+  NIresetSingularCount();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(solveOp(c), E_SINGULAR);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("singular matrix:"), std::string::npos) << "reset before a run";
+}
+
+TEST_P(Solver, TransientPhaseReordersOnFirstTwoIterations) {
+  kit::Circuit c(GetParam());
+  c.isource("i1", "0", "a", 1e-3);
+  c.resistor("r1", "a", "0", 1000);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(c.setup(), 0);
+  testing::internal::GetCapturedStdout();
+  CKTcircuit* ckt = c.ckt();
+  ckt->CKTmodeWord = MODEDCOP | MODEINITJCT;
+  ASSERT_EQ(NIiterate(ckt, 100), 0);
+  EXPECT_FALSE(ckt->CKTnewtonFlags & NISHOULDREORDER);
+  // A transient point: iteration 1 factors with reordering and asks for it once more.
+  ckt->CKTmodeWord = MODETRAN | MODEINITTRAN;
+  ckt->CKTstat->STATnumIter = 0;
+  ASSERT_EQ(NIiterate(ckt, 10), 0);
+  EXPECT_EQ(ckt->CKTmodeWord & INITF, static_cast<unsigned>(MODEINITFLOAT));
+  EXPECT_FALSE(ckt->CKTnewtonFlags & NISHOULDREORDER) << "the second iteration's full factorisation clears it";
+  EXPECT_EQ(ckt->CKTstat->STATnumIter, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Solvers, Solver, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "KLU" : "Sparse"; });
 
