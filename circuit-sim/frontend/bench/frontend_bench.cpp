@@ -43,7 +43,7 @@ void BM_ControlLoop(benchmark::State& state) {
   }
   state.counters["iterations_per_second"] = benchmark::Counter(20000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ControlLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // print col of a vector of 10^6 points.
 void BM_PrintColumn(benchmark::State& state) {
@@ -55,7 +55,7 @@ void BM_PrintColumn(benchmark::State& state) {
   }
   state.counters["points_per_second"] = benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_PrintColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

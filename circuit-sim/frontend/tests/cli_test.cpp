@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, BatchDeck,
                          ::testing::Values(DeckCase{"vars.cir", 1}, DeckCase{"control.cir", 1},
                                            DeckCase{"vecmath.cir", 1}, DeckCase{"letwrite.cir", 1},
                                            DeckCase{"shell.cir", 1}, DeckCase{"errors.cir", 1},
-                                           DeckCase{"nooutput.cir", 1}, DeckCase{"simstatus.cir", 0}),
+                                           DeckCase{"nooutput.cir", 1}, DeckCase{"simstatus.cir", 0},
+                                           DeckCase{"plots.cir", 1}),
                          [](const auto& info) {
                            std::string n = info.param.deck;
                            return n.substr(0, n.find('.'));
@@ -125,6 +126,41 @@ TEST(Corvane, ScriptFileAsCommand) {
   plat_run_result r = testkit::run("corvane", {"-b", "-n", deck}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("argc=2 argv=one two\n0 0\n"), std::string::npos) << r.out;
+}
+
+// The pager, reading a list from a file, $< and the resource and system reports.
+TEST(Corvane, PagerAndReports) {
+  testkit::TempDir dir;
+  dir.write("list.txt", testkit::read_file(kData + "list.txt.in"));
+  std::string input = testkit::read_file(kData + "more.txt");
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // With height 10 a listing stops after every 8 lines; "c" prints the rest, "q" drops it.
+  size_t first = r.out.find("-- hit return for more, ? for help -- ");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  size_t second = r.out.find("-- hit return for more, ? for help -- ", first + 1);
+  ASSERT_NE(second, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("-- hit return for more", second + 1), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wrs2p file : Send s-param data to file."), std::string::npos);
+  EXPECT_NE(r.out.find("1 2 three\ncorvane 8 -> 3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("typed line here\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Total DRAM available = "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Current corvane program size = "), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Note: no resource usage information for 'nosuch',\n\tor no active circuit available\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// -o sends the program's output and messages to a log file.
+TEST(Corvane, OutputLogFile) {
+  testkit::TempDir dir;
+  std::string deck = dir.write("d.cir", "deck\n.control\necho into the log\nset sim_status = 0\n.endc\n.end\n");
+  plat_run_result r = testkit::run("corvane", {"-b", "-n", "-o", "log.txt", deck}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Comments and warnings go to log-file: log.txt"), std::string::npos) << r.out;
+  std::string log = dir.read("log.txt");
+  EXPECT_NE(log.find("into the log\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Note: Simulation executed from .control section"), std::string::npos) << log;
 }
 
 }  // namespace
