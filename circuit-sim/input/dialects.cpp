@@ -10,6 +10,7 @@
 
 #include "compat.h"
 #include "dialect_hooks.h"
+#include "udevice.h"
 #include "frontend_services.h"
 #include "inp_number.h"
 #include "input_tokens.h"
@@ -17,7 +18,8 @@
 #include "preprocess.h"
 #include "word_helpers.h"
 
-u_translator_hooks u_translator;
+// The U-device translator of the card parser is installed from the start.
+u_translator_hooks u_translator = udev_hooks();
 
 namespace {
 
@@ -544,6 +546,12 @@ void ps_udevices(card* first) {
       continue;
     }
     card* gen = u_translator.translated_cards();
+    if (!gen) {
+      // Nothing came back (the translation found errors): the subcircuit stays as written.
+      u_translator.end(0);
+      c = ends;
+      continue;
+    }
     while (sub->next != ends) card_delete_after(sub);
     card* at = sub;
     for (card* gcard = gen; gcard;) {
