@@ -90,13 +90,13 @@ bool hook_get(const char* name, fe_value* out) {
       break;
     }
   if (found) {
-    *out = to_fe(found);
+    if (out) *out = to_fe(found);
     return true;
   }
   bool must_free = false;
   variable* v = cp_queryvar(name, &must_free);
   if (!v) return false;
-  *out = to_fe(v);
+  if (out) *out = to_fe(v);
   if (must_free) var_free_one(v);
   return true;
 }

@@ -151,6 +151,18 @@ TEST(Corvane, PagerAndReports) {
       << r.err;
 }
 
+// source reads a deck and runs its control section; a missing file is reported.
+TEST(Corvane, SourceCommand) {
+  testkit::TempDir dir;
+  dir.write("inner.cir", "inner deck\n.control\necho sourced inner\n.endc\n.end\n");
+  std::string input = "source inner.cir\nset interactive\nsource missing.cir\necho still here\n";
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("sourced inner\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Command 'source' failed:\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("still here\n"), std::string::npos) << r.out;
+}
+
 // -o sends the program's output and messages to a log file.
 TEST(Corvane, OutputLogFile) {
   testkit::TempDir dir;
