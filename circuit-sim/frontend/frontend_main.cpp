@@ -461,6 +461,8 @@ int corvane_main(int argc, char** argv) {
           fclose(tmp);
           tmp = nullptr;
           ft_script_argv = argv;
+          // The reader recognises the script by its first line, so it reads it again.
+          rewind(f);
           deck = f;
           tfree(name);
           break;

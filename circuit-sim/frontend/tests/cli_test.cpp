@@ -163,6 +163,41 @@ TEST(Corvane, SourceCommand) {
   EXPECT_NE(r.out.find("still here\n"), std::string::npos) << r.out;
 }
 
+// Options that set variables or only print.
+TEST(Corvane, DefineAndInformationOptions) {
+  testkit::TempDir dir;
+  std::string deck = dir.write("d.cir", "deck\n.control\necho flag=$?flag val=$val\nset sim_status = 0\n.endc\n.end\n");
+  plat_run_result r = testkit::run("corvane", {"-b", "-n", "-D", "flag", "--define=val=abc", "-q", deck}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("flag=1 val=abc\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Warning: Command completion is not supported, 'q' is ignored\n"), std::string::npos);
+  plat_run_result v = testkit::run("corvane", {"-v"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("******\n** corvane-", 0), 0u) << v.out;
+}
+
+// A first file marked as a parameterised script makes the later arguments its parameters.
+TEST(Corvane, ScriptWithParameters) {
+  testkit::TempDir dir;
+  std::string script = dir.write("s.sp", "*CV_SCRIPT_WITH_PARAMS\necho script body\nset sim_status = 0\n");
+  plat_run_result r = testkit::run("corvane", {"-b", "-n", script, "not-a-file", "x"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("script body\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("not-a-file"), std::string::npos) << r.err;
+}
+
+// With strict error handling a library that failed to load ends the program.
+TEST(Corvane, StrictErrorHandlingAfterLoadFailure) {
+  testkit::TempDir dir;
+  std::string deck =
+      dir.write("d.cir", "deck\n.control\ncodemodel /nonexistent/x.cm\necho goes on\nset strict_errorhandling\necho never\n.endc\n.end\n");
+  plat_run_result r = testkit::run("corvane", {"-b", "-n", deck}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("goes on\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("never"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("\nERROR: fatal error in corvane, exit(1)\n"), std::string::npos) << r.err;
+}
+
 // -o sends the program's output and messages to a log file.
 TEST(Corvane, OutputLogFile) {
   testkit::TempDir dir;
