@@ -146,6 +146,28 @@ void noise_eval_source_corr(double* density, double* logDensity, CKTcircuit* ckt
                             double value1, int node3, int node4, double value2, double phase);
 double noise_integrate(double density, double logDensity, double lastLogDensity, const Ndata* data);
 
+// ---- pole-zero ------------------------------------------------------------------------------------------
+
+enum : int { PZ_IN_VOL = 1, PZ_IN_CUR = 2 };
+enum : int { PZ_DO_POLES = 1, PZ_DO_ZEROS = 2 };
+struct PZjob {
+  JOB head;
+  int PZin_pos;
+  int PZin_neg;
+  int PZout_pos;
+  int PZout_neg;
+  int PZinput_type;
+  int PZwhich;
+  int PZnumswaps;  // sign of the determinant
+  int PZbalance_col;
+  int PZsolution_col;
+  int PZnPoles;
+  int PZnZeros;
+  double* PZdrive_pptr;
+  double* PZdrive_nptr;
+};
+int PZan(CKTcircuit* ckt, int restart);
+
 // ---- distortion -------------------------------------------------------------------------------------
 
 enum : int { D_SETUP = 1, D_TWOF1 = 4, D_THRF1 = 5, D_F1PF2 = 6, D_F1MF2 = 7, D_2F1MF2 = 8, D_RHSF1 = 9, D_RHSF2 = 10 };

@@ -208,6 +208,54 @@ const IFparm distoParms[] = {
     {"f2overf1", 7, IOP(IF_REAL), "ratio of F2 to F1"},
 };
 
+// ---- PZ ------------------------------------------------------------------------------------------------------
+
+int pzSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  PZjob* job = reinterpret_cast<PZjob*>(anal);
+  switch (id) {
+    case 1: job->PZin_pos = value->nValue ? value->nValue->number : 0; return OK;
+    case 2: job->PZin_neg = value->nValue ? value->nValue->number : 0; return OK;
+    case 3: job->PZout_pos = value->nValue ? value->nValue->number : 0; return OK;
+    case 4: job->PZout_neg = value->nValue ? value->nValue->number : 0; return OK;
+    case 5:
+    case 6:
+      if (value->iValue) job->PZinput_type = id - 4;
+      return OK;
+    case 7:
+    case 8:
+    case 9:
+      if (value->iValue) job->PZwhich = id - 6;
+      return OK;
+    default: return E_BADPARM;
+  }
+}
+
+int pzAskQuest(CKTcircuit* ckt, JOB* anal, int id, IFvalue* value) {
+  PZjob* job = reinterpret_cast<PZjob*>(anal);
+  switch (id) {
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      int n = id == 1 ? job->PZin_pos : id == 2 ? job->PZin_neg : id == 3 ? job->PZout_pos : job->PZout_neg;
+      value->nValue = CKTnum2nod(ckt, n);
+      return OK;
+    }
+    case 5:
+    case 6: value->iValue = job->PZinput_type == id - 4; return OK;
+    case 7:
+    case 8:
+    case 9: value->iValue = job->PZwhich == id - 6; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+const IFparm pzParms[] = {
+    {"nodei", 1, IOP(IF_NODE), ""}, {"nodeg", 2, IOP(IF_NODE), ""}, {"nodej", 3, IOP(IF_NODE), ""},
+    {"nodek", 4, IOP(IF_NODE), ""}, {"vol", 5, IOP(IF_FLAG), ""},   {"cur", 6, IOP(IF_FLAG), ""},
+    {"pol", 7, IOP(IF_FLAG), ""},   {"zer", 8, IOP(IF_FLAG), ""},   {"pz", 9, IOP(IF_FLAG), ""},
+};
+
 int opAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
 int dcAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
 
@@ -221,6 +269,8 @@ SPICEanalysis noiseRecord = {"NOISE", "Noise analysis", 10, noiseParms, sizeof(N
                              noiseSetParm, noiseAskQuest, nullptr, NOISEan};
 SPICEanalysis distoRecord = {"DISTO", "Small signal distortion analysis", 7, distoParms, sizeof(DISTOjob),
                              FREQUENCYDOMAIN, 1, distoSetParm, distoAskQuest, nullptr, DISTOan};
+SPICEanalysis pzRecord = {"PZ", "pole-zero analysis", 9, pzParms, sizeof(PZjob), NODOMAIN, 1, pzSetParm,
+                          pzAskQuest, nullptr, PZan};
 SPICEanalysis opRecord;
 SPICEanalysis dcRecord;
 
@@ -243,7 +293,7 @@ int ANALregisterAll() {
     int index;
     SPICEanalysis* record;
   } all[] = {{ANAL_AC, &acRecord}, {ANAL_DC, &dcRecord}, {ANAL_OP, &opRecord},
-             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}, {ANAL_DISTO, &distoRecord}};
+             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}, {ANAL_DISTO, &distoRecord}, {ANAL_PZ, &pzRecord}};
   for (auto& a : all) {
     int err = ANALregister(a.index, a.record);
     if (err) return err;

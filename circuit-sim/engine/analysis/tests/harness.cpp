@@ -190,7 +190,87 @@ int resistorNoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Nd
   return OK;
 }
 
+// ---- pole-zero loads of the kit devices --------------------------------------------------------------
+
+void addAt(SMPmatrix* m, int r, int c, double re, double im) {
+  if (!r || !c) return;
+  double* e = SMPfindElement(m, r, c, 0);
+  if (!e) return;
+  e[0] += re;
+  e[1] += im;
+}
+
+void stampAdmittance(SMPmatrix* m, GENinstance* g, double re, double im) {
+  int a = g->GENnode[0], b = *GENnodePtr(g, 2);
+  addAt(m, a, a, re, im);
+  addAt(m, a, b, -re, -im);
+  addAt(m, b, a, -re, -im);
+  addAt(m, b, b, re, im);
+}
+
+template <typename F>
+int forInstances(GENmodel* models, F f) {
+  for (GENmodel* m = models; m; m = m->GENnextModel)
+    for (GENinstance* g = m->GENinstances; g; g = g->GENnextInstance) f(g);
+  return OK;
+}
+
+int resPz(GENmodel* models, CKTcircuit* ckt, SPcomplex*) {
+  return forInstances(models, [&](GENinstance* g) {
+    double r = 0;
+    ANALgetValue(ckt, g, &r);
+    stampAdmittance(ckt->CKTsolver, g, 1 / r, 0);
+  });
+}
+int capPz(GENmodel* models, CKTcircuit* ckt, SPcomplex* s) {
+  return forInstances(models, [&](GENinstance* g) {
+    double cap = 0;
+    ANALgetValue(ckt, g, &cap);
+    stampAdmittance(ckt->CKTsolver, g, cap * s->real, cap * s->imag);
+  });
+}
+double acValue(CKTcircuit* ckt, GENinstance* g) {
+  IFvalue v;
+  v.rValue = 0;
+  DEVices[ANALkindOf(g)]->DEVask(ckt, g, kit::P_AC, &v, nullptr);
+  return v.rValue;
+}
+// A source that drives the small signal is an open circuit for the search, any other a short.
+int vsrcPz(GENmodel* models, CKTcircuit* ckt, SPcomplex*) {
+  return forInstances(models, [&](GENinstance* g) {
+    int a = g->GENnode[0], b = *GENnodePtr(g, 2), br = CKTfindBranch(ckt, g->GENname);
+    addAt(ckt->CKTsolver, a, br, 1, 0);
+    addAt(ckt->CKTsolver, b, br, -1, 0);
+    if (acValue(ckt, g) != 0) {
+      addAt(ckt->CKTsolver, br, br, 1, 0);
+    } else {
+      addAt(ckt->CKTsolver, br, a, 1, 0);
+      addAt(ckt->CKTsolver, br, b, -1, 0);
+    }
+  });
+}
+int vsrcPzSetup(SMPmatrix* m, GENmodel* models, CKTcircuit* ckt, int* states) {
+  int err = DEVices[DEVKIND_Vsource]->DEVsetup(m, models, ckt, states);
+  forInstances(models, [&](GENinstance* g) {
+    int br = CKTfindBranch(ckt, g->GENname);
+    SMPgetElement(m, br, br);
+  });
+  return err;
+}
+int noPz(GENmodel*, CKTcircuit*, SPcomplex*) { return OK; }
+
 }  // namespace
+
+void enablePoleZero() {
+  struct {
+    int kind;
+    int (*load)(GENmodel*, CKTcircuit*, SPcomplex*);
+  } kinds[] = {{DEVKIND_Resistor, resPz}, {DEVKIND_Capacitor, capPz}, {DEVKIND_Vsource, vsrcPz}, {DEVKIND_Isource, noPz}};
+  for (auto& k : kinds) {
+    DEVices[k.kind]->DEVpzSetup = k.kind == DEVKIND_Vsource ? vsrcPzSetup : DEVices[k.kind]->DEVsetup;
+    DEVices[k.kind]->DEVpzLoad = k.load;
+  }
+}
 
 int Plot::column(const std::string& n) const {
   for (size_t i = 0; i < names.size(); i++)

@@ -55,5 +55,7 @@ GENinstance* rawDiode(kit::Circuit& c, const std::string& name, const std::strin
                       double is);
 // Gives the kit resistor a thermal noise operation (what the real resistor does).
 void enableResistorNoise();
+// Gives the kit devices their pole-zero set-up and load (admittances at complex s).
+void enablePoleZero();
 
 }  // namespace harness
