@@ -121,12 +121,15 @@ void spZeroMatrix(SparseMatrix* m) {
   m->SingularRow = 0;
   bool both = m->Complex || m->PreviousMatrixWasComplex;
   if (m->CElem && !m->NeedsOrdering) {
-    // The compiled structure lists every element: no list walking on the hot path.
+    // Only the originals carry loaded values: the compiled factorisation starts its fill-ins
+    // at zero, and whatever else reads them clears them first (spCleanFillins).
     SparseElement* const* elem = m->CElem;
-    for (int k = 0, n = m->CompiledNnz; k < n; k++) {
-      elem[k]->Real = 0.0;
-      if (both) elem[k]->Imag = 0.0;
+    const int* orig = m->COrig;
+    for (int i = 0, n = m->COrigCount; i < n; i++) {
+      elem[orig[i]]->Real = 0.0;
+      if (both) elem[orig[i]]->Imag = 0.0;
     }
+    m->FillinsDirty = 1;
   } else {
     for (int i = m->Size; i > 0; i--) {
       for (SparseElement* e = m->FirstInCol[i]; e; e = e->NextInCol) {
@@ -138,6 +141,14 @@ void spZeroMatrix(SparseMatrix* m) {
   m->TrashCan.Real = 0.0;
   m->TrashCan.Imag = 0.0;
   m->PreviousMatrixWasComplex = m->Complex;
+}
+
+void spCleanFillins(SparseMatrix* m) {
+  if (!m->FillinsDirty) return;
+  m->FillinsDirty = 0;
+  if (!m->CElem) return;
+  for (int k = 0, n = m->CompiledNnz; k < n; k++)
+    if (m->CElem[k]->IsFillin) m->CElem[k]->Real = m->CElem[k]->Imag = 0.0;
 }
 
 void spLinkRows(SparseMatrix* m) {
@@ -153,6 +164,7 @@ void spLinkRows(SparseMatrix* m) {
 }
 
 void spScaleAll(SparseMatrix* m, double constant) {
+  spCleanFillins(m);
   for (int i = 1; i <= m->Size; i++) {
     for (SparseElement* e = m->FirstInCol[i]; e; e = e->NextInCol) {
       e->Real *= constant;
@@ -163,6 +175,7 @@ void spScaleAll(SparseMatrix* m, double constant) {
 
 void spMatVec(SparseMatrix* m, double* result, const double* input, double* iresult, const double* iinput) {
   spASSERT(IS_SPARSE(m) && !m->Factored, "spbuild");
+  spCleanFillins(m);
   if (!m->RowsLinked) spLinkRows(m);
   if (!m->InternalVectorsAllocated) spAllocWorkVectors(m);
   double* w = m->Intermediate;
@@ -195,6 +208,7 @@ void spMatVec(SparseMatrix* m, double* result, const double* input, double* ires
 void spMatVecTransposed(SparseMatrix* m, double* result, const double* input, double* iresult,
                         const double* iinput) {
   spASSERT(IS_SPARSE(m) && !m->Factored, "spbuild");
+  spCleanFillins(m);
   if (!m->InternalVectorsAllocated) spAllocWorkVectors(m);
   double* w = m->Intermediate;
   int n = m->Size;
@@ -315,6 +329,7 @@ int spInternalColumn(SparseMatrix* m, int extCol) {
 }
 
 int spZeroColumn(SparseMatrix* m, int col) {
+  spCleanFillins(m);
   int c = spInternalColumn(m, col);
   if (c > 0)
     for (SparseElement* e = m->FirstInCol[c]; e; e = e->NextInCol) e->Real = e->Imag = 0.0;
@@ -322,6 +337,7 @@ int spZeroColumn(SparseMatrix* m, int col) {
 }
 
 int spAddColumn(SparseMatrix* m, int dest, int src) {
+  spCleanFillins(m);
   int d = spInternalColumn(m, dest), s = spInternalColumn(m, src);
   if (d <= 0 || s <= 0) return m->Error;
   SparseElement** place = &m->FirstInCol[d];
@@ -336,6 +352,7 @@ int spAddColumn(SparseMatrix* m, int dest, int src) {
 }
 
 int spClearRow(SparseMatrix* m, int row) {
+  spCleanFillins(m);
   if (row <= 0 || row > m->AllocatedExtSize) return m->Error;
   int r = m->ExtToIntRowMap[row];
   if (r <= 0) return m->Error;

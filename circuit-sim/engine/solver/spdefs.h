@@ -77,11 +77,14 @@ struct SparseMatrix {
   int CompiledComplexValid;
   int* COrig;             // positions of the original (non fill-in) elements
   int COrigCount;
+  int FillinsDirty;       // fill-ins still hold old factors (the compiled clear skips them)
   int ElementsStale;      // factors not yet written back to the elements: 1 real (CVal), 2 complex (CValC)
 };
 
 // Writes compiled factors back to the elements when they are stale.
 void spSyncFactors(SparseMatrix* m);
+// Clears the fill-ins the compiled clear left alone, before anything reads them.
+void spCleanFillins(SparseMatrix* m);
 
 // Builds the compiled structure (after an ordering); frees it with FREE set.
 void spCompile(SparseMatrix* m);

@@ -539,6 +539,7 @@ int finish(SparseMatrix* m) {
 
 int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absThreshold, int diagPivoting) {
   spASSERT(IS_VALID(m) && !m->Factored, "spfactor");
+  spCleanFillins(m);
   m->Error = spOKAY;
   m->Ordering = 0;
   m->CompiledValid = 0;
@@ -653,6 +654,7 @@ void spPartitionOnce(SparseMatrix* m, int mode) {
 }
 
 void spFreeCompiled(SparseMatrix* m) {
+  spCleanFillins(m);
   free(m->CElem);
   free(m->CRow);
   free(m->CColStart);
@@ -763,6 +765,8 @@ void spSyncFactors(SparseMatrix* m) {
       m->CElem[k]->Imag = m->CValC[2 * k + 1];
     }
   }
+  // Every element, fill-ins included, now holds its factor.
+  if (m->ElementsStale) m->FillinsDirty = 0;
   m->ElementsStale = 0;
 }
 

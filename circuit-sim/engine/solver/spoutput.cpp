@@ -38,6 +38,7 @@ const SparseElement* findAt(const SparseMatrix* m, int row, int col) {
 void spPrintMatrix(SparseMatrix* m, int reordered, int data, int header) {
   spASSERT(IS_SPARSE(m), "spoutput");
   spSyncFactors(m);
+  spCleanFillins(m);
   const int printerWidth = 80;
   int n = m->Size;
   std::vector<int> rows = printOrder(m, m->IntToExtRowMap, reordered);
@@ -129,6 +130,7 @@ void spPrintMatrix(SparseMatrix* m, int reordered, int data, int header) {
 int spWriteMatrix(SparseMatrix* m, const char* file, const char* label, int reordered, int data, int header) {
   spASSERT(IS_SPARSE(m), "spoutput");
   spSyncFactors(m);
+  spCleanFillins(m);
   FILE* f = fopen(file, "w");
   if (!f) return 0;
   bool ok = true;
@@ -185,6 +187,7 @@ int spWriteVector(SparseMatrix* m, const char* file, const double* rhs, const do
 int spWriteStats(SparseMatrix* m, const char* file, const char* label) {
   spASSERT(IS_SPARSE(m), "spoutput");
   spSyncFactors(m);
+  spCleanFillins(m);
   FILE* f = fopen(file, "a");
   if (!f) return 0;
   int n = m->Size;

@@ -319,4 +319,42 @@ TEST(Sparse, WriteMatrixAndVectorFiles) {
   spMatrixFree(m);
 }
 
+TEST(Sparse, FillinsAreClearAfterCompiledRefactor) {
+  // A 6 x 6 grid Laplacian: any ordering makes fill-ins, and the refactor path leaves them
+  // holding old factors until something reads them.
+  std::vector<Entry> a;
+  const int side = 6, n = side * side;
+  auto id = [](int r, int c) { return r * side + c + 1; };
+  for (int r = 0; r < side; r++)
+    for (int c = 0; c < side; c++) {
+      a.push_back({id(r, c), id(r, c), 4.5});
+      if (c + 1 < side) {
+        a.push_back({id(r, c), id(r, c + 1), -1.0});
+        a.push_back({id(r, c + 1), id(r, c), -1.2});
+      }
+      if (r + 1 < side) {
+        a.push_back({id(r, c), id(r + 1, c), -0.9});
+        a.push_back({id(r + 1, c), id(r, c), -1.1});
+      }
+    }
+  SparseMatrix* m = build(a);
+  ASSERT_EQ(spOrderFactor(m, nullptr, 0.001, 0, 1), 0);
+  load(m, a);
+  ASSERT_EQ(spQuickFactor(m), 0);
+  // A product of the freshly loaded matrix must not see old factors in the fill-ins.
+  load(m, a);
+  std::vector<double> x(n + 1, 1.0), y(n + 1, 0.0), ref(n + 1, 0.0);
+  x[0] = 0;
+  spMatVec(m, y.data(), x.data(), nullptr, nullptr);
+  for (const Entry& e : a) ref[e.row] += e.value;
+  for (int i = 1; i <= n; i++) EXPECT_NEAR(y[i], ref[i], 1e-12) << "row " << i;
+  // A full factorisation reusing the order must also start from clean fill-ins.
+  ASSERT_EQ(spOrderFactor(m, nullptr, 0.001, 0, 1), 0);
+  std::vector<double> b2 = ref;
+  spSolveSystem(m, b2.data(), b2.data(), nullptr, nullptr);
+  for (int i = 1; i <= n; i++) EXPECT_NEAR(b2[i], 1.0, 1e-12) << "x" << i;
+  EXPECT_GT(spFillCount(m), 0);
+  spMatrixFree(m);
+}
+
 }  // namespace
