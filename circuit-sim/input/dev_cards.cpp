@@ -17,7 +17,11 @@
 #include "model_table.h"
 #include "wordlist.h"
 
+bool inp_hertz_used = false;
+
 namespace {
+
+std::string udev_name(const char* prefix, int i, const std::string& inst) { return prefix + std::to_string(i) + inst; }
 
 enum model_mode { MODEL_DEFAULT, MODEL_ALWAYS };
 
@@ -165,6 +169,7 @@ void generic_card(const letter_rule& r, card_ctx& x) {
     model = default_model(x, r.letter, kind);
   }
   if (!model) return;
+  if (r.letter == 'B' && x.c->line.find("hertz") != std::string::npos) inp_hertz_used = true;
   GENinstance* inst = new_instance(x, model, name);
   if (!inst) return;
   if (r.letter == 'K') {
@@ -443,6 +448,253 @@ void bjt_card(card_ctx& x, CKTnodeEntry* ground) {
   finish(x, &p, kind, inst, "area", nullptr);
 }
 
+
+// The reference names of a transmission-line model card: R (a word beginning with r), L, C and len.
+void txl_model_values(const card* mc, double* r, double* l, double* c, double* len) {
+  const char* p = mc->line.c_str();
+  inp_get_name_token(&p, true);
+  inp_get_token(&p, true);
+  while (*p) {
+    const char* before = p;
+    std::string t = inp_get_name_token(&p, true);
+    int err = 0;
+    if (t.empty()) {
+      if (p == before) ++p;
+      continue;
+    }
+    if (t[0] == 'r' || t[0] == 'R') *r = inp_read_number(&p, &err, true);
+    else if (t == "l" || t == "L") *l = inp_read_number(&p, &err, true);
+    else if (t == "c" || t == "C") *c = inp_read_number(&p, &err, true);
+    else if (t == "len" || t == "length") *len = inp_read_number(&p, &err, true);
+  }
+}
+
+void cpl_card(card_ctx& x) {
+  const char* p = x.c->line.c_str();
+  IFuid name = inp_string_insert(x.tab, inp_get_token(&p, true));
+  std::vector<std::string> toks;
+  const char* scan = p;
+  for (;;) {
+    std::string t = inp_get_token(&scan, true);
+    if (t.empty() || t == "len" || t == "length") break;
+    toks.push_back(t);
+  }
+  int i = (int)toks.size();
+  int dim = (i - 2) / 2;
+  std::vector<CKTnodeEntry*> pos, neg;
+  if (i >= 4) {
+    for (int k = 0; k < dim; ++k) pos.push_back(read_node(x, &p));
+    read_node(x, &p);
+    for (int k = 0; k < dim; ++k) neg.push_back(read_node(x, &p));
+    read_node(x, &p);
+  } else {
+    if (*p) read_node(x, &p);
+    if (*p) read_node(x, &p);
+  }
+  std::string mname = inp_get_token(&p, true);
+  int kind = inp_device_lookup("CplLines");
+  if (kind < 0) {
+    x.err("Device type CplLines not supported by this binary\n");
+    return;
+  }
+  GENmodel* model = nullptr;
+  if (mname.empty()) {
+    x.err("model name is not found");
+    return;
+  }
+  inp_model* m = nullptr;
+  std::string e = inp_find_model(x.ckt, mname.c_str(), &m, x.tab);
+  if (m) {
+    if (m->type != kind) {
+      x.err("incorrect model type");
+      return;
+    }
+    model = m->model;
+  } else {
+    x.err(e);
+    model = default_model(x, 'P', kind);
+  }
+  if (!model) return;
+  GENinstance* inst = new_instance(x, model, name);
+  if (!inst) return;
+  IFvalue v;
+  v.iValue = dim;
+  x.code(inp_set_instance_param("dimension", &v, x.ckt, kind, inst));
+  std::vector<IFuid> pn, nn;
+  for (auto* n : pos) pn.push_back(n ? n->name : nullptr);
+  for (auto* n : neg) nn.push_back(n ? n->name : nullptr);
+  IFvalue pv, nv;
+  pv.v.numValue = dim;
+  pv.v.vec.nVec = pos.data();
+  nv.v.numValue = dim;
+  nv.v.vec.nVec = neg.data();
+  x.code(inp_set_instance_param("pos_nodes", &pv, x.ckt, kind, inst));
+  x.code(inp_set_instance_param("neg_nodes", &nv, x.ckt, kind, inst));
+  std::string t = inp_get_token(&p, true);
+  if (t == "length" || t == "len") {
+    int err = 0;
+    double len = inp_read_number(&p, &err, true);
+    if (!err) {
+      IFvalue lv;
+      lv.rValue = len;
+      x.code(inp_set_instance_param("length", &lv, x.ckt, kind, inst));
+    }
+  }
+}
+
+void txl_card(card_ctx& x) {
+  const char* p = x.c->line.c_str();
+  std::string nm = inp_get_token(&p, true);
+  IFuid name = inp_string_insert(x.tab, nm);
+  std::string n1 = inp_get_token(&p, true), r1 = inp_get_token(&p, true), n2 = inp_get_token(&p, true),
+              r2 = inp_get_token(&p, true);
+  CKTnodeEntry *a = nullptr, *ra = nullptr, *b = nullptr, *rb = nullptr;
+  x.code(inp_node_insert(x.ckt, x.tab, n1, nullptr, &a));
+  x.code(inp_node_insert(x.ckt, x.tab, r1, nullptr, &ra));
+  x.code(inp_node_insert(x.ckt, x.tab, n2, nullptr, &b));
+  x.code(inp_node_insert(x.ckt, x.tab, r2, nullptr, &rb));
+  if (!*p) {
+    x.err("model name is not found");
+    return;
+  }
+  std::string mname = inp_get_token(&p, true);
+  double len = 0;
+  bool have_len = false;
+  {
+    const char* q = p;
+    if (inp_get_token(&q, true) == "len") {
+      int err = 0;
+      len = inp_read_number(&q, &err, true);
+      have_len = !err;
+      p = q;
+    }
+  }
+  inp_model* m = nullptr;
+  x.c->error = inp_find_model(x.ckt, mname.c_str(), &m, x.tab);
+  int kind = inp_device_lookup("TransLine");
+  if (m && kind_is(m->type, {"CplLines"})) {
+    x.c->error.clear();
+    cpl_card(x);
+    return;
+  }
+  if (m && m->type != kind) {
+    x.err("incorrect model type");
+    return;
+  }
+  if (kind < 0) {
+    x.err("Device type TransLine not supported by this binary\n");
+    return;
+  }
+  if (m) {
+    double R = 0, L = 0, C = 0, mlen = 0;
+    txl_model_values(m->model_card, &R, &L, &C, &mlen);
+    double length = have_len ? len : mlen;
+    if (R != 0 && L != 0 && length != 0 && R / L > 1.6e10) {
+      // A lumped ladder in place of a line whose loss dominates: three resistors in series
+      // carrying the line's total resistance (a third each) and four shunt capacitors.
+      int rk = inp_device_lookup("Resistor"), ck = inp_device_lookup("Capacitor");
+      if (rk < 0 || ck < 0) {
+        x.err("Device type Resistor not supported by this binary\n");
+        return;
+      }
+      CKTnodeEntry* n1n = nullptr;
+      CKTnodeEntry* n2n = nullptr;
+      x.code(inp_node_insert(x.ckt, x.tab, "txlnd1" + nm, nullptr, &n1n));
+      x.code(inp_node_insert(x.ckt, x.tab, "txlnd2" + nm, nullptr, &n2n));
+      GENmodel* rm = default_model(x, 'R', rk);
+      GENmodel* cm = default_model(x, 'C', ck);
+      CKTnodeEntry* rn[3][2] = {{a, n1n}, {n1n, n2n}, {n2n, b}};
+      for (int i = 0; i < 3; ++i) {
+        GENinstance* inst = new_instance(x, rm, inp_string_insert(x.tab, udev_name("txlres", i + 1, nm)));
+        if (!inst) continue;
+        IFvalue v;
+        v.rValue = R * length / 3;
+        x.code(inp_set_instance_param("resistance", &v, x.ckt, rk, inst));
+        x.code(inp_simulator->bindNode(x.ckt, inst, 1, rn[i][0]));
+        x.code(inp_simulator->bindNode(x.ckt, inst, 2, rn[i][1]));
+      }
+      CKTnodeEntry* cn[4] = {a, n1n, n2n, b};
+      double cv[4] = {C * length / 6, C * length / 3, C * length / 3, C * length / 6};
+      for (int i = 0; i < 4; ++i) {
+        GENinstance* inst = new_instance(x, cm, inp_string_insert(x.tab, udev_name("txlcap", i + 1, nm)));
+        if (!inst) continue;
+        IFvalue v;
+        v.rValue = cv[i];
+        x.code(inp_set_instance_param("capacitance", &v, x.ckt, ck, inst));
+        x.code(inp_simulator->bindNode(x.ckt, inst, 1, cn[i]));
+        x.code(inp_simulator->bindNode(x.ckt, inst, 2, ra));
+      }
+      return;
+    }
+  }
+  GENmodel* model = m ? m->model : default_model(x, 'Y', kind);
+  if (!model) return;
+  GENinstance* inst = new_instance(x, model, name);
+  if (!inst) return;
+  if (have_len) {
+    IFvalue v;
+    v.rValue = len;
+    x.code(inp_set_instance_param("length", &v, x.ckt, kind, inst));
+  }
+  x.code(inp_simulator->bindNode(x.ckt, inst, 1, a));
+  x.code(inp_simulator->bindNode(x.ckt, inst, 2, b));
+}
+
+void osdi_card(card_ctx& x) {
+  const char* p = x.c->line.c_str();
+  IFuid name = inp_string_insert(x.tab, inp_get_token(&p, true));
+  std::vector<std::string> toks;
+  const char* scan = p;
+  size_t model_at = std::string::npos;
+  for (;;) {
+    while (*scan == ' ' || *scan == '\t') ++scan;
+    if (!*scan) break;
+    const char* b = scan;
+    while (*scan && *scan != ' ' && *scan != '\t' && *scan != '(' && *scan != ')') ++scan;
+    std::string t(b, scan);
+    while (*scan == '(' || *scan == ')') ++scan;
+    if (t.empty()) continue;
+    if (t.find('=') != std::string::npos) {
+      // "w=1u" or "w= 1u": the model is the token before; "w =1u": two before.
+      size_t back = t[0] == '=' ? 2 : 1;
+      model_at = toks.size() >= back ? toks.size() - back : std::string::npos;
+      break;
+    }
+    toks.push_back(t);
+  }
+  if (model_at == std::string::npos && !toks.empty()) model_at = toks.size() - 1;
+  if (toks.size() < 2 || model_at == std::string::npos || model_at == 0) {
+    x.err("could not find a valid modelname");
+    return;
+  }
+  inp_model* m = nullptr;
+  std::string e = inp_find_model(x.ckt, toks[model_at].c_str(), &m, x.tab);
+  if (!m) {
+    x.err(e);
+    return;
+  }
+  if (!inp_simulator->devices[m->type]->DEVpublic.osdi_entry) {
+    x.err("incorrect model type! Expected OSDI device");
+    return;
+  }
+  int terms = terminal_count(m->type);
+  if ((int)model_at > terms) {
+    x.err("too many nodes connected to instance");
+    return;
+  }
+  GENinstance* inst = new_instance(x, m->model, name);
+  if (!inst) return;
+  for (size_t i = 0; i < model_at; ++i) {
+    CKTnodeEntry* node = nullptr;
+    x.code(inp_node_insert(x.ckt, x.tab, toks[i], nullptr, &node));
+    x.code(inp_simulator->bindNode(x.ckt, inst, (int)i + 1, node));
+  }
+  mark_unconnected(inst, (int)model_at + 1, terms);
+  // Past the nodes and the model name.
+  for (size_t i = 0; i <= model_at; ++i) inp_get_token(&p, true);
+  finish(x, &p, m->type, inst, nullptr, " error:  no unlabeled parameter permitted on osdi devices\n");
+}
+
 }  // namespace
 
 std::string inp_parse_instance_params(const char** line, CKTcircuit* ckt, int kind, GENinstance* inst, double* lead,
@@ -514,8 +766,10 @@ void inp_device_card(char letter, CKTcircuit* ckt, inp_symtab* tab, card* c, CKT
       generic_card(r, x);
       return;
     }
-  // Compiled-model (N), coupled-line (P) and transmission-line (Y) cards need device kinds
-  // that this build does not register.
-  const char* word = letter == 'N' ? "OSDI" : letter == 'P' ? "CplLines" : "TransLine";
-  x.err(std::string("Device type ") + word + " not supported by this binary\n");
+  switch (letter) {
+    case 'N': osdi_card(x); return;
+    case 'P': cpl_card(x); return;
+    case 'Y': txl_card(x); return;
+    default: x.err(" unknown device type - error \n"); return;
+  }
 }

@@ -29,5 +29,10 @@ void inp_device_card(char letter, CKTcircuit* ckt, inp_symtab* tab, card* c, CKT
 // The free keyword=value parameters of an instance; returns an error text (empty: none).
 std::string inp_parse_instance_params(const char** line, CKTcircuit* ckt, int kind, GENinstance* inst, double* lead,
                                       bool* waslead, inp_symtab* tab);
+// Gives the zero-volt sources of .probe current requests the names of what they measure
+// (vcurr_r1:1 becomes r1, vcurr_m1:d:x becomes m1:d).
+void inp_restore_probe_names(inp_symtab* tab);
+// Set when a behavioural source uses the frequency variable hertz.
+extern bool inp_hertz_used;
 // The code-model instance reader of the mixed-mode layer (installed by that layer).
 extern void (*inp_codemodel_card)(CKTcircuit* ckt, inp_symtab* tab, card* c);

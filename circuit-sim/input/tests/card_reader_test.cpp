@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compat.h"
+#include "devdefs.h"
 #include "fake_sim.h"
 #include "frontend_services.h"
 #include "inp_core.h"
@@ -108,6 +109,18 @@ const log_case kCases[] = {
     {{"r1 1 0 1", "r2 2 0 1", ".nodeset v(nosuch)=1 v(2)=3"}, {"nodeset 2 3"}, {}, 0, ""},
     {{"r1 1 0 1", ".ic v(1)=0.5"}, {"ic 1 0.5"}, {}, 0, ""},
     {{"r1 1 0 1", ".nodeset x(1)=2"}, {}, {}, 2, " Error: .nodeset syntax error.\n"},
+    {{".model tmod txl r=12.45 l=8.972e-9 c=1e-12", "y1 a 0 b 0 tmod len=0.1"}, {"model tmod TransLine", "inst y1 tmod", "set y1 length=0.1", "bind y1 1 a", "bind y1 2 b"}, {}, 0, ""},
+    {{".model tmod txl r=1e3 l=1e-8 c=1e-12", "y1 a 0 b 0 tmod len=0.1"}, {}, {}, 0, ""},
+    {{".model lad txl r=1000 l=1e-14 c=6e-12", "y1 a 0 b 0 lad len=0.1"},
+     {"inst txlres1y1 R", "set txlres1y1 resistance=33.3333", "bind txlres3y1 2 b", "inst txlcap1y1 C", "set txlcap1y1 capacitance=1e-13",
+      "set txlcap2y1 capacitance=2e-13", "bind txlcap4y1 1 b", "bind txlcap4y1 2 0", "bind txlres1y1 2 txlnd1y1"}, {"inst y1 lad"}, 0, ""},
+    {{".model cmod cpl", "p1 a1 a2 0 b1 b2 0 cmod length=2"},
+     {"inst p1 cmod", "set p1 dimension=2", "set p1 pos_nodes=[a1 a2]", "set p1 neg_nodes=[b1 b2]", "set p1 length=2"}, {}, 0, ""},
+    {{"p1 a 0 b 0"}, {}, {}, 1, "model name is not found"},
+    {{".model om myosdi vth=0.4", "n1 d g s om w=2u"}, {"model om myosdi", "mset om vth=0.4", "bind n1 3 s", "set n1 w=2e-06"}, {}, 0, ""},
+    // The model is the word before the first keyword=value: a stray number there is taken as the model.
+    {{".model om myosdi", "n1 d g s om 5 w=2u"}, {}, {"inst n1 om"}, 2, "Unable to find definition of model 5\n"},
+    {{".model rmod r", "n1 d g rmod w=1"}, {}, {"inst n1 rmod"}, 2, "incorrect model type! Expected OSDI device"},
 };
 INSTANTIATE_TEST_SUITE_P(Cards, ReaderCards, ::testing::ValuesIn(kCases));
 
@@ -147,6 +160,15 @@ TEST(ReaderCards, ShuntCapacitors) {
   EXPECT_TRUE(f.logged("inst capac3shunt C")) << f.log_text();
   EXPECT_TRUE(f.logged("set capac2shunt capacitance=1e-15")) << f.log_text();
   EXPECT_NE(out.find("Option cshunt: 3 capacitors added with 1e-15 F each\n"), std::string::npos) << out;
+}
+
+TEST(ReaderCards, ProbeSourcesTakeTheNamesTheyMeasure) {
+  fake_sim f;
+  f.run({"t", "vcurr_r1:1 a b 0", "vcurr_m1:d:x c d 0", "vsup e 0 1"});
+  std::vector<std::string> names;
+  inp_restore_probe_names(f.tab);
+  for (GENinstance* i = f.tab->default_models['V' - 'A']->GENinstances; i; i = i->GENnextInstance) names.push_back(i->GENname);
+  EXPECT_EQ(names, (std::vector<std::string>{"vsup", "m1:d", "r1"}));
 }
 
 TEST(ReaderCore, TokenReaders) {

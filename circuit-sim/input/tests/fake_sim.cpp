@@ -46,6 +46,9 @@ std::vector<dev_def> g_defs = {
     {"BSIM4", 5, {{"w", 1, R, ""}, {"l", 2, R, ""}, {"nf", 3, R, ""}}, {{"nmos", 100, IF_FLAG | IF_SET, ""}, {"lmin", 103, R, ""}, {"lmax", 104, R, ""}, {"wmin", 105, R, ""}, {"wmax", 106, R, ""}, {"version", 107, IF_STRING | IF_SET, ""}}},
     {"BSIM4v5", 5, {{"w", 1, R, ""}, {"l", 2, R, ""}}, {{"nmos", 100, IF_FLAG | IF_SET, ""}, {"version", 107, IF_STRING | IF_SET, ""}}},
     {"VDMOS", 5, {{"m", 1, R, ""}}, {{"vto", 101, R, ""}}},
+    {"TransLine", 2, {{"length", 1, R, ""}}, {{"txl", 100, IF_FLAG | IF_SET, ""}, {"r", 101, R, ""}, {"l", 102, R, ""}, {"c", 103, R, ""}, {"len", 104, R, ""}}},
+    {"CplLines", 2, {{"dimension", 1, IF_INTEGER | IF_SET, ""}, {"pos_nodes", 2, IF_VECTOR | IF_NODE | IF_SET, ""}, {"neg_nodes", 3, IF_VECTOR | IF_NODE | IF_SET, ""}, {"length", 4, R, ""}}, {{"cpl", 100, IF_FLAG | IF_SET, ""}}},
+    {"myosdi", 3, {{"w", 1, R, ""}}, {{"vth", 101, R, ""}}},
     {"B4SOI", 8, {{"w", 1, R, ""}}, {{"nmos", 100, IF_FLAG | IF_SET, ""}, {"version", 107, IF_STRING | IF_SET, ""}}},
 };
 std::vector<SPICEdev> g_devs;
@@ -81,6 +84,11 @@ std::string fmt(const IFvalue* v, int type) {
     case IF_STRING: case IF_INSTANCE: return v->sValue ? v->sValue : "(null)";
     case IF_NODE: return v->nValue ? v->nValue->name : "(null)";
     case IF_PARSETREE: return "tree";
+    case IF_VECTOR | IF_NODE: {
+      std::string s = "[";
+      for (int i = 0; i < v->v.numValue; ++i) s += std::string(i ? " " : "") + v->v.vec.nVec[i]->name;
+      return s + "]";
+    }
     case IF_VECTOR | IF_REAL: {
       std::string s = "[";
       for (int i = 0; i < v->v.numValue; ++i) {
@@ -154,6 +162,8 @@ int f_newInstance(CKTcircuit*, GENmodel* model, GENinstance** inst, IFuid name) 
   g_blocks.push_back(i);
   i->GENmodPtr = model;
   i->GENname = name;
+  i->GENnextInstance = model->GENinstances;
+  model->GENinstances = i;
   *inst = i;
   g_fake->log.push_back(std::string("inst ") + name + " " + model->GENmodName);
   return 0;
@@ -200,6 +210,7 @@ fake_sim::fake_sim() {
       d.DEVpublic.instanceParms = g_defs[i].inst.data();
       d.DEVpublic.numModelParms = &g_model_counts[i];
       d.DEVpublic.modelParms = g_defs[i].model.data();
+      if (std::strcmp(g_defs[i].name, "myosdi") == 0) d.DEVpublic.osdi_entry = &g_defs;  // any non-null marker
       g_dev_ptrs.push_back(&d);
     }
     g_ans.resize(g_an_defs.size());
