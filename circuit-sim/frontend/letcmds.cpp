@@ -314,7 +314,7 @@ void com_let(wordlist* words) {
     cp_addkword(CT_VECTOR, n->v_name);
     target = n;
   } else if (!has_index) {
-    copy_whole(target, result);
+    if (result != target) copy_whole(target, result);
   } else if (!copy_ranges(target, result, ranges)) {
     pnode_release(tree);
     return;

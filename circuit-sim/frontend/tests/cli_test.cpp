@@ -198,6 +198,20 @@ TEST(Corvane, StrictErrorHandlingAfterLoadFailure) {
   EXPECT_NE(r.err.find("\nERROR: fatal error in corvane, exit(1)\n"), std::string::npos) << r.err;
 }
 
+// quit asks before unsaved plots are lost; a number skips the question and is the status.
+TEST(Corvane, QuitAsksAboutUnsavedPlots) {
+  testkit::TempDir dir;
+  std::string input = "set askquit\nsetplot new\nlet a = 1\nquit\nno\necho still running\nquit 5\n";
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), input);
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_NE(r.out.find("Warning: the following plot hasn't been saved:\nunknown1\tAnonymous, unknown\n\nAre you "
+                       "sure you want to quit (yes)? "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("still running\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("corvane-1 done\n"), std::string::npos) << r.out;
+}
+
 // -o sends the program's output and messages to a log file.
 TEST(Corvane, OutputLogFile) {
   testkit::TempDir dir;
