@@ -18,6 +18,8 @@
 #include "ftstate.h"
 #include "interrupts.h"
 #include "lexer.h"
+#include "line_cleanup.h"
+#include "tokens.h"
 #include "rng.h"
 #include "streams.h"
 #include "variables.h"
@@ -235,4 +237,32 @@ void com_circbyline(wordlist* words) {
   char* line = wordlist_join(words);
   circbyline_add(line ? line : "", false, false);
   tfree(line);
+}
+
+card* inp_extract_options(card* deck) {
+  card* result = nullptr;
+  if (!deck) return nullptr;
+  card* prev = deck;
+  for (card* c = deck->next; c;) {
+    if (c->line.size() >= 4 && strncasecmp(c->line.c_str(), ".opt", 4) == 0 && c->line.find('{') == std::string::npos) {
+      prev->next = c->next;
+      inp_line_casefold(c->line);
+      c->next = result;
+      result = c;
+      c = prev->next;
+      continue;
+    }
+    prev = c;
+    c = c->next;
+  }
+  return result;
+}
+
+card* inp_option_card(const char* text, card* next) {
+  char* cursor = const_cast<char*>(text);
+  char* first = get_token(&cursor);  // skips the first word and the separators after it
+  tfree(first);
+  card* c = card_new(std::string(".options ") + (cursor ? cursor : ""), 0, 0, nullptr);
+  c->next = next;
+  return c;
 }

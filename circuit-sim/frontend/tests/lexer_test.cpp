@@ -159,3 +159,32 @@ TEST(Keywords, SortedListingAndRemoval) {
 }
 
 }  // namespace
+
+#include "card.h"
+#include "source.h"
+
+namespace {
+
+TEST(OptionCards, ExtractedInReverseOrderAndMade) {
+  card* deck = card_new("title", 1, 1, nullptr);
+  card* a = card_insert_after(deck, ".OPTIONS RELTOL=1e-4", 2, 2, nullptr);
+  card* b = card_insert_after(a, "r1 1 0 1k", 3, 3, nullptr);
+  card* c = card_insert_after(b, ".opt gmin={g}", 4, 4, nullptr);
+  card_insert_after(c, ".option abstol=1p", 5, 5, nullptr);
+  card* opts = inp_extract_options(deck);
+  ASSERT_NE(opts, nullptr);
+  EXPECT_EQ(opts->line, ".option abstol=1p");
+  ASSERT_NE(opts->next, nullptr);
+  EXPECT_EQ(opts->next->line, ".options reltol=1e-4");
+  EXPECT_EQ(opts->next->next, nullptr);
+  EXPECT_EQ(deck->next->line, "r1 1 0 1k");
+  EXPECT_EQ(deck->next->next->line, ".opt gmin={g}");  // left for the parameter pass
+  card* made = inp_option_card("option  reltol=1e-3, gmin=1e-12", nullptr);
+  EXPECT_EQ(made->line, ".options reltol=1e-3, gmin=1e-12");
+  EXPECT_EQ(made->linenum, 0u);
+  card_free_list(made);
+  card_free_list(opts);
+  card_free_list(deck);
+}
+
+}  // namespace
