@@ -7,4 +7,4 @@
 #define CORVANE_CREDITS "Part of the Korvex mixed-signal tool chain."
 #define CORVANE_MANUAL_NOTE "The user manual is installed in share/doc/corvane."
 #define CORVANE_BUG_NOTE "Please report bugs with the 'bug' command's address."
-#define CORVANE_BUILD_DATE __DATE__
+#define CORVANE_BUILD_DATE ""  // reproducible builds carry no date

@@ -156,6 +156,11 @@ TEST(Keywords, SortedListingAndRemoval) {
   cp_remkword(cls, "trace");
   cp_remkword(cls, "tf");
   EXPECT_EQ(kw_tree_words(cp_keyword_classes[cls]), nullptr);
+  // The empty word is no keyword and does not end the program.
+  cp_addkword(cls, "");
+  KeywordNode* root = nullptr;
+  EXPECT_EQ(clookup("", &root, true), nullptr);
+  EXPECT_EQ(root, nullptr);
 }
 
 }  // namespace
