@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "alloc.h"
 #include "cktdefs.h"
 #include "frontend_services.h"
 #include "inp_core.h"
@@ -91,7 +92,7 @@ struct dot_ctx {
       name = "V(" + pos + "," + neg + ")";
     }
     IFvalue v;
-    v.sValue = inp_string_insert(tab, name);
+    v.sValue = copy_string(name.c_str());  // string values pass to the receiver
     set("outname", &v);
   }
 };

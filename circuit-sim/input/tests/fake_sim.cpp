@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 
+#include "alloc.h"
 #include "devdefs.h"
+#include "wordlist.h"
 #include "inp_core.h"
 #include "inp_reader.h"
 #include "model_table.h"
@@ -17,6 +19,7 @@ namespace {
 fake_sim* g_fake = nullptr;
 std::vector<std::unique_ptr<CKTnodeEntry>> g_nodes;
 std::vector<void*> g_blocks;
+std::vector<GENmodel*> g_models;
 std::map<std::pair<std::string, std::string>, void*> g_trees;
 
 struct dev_def {
@@ -146,6 +149,7 @@ int f_setNodeParm(CKTcircuit*, CKTnodeEntry* node, int id, IFvalue* v, IFvalue*)
 int f_newModel(CKTcircuit*, int kind, GENmodel** model, IFuid name) {
   auto* m = static_cast<GENmodel*>(std::calloc(1, sizeof(GENmodel)));
   g_blocks.push_back(m);
+  g_models.push_back(m);
   m->GENmodType = kind;
   m->GENmodName = name;
   *model = m;
@@ -155,6 +159,7 @@ int f_newModel(CKTcircuit*, int kind, GENmodel** model, IFuid name) {
 int f_setModelParm(CKTcircuit*, GENmodel* m, int id, IFvalue* v, IFvalue*) {
   const IFparm* p = find_parm(g_defs[(size_t)m->GENmodType].model, id);
   g_fake->log.push_back(std::string("mset ") + m->GENmodName + " " + p->keyword + "=" + fmt(v, p->dataType));
+  if ((p->dataType & 0x80ff) == IF_STRING) tfree(v->sValue);
   return 0;
 }
 int f_newInstance(CKTcircuit*, GENmodel* model, GENinstance** inst, IFuid name) {
@@ -172,6 +177,7 @@ int f_setInstanceParm(CKTcircuit*, GENinstance* inst, int id, IFvalue* v, IFvalu
   const IFparm* p = find_parm(g_defs[(size_t)inst->GENmodPtr->GENmodType].inst, id);
   if ((p->dataType & 0xff) == IF_PARSETREE) g_trees[{inst->GENname, p->keyword}] = v->tValue;
   g_fake->log.push_back(std::string("set ") + inst->GENname + " " + p->keyword + "=" + fmt(v, p->dataType));
+  if ((p->dataType & 0x80ff) == IF_STRING) tfree(v->sValue);
   return 0;
 }
 int f_newAnalysis(CKTcircuit*, int kind, IFuid name, JOB** job, TSKtask*) {
@@ -187,6 +193,7 @@ int f_setAnalysisParm(CKTcircuit*, JOB* job, int id, IFvalue* v, IFvalue*) {
   int kind = job->JOBtype;
   const IFparm* p = find_parm(g_an_defs[(size_t)kind].parms, id);
   g_fake->log.push_back(std::string("aset ") + g_an_defs[(size_t)kind].name + " " + p->keyword + "=" + fmt(v, p->dataType));
+  if ((p->dataType & 0x80ff) == IF_STRING) tfree(v->sValue);
   return 0;
 }
 
@@ -251,6 +258,8 @@ fake_sim::~fake_sim() {
   inp_symtab_free(tab);
   std::free(ckt);
   std::free(task);
+  for (GENmodel* m : g_models) wordlist_free(m->defaults);
+  g_models.clear();
   for (void* b : g_blocks) std::free(b);
   g_blocks.clear();
   g_nodes.clear();
