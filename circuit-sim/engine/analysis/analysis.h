@@ -76,6 +76,21 @@ struct ACjob {
 int ACan(CKTcircuit* ckt, int restart);
 int CKTwriteAcPoint(CKTcircuit* ckt, double frequency, void* plot);
 
+// ---- S-parameters -------------------------------------------------------------------------------------
+
+struct SPjob {
+  JOB head;
+  double SPstartFreq;
+  double SPstopFreq;
+  double SPfreqDelta;
+  double SPsaveFreq;
+  int SPstepType;
+  int SPnumberSteps;
+  int SPdonoise;
+  int SPcurrentPort;  // the port being excited, 1..N (0 when none)
+};
+int SPan(CKTcircuit* ckt, int restart);
+
 // ---- transfer function ------------------------------------------------------------------------
 
 enum : int { TF_OUT_NODES = 1, TF_OUT_SOURCE = 2, TF_IN_VOLTAGE = 4, TF_IN_CURRENT = 8 };

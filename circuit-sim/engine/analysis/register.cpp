@@ -256,6 +256,57 @@ const IFparm pzParms[] = {
     {"pol", 7, IOP(IF_FLAG), ""},   {"zer", 8, IOP(IF_FLAG), ""},   {"pz", 9, IOP(IF_FLAG), ""},
 };
 
+// ---- SP ---------------------------------------------------------------------------------------------------------
+
+int spSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  SPjob* job = reinterpret_cast<SPjob*>(anal);
+  switch (id) {
+    case 1:
+    case 2:
+    case 3: return sweepFlag(&job->SPstepType, id, value->iValue);
+    case 4:
+      if (value->rValue < 0) {
+        setPendingErrorText("Frequency of < 0 is invalid for AC start");
+        job->SPstartFreq = 1;
+        return E_PARMVAL;
+      }
+      job->SPstartFreq = value->rValue;
+      return OK;
+    case 5:
+      if (value->rValue < 0) {
+        setPendingErrorText("Frequency of < 0 is invalid for AC stop");
+        job->SPstopFreq = 1;
+        return E_PARMVAL;
+      }
+      job->SPstopFreq = value->rValue;
+      return OK;
+    case 6: job->SPnumberSteps = value->iValue; return OK;
+    case 7: job->SPdonoise = value->iValue == 1; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+int spAskQuest(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  SPjob* job = reinterpret_cast<SPjob*>(anal);
+  switch (id) {
+    case 1:
+    case 2:
+    case 3: value->iValue = job->SPstepType == id; return OK;
+    case 4: value->rValue = job->SPstartFreq; return OK;
+    case 5: value->rValue = job->SPstopFreq; return OK;
+    case 6: value->iValue = job->SPnumberSteps; return OK;
+    case 7: value->iValue = job->SPdonoise; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+const IFparm spParms[] = {
+    {"start", 4, IOP(IF_REAL), "starting frequency"}, {"stop", 5, IOP(IF_REAL), "ending frequency"},
+    {"numsteps", 6, IOP(IF_INTEGER), "number of frequencies"}, {"dec", 1, IP(IF_FLAG), "step by decades"},
+    {"oct", 2, IP(IF_FLAG), "step by octaves"},               {"lin", 3, IP(IF_FLAG), "step linearly"},
+    {"donoise", 7, IP(IF_FLAG | IF_INTEGER), "do SP noise"},
+};
+
 int opAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
 int dcAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
 
@@ -271,6 +322,8 @@ SPICEanalysis distoRecord = {"DISTO", "Small signal distortion analysis", 7, dis
                              FREQUENCYDOMAIN, 1, distoSetParm, distoAskQuest, nullptr, DISTOan};
 SPICEanalysis pzRecord = {"PZ", "pole-zero analysis", 9, pzParms, sizeof(PZjob), NODOMAIN, 1, pzSetParm,
                           pzAskQuest, nullptr, PZan};
+SPICEanalysis spRecord = {"SP", "S-Parameters analysis", 7, spParms, sizeof(SPjob), FREQUENCYDOMAIN, 1, spSetParm,
+                          spAskQuest, nullptr, SPan};
 SPICEanalysis opRecord;
 SPICEanalysis dcRecord;
 
@@ -293,7 +346,7 @@ int ANALregisterAll() {
     int index;
     SPICEanalysis* record;
   } all[] = {{ANAL_AC, &acRecord}, {ANAL_DC, &dcRecord}, {ANAL_OP, &opRecord},
-             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}, {ANAL_DISTO, &distoRecord}, {ANAL_PZ, &pzRecord}};
+             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}, {ANAL_DISTO, &distoRecord}, {ANAL_PZ, &pzRecord}, {ANAL_SP, &spRecord}};
   for (auto& a : all) {
     int err = ANALregister(a.index, a.record);
     if (err) return err;

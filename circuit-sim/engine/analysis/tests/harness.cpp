@@ -259,7 +259,125 @@ int vsrcPzSetup(SMPmatrix* m, GENmodel* models, CKTcircuit* ckt, int* states) {
 }
 int noPz(GENmodel*, CKTcircuit*, SPcomplex*) { return OK; }
 
+// ---- the RF port --------------------------------------------------------------------------------------------
+
+struct PortInst {
+  GENinstance gen;
+  int node2;
+  double value;
+  int number;
+  double z0;
+  int branch;
+  double* e[5];
+};
+int portSize = sizeof(PortInst);
+int three = 3;
+IFparm portParms[] = {{"dc", 1, IOP(IF_REAL) | IF_PRINCIPAL, "dc value"},
+                      {"portnum", 2, IOP(IF_INTEGER), "port number"},
+                      {"z0", 3, IOP(IF_REAL), "reference impedance"}};
+
+template <typename F>
+void eachPort(GENmodel* models, F f) {
+  for (GENmodel* m = models; m; m = m->GENnextModel)
+    for (GENinstance* g = m->GENinstances; g; g = g->GENnextInstance) f(reinterpret_cast<PortInst*>(g));
+}
+int portParam(int id, IFvalue* v, GENinstance* g, IFvalue*) {
+  PortInst* p = reinterpret_cast<PortInst*>(g);
+  if (id == 1)
+    p->value = v->rValue;
+  else if (id == 2)
+    p->number = v->iValue;
+  else if (id == 3)
+    p->z0 = v->rValue;
+  else
+    return E_BADPARM;
+  return OK;
+}
+int portAsk(CKTcircuit*, GENinstance* g, int id, IFvalue* v, IFvalue*) {
+  PortInst* p = reinterpret_cast<PortInst*>(g);
+  if (id == 1)
+    v->rValue = p->value;
+  else if (id == 2)
+    v->iValue = p->number;
+  else if (id == 3)
+    v->rValue = p->z0;
+  else
+    return E_BADPARM;
+  return OK;
+}
+int portSetup(SMPmatrix* m, GENmodel* models, CKTcircuit* ckt, int*) {
+  eachPort(models, [&](PortInst* p) {
+    if (!p->branch) {
+      CKTnodeEntry* n = nullptr;
+      CKTmkCur(ckt, &n, p->gen.GENname, "branch");
+      p->branch = n->number;
+    }
+    int a = p->gen.GENnode[0], b = p->node2, br = p->branch;
+    p->e[0] = SMPgetElement(m, a, br);
+    p->e[1] = SMPgetElement(m, b, br);
+    p->e[2] = SMPgetElement(m, br, a);
+    p->e[3] = SMPgetElement(m, br, b);
+    p->e[4] = SMPgetElement(m, br, br);
+  });
+  return OK;
+}
+int portUnsetup(GENmodel* models, CKTcircuit* ckt) {
+  eachPort(models, [&](PortInst* p) {
+    if (p->branch) CKTdltNNum(ckt, p->branch);
+    p->branch = 0;
+  });
+  return OK;
+}
+void portStamp(PortInst* p) {
+  if (p->e[0]) *p->e[0] += 1;
+  if (p->e[1]) *p->e[1] -= 1;
+  if (p->e[2]) *p->e[2] += 1;
+  if (p->e[3]) *p->e[3] -= 1;
+  *p->e[4] -= p->z0;
+}
+int portLoad(GENmodel* models, CKTcircuit* ckt) {
+  eachPort(models, [&](PortInst* p) {
+    portStamp(p);
+    ckt->CKTrhs[p->branch] += p->value * ckt->CKTsourceScale;
+  });
+  return OK;
+}
+int portAcLoad(GENmodel* models, CKTcircuit*) {
+  eachPort(models, [&](PortInst* p) { portStamp(p); });
+  return OK;
+}
+int portBranch(CKTcircuit*, GENmodel* models, IFuid name) {
+  int br = 0;
+  eachPort(models, [&](PortInst* p) {
+    if (strcmp(p->gen.GENname, name) == 0) br = p->branch;
+  });
+  return br;
+}
+SPICEdev portDev;
+SPICEdev* getPort() { return &portDev; }
+
 }  // namespace
+
+GENinstance* port(kit::Circuit& c, const std::string& n, const std::string& a, const std::string& b, int number,
+                  double z0) {
+  CKTcircuit* ckt = c.ckt();
+  int kind = CKTkindIndex("MES");
+  GENmodel* model = CKTfndMod(ckt, intern("port_model"));
+  if (!model) CKTmodCrt(ckt, kind, &model, intern("port_model"));
+  GENinstance* inst = nullptr;
+  CKTcrtElt(ckt, model, &inst, intern(n));
+  const std::string nodes[2] = {a, b};
+  for (int t = 0; t < 2; t++) {
+    int number_ = c.node(nodes[t]);
+    CKTbindNode(ckt, inst, t + 1, number_ == 0 ? ckt->CKTnodeHead : CKTnum2nod(ckt, number_));
+  }
+  IFvalue v;
+  v.iValue = number;
+  CKTparam(ckt, inst, 2, &v, nullptr);
+  v.rValue = z0;
+  CKTparam(ckt, inst, 3, &v, nullptr);
+  return inst;
+}
 
 void enablePoleZero() {
   struct {
@@ -321,6 +439,25 @@ Recorder& start() {
     rawDev.DEVmodSize = &rawModSize;
     kit::install();
     DEVregisterBuiltin("JFET", getRaw);
+    portDev = SPICEdev{};
+    portDev.DEVpublic.name = "MES";
+    portDev.DEVpublic.description = "test RF port";
+    portDev.DEVpublic.terms = &two;
+    portDev.DEVpublic.numNames = &two;
+    portDev.DEVpublic.termNames = rawTerms;
+    portDev.DEVpublic.numInstanceParms = &three;
+    portDev.DEVpublic.instanceParms = portParms;
+    portDev.DEVpublic.numModelParms = &zero;
+    portDev.DEVparam = portParam;
+    portDev.DEVask = portAsk;
+    portDev.DEVsetup = portSetup;
+    portDev.DEVunsetup = portUnsetup;
+    portDev.DEVload = portLoad;
+    portDev.DEVacLoad = portAcLoad;
+    portDev.DEVfindBranch = portBranch;
+    portDev.DEVinstSize = &portSize;
+    portDev.DEVmodSize = &rawModSize;
+    DEVregisterBuiltin("MES", getPort);
     ANALregisterAll();
   }
   SPfrontEnd = &frontEnd;

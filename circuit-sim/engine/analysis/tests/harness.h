@@ -53,6 +53,10 @@ IFuid name(const std::string& s);  // interned for the life of the process
 // Test-only devices on free built-in kinds.
 GENinstance* rawDiode(kit::Circuit& c, const std::string& name, const std::string& a, const std::string& b,
                       double is);
+// An RF port: a voltage source with its reference impedance Z0 in series (branch equation
+// v+ - v- - Z0 i = value), with the parameters "portnum" and "z0".
+GENinstance* port(kit::Circuit& c, const std::string& name, const std::string& a, const std::string& b, int number,
+                  double z0);
 // Gives the kit resistor a thermal noise operation (what the real resistor does).
 void enableResistorNoise();
 // Gives the kit devices their pole-zero set-up and load (admittances at complex s).
