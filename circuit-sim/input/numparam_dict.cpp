@@ -116,6 +116,12 @@ void nupa_phase(int phase) {
     if (first_start) {
       nupa_count = nupa_counters();
       nupa_in_control = false;
+      // A dictionary that no circuit kept would be lost here: free it.
+      if (nupa_current) {
+        bool kept = false;
+        for (nupa_dictionary* k : kept_slots) kept = kept || k == nupa_current;
+        if (!kept) delete nupa_current;
+      }
       nupa_current = dictionary_new();
       first_start = false;
     }

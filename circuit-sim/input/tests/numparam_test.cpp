@@ -124,6 +124,31 @@ TEST(Numparam, KeptDictionariesAlwaysGetASlotInsideTheTable) {
   }
 }
 
+TEST(Numparam, ListingShowsGlobalAndInstanceParameters) {
+  nupa_line_count = 10;
+  nupa_phase(NUPA_START);
+  nupa_define_real("vdd", 1.8);
+  std::string s = "fast";
+  nupa_define(nupa_current, "corner", NUPA_MODE_NEW, nupa_type::STRING, 0, 0, &s);
+  testing::internal::CaptureStdout();
+  nupa_list_symbols();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" global symbol definitions:\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("       ---> vdd = 1.8\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("       ---> corner = \"fast\"\n"), std::string::npos) << out;
+  int found = 0;
+  EXPECT_EQ(nupa_lookup_real("vdd", &found), 1.8);
+  EXPECT_EQ(found, 1);
+  EXPECT_STREQ(nupa_lookup_string("corner"), "fast");
+  nupa_lookup_real("corner", &found);
+  EXPECT_EQ(found, 0);
+  nupa_phase(NUPA_STOP);
+  nupa_drop_dictionary();
+  testing::internal::CaptureStderr();
+  nupa_list_symbols();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nWarning: No symbol table available for 'listing param'\n");
+}
+
 TEST(SubcktNames, InstanceNames) {
   EXPECT_EQ(subckt_inst_name_of("x1", "r1"), "r.x1.r1");
   EXPECT_EQ(subckt_inst_name_of("x1", "x2"), "x1.x2");
@@ -165,6 +190,10 @@ const expand_case kExpandCases[] = {
     {"toofew.cir", 1, {}, {"Too few parameters for subcircuit type \"inv\" (instance: xx1)"}},
     {"toomany.cir", 1, {}, {"Too many parameters for subcircuit type \"inv\" (instance: xx1)"}},
     {"poly.cir", 0, {"e.x1.e1 x1.a 0 POLY( 2 ) in 0 x1.c 0 0 1 1", "r.x1.r1 x1.a 0 1k", "b.x1.b1 x1.a 0 v= v(in,x1.c) * i(v.x1.vs)"}, {}},
+    // A negative actual parameter must be written in braces: the call does not match its definition.
+    {"negparam.cir", 1, {}, {"Error: unknown subckt: x1 in 0 res -1"}},
+    {"nested.cir", 0, {"r.xa.r.x1.r1 in xa.mid   6.000000000000000e+00   ", "r.xb.r.x1.r1 in xb.mid   1.000000000000000e+01   ",
+                       "r.xb.r2 xb.mid 0   5.000000000000000e+00   ", "       ---> xb.g = 5"}, {}},
     {"parens.cir", 0, {"r.x1.r1 a b   1.000000000000000e+03   ", "r.x2.r1 a x2.n 2k"}, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Decks, Expand, ::testing::ValuesIn(kExpandCases));
