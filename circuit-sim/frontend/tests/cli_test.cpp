@@ -212,6 +212,18 @@ TEST(Corvane, QuitAsksAboutUnsavedPlots) {
   EXPECT_NE(r.out.find("corvane-1 done\n"), std::string::npos) << r.out;
 }
 
+// Malformed and unusual command lines are reported, never fatal.
+TEST(Corvane, OddCommandLinesAreSurvived) {
+  testkit::TempDir dir;
+  std::string input = testkit::read_file(kData + "odd_lines.txt");
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("corvane-1 done"), std::string::npos);
+  EXPECT_NE(r.err.find("Error: alias loop.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Warning: EOF before block terminated\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+}
+
 // -o sends the program's output and messages to a log file.
 TEST(Corvane, OutputLogFile) {
   testkit::TempDir dir;
