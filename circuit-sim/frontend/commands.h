@@ -34,6 +34,10 @@ char* prompt_read_line(FILE* stream);
 wordlist* cp_expand_words(wordlist* words);
 int command_name_order(const void* a, const void* b);
 void cp_quit_hook();
+// In batch mode: warns that the plot-like command NAME is skipped and answers true.
+bool iplot_batch_check(const char* name);
+// The memory warning, checked before commands.
+void mem_check();
 
 // Argument prompts.
 void arg_which_variable(wordlist* args, const CommandEntry* entry);

@@ -554,9 +554,12 @@ bool cp_condition_true(const wordlist* words) {
   return any;
 }
 
+void mem_check();
+
 void cp_housekeeping() {
   ft_sim_running = 0;
   ft_interrupted = 0;
+  mem_check();
   vec_gc();
 }
 

@@ -159,6 +159,11 @@ void com_rusage(wordlist* words) {
 }
 
 void mem_check() {
+  // Called before every statement: the memory figures are read at most once a second.
+  static double last = -10.0;
+  double now = plat_clock_monotonic();
+  if (now - last < 1.0) return;
+  last = now;
   uint64_t a = plat_mem_available();
   uint64_t c = plat_mem_resident();
   if (a == 0) return;
