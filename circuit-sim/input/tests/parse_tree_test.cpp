@@ -8,6 +8,7 @@
 #include "compat.h"
 #include "inp_symtab.h"
 #include "parse_tree.h"
+#include "testkit.h"
 
 namespace {
 
@@ -187,6 +188,12 @@ TEST(ParseTree, ConditionalConstantFolding) {
   PTkeepFirst(nullptr, c);
   Tree t("0 ? 1 : 2");
   EXPECT_EQ(t.t->tree->type, PTN_COND);
+}
+
+TEST(ParseTree, EvaluationAllocatesNothing) {
+  plat_run_result r = testkit::run("inp_pteval_alloc", {});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("allocations=0 "), std::string::npos) << r.out;
 }
 
 using ParseTreeDeath = ::testing::Test;
