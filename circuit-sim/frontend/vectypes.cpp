@@ -11,6 +11,7 @@
 #include "keywords.h"
 #include "settings.h"
 #include "streams.h"
+#include "variables.h"
 #include "wordlist.h"
 
 namespace {
@@ -313,7 +314,7 @@ void com_settype(wordlist* words) {
     return;
   }
   for (wordlist* w = words->wl_next; w; w = w->wl_next) {
-    if (w->wl_word[0] == '@') {
+    if (w->wl_word[0] == '@' && fe_circuit_loaded()) {
       err_printf("Warning: Vector %s is available only after the simulation has been run!\n", w->wl_word);
       err_printf("    Command 'settype %s %s' is ignored\n\n", tname, w->wl_word);
       continue;
