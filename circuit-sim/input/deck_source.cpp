@@ -1,5 +1,6 @@
 #include "deck_source.h"
 #include "numparam.h"
+#include "parse_tree.h"
 #include "subckt_expand.h"
 
 #include <cctype>
@@ -22,11 +23,28 @@
 #include "platform.h"
 #include "word_helpers.h"
 
-// Subcircuit expansion and the parameter listing are ours; the rest is installed by the front end.
+// Expression trees of temperature-dependent parameters (no node voltages or currents in them).
+static void* parse_temper_expression(const char* text) {
+  PTtree* t = nullptr;
+  PTbuild(&text, &t, nullptr, nullptr);
+  return t;
+}
+static int evaluate_temper_expression(void* tree, double* value) {
+  auto* t = static_cast<PTtree*>(tree);
+  if (t->num_vars != 0) return E_PARMVAL;
+  return t->eval(t, 0.0, value, nullptr, nullptr);
+}
+static void free_temper_expression(void* tree) { PTfree(static_cast<PTtree*>(tree)); }
+
+// Subcircuit expansion, the parameter listing and the expression trees are ours; the rest is
+// installed by the front end.
 static deck_services default_deck_hooks() {
   deck_services s;
   s.expand_subcircuits = inp_expand_subckts;
   s.list_parameters = nupa_list_symbols;
+  s.parse_expression = parse_temper_expression;
+  s.evaluate_expression = evaluate_temper_expression;
+  s.free_expression = free_temper_expression;
   return s;
 }
 deck_services deck_hooks = default_deck_hooks();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cktdefs.h"
+#include "enghooks.h"
 #include "frontend_services.h"
 #include "inp_symtab.h"
 #include "rng.h"
@@ -419,9 +420,22 @@ static int eval_node(const PTnode* n, double* res, const double* values) {
       if (e) return e;
       return eval_node(c == 0 ? n->right->right : n->right->left, res, values);
     }
-    case PTN_TIME: *res = n->data ? static_cast<CKTcircuit*>(n->data)->CKTcurTime : 0.0; return 0;
-    case PTN_TEMP: *res = n->data ? static_cast<CKTcircuit*>(n->data)->CKTcircTemp - CONSTCtoK : 27.0; return 0;
-    case PTN_FREQ: *res = n->data ? static_cast<CKTcircuit*>(n->data)->CKTangularFreq * 0.5 / M_PI : 0.0; return 0;
+    // Trees built without a circuit (temperature-dependent deck parameters) read the current one.
+    case PTN_TIME: {
+      const CKTcircuit* c = n->data ? static_cast<const CKTcircuit*>(n->data) : ENGcurrentCircuit;
+      *res = c ? c->CKTcurTime : 0.0;
+      return 0;
+    }
+    case PTN_TEMP: {
+      const CKTcircuit* c = n->data ? static_cast<const CKTcircuit*>(n->data) : ENGcurrentCircuit;
+      *res = c ? c->CKTcircTemp - CONSTCtoK : 27.0;
+      return 0;
+    }
+    case PTN_FREQ: {
+      const CKTcircuit* c = n->data ? static_cast<const CKTcircuit*>(n->data) : ENGcurrentCircuit;
+      *res = c ? c->CKTangularFreq * 0.5 / M_PI : 0.0;
+      return 0;
+    }
     default:
       std::fprintf(stderr, "Internal Error: bad node type %d\n", n->type);
       return E_PANIC;

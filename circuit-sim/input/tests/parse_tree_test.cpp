@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compat.h"
+#include "deck_source.h"
 #include "inp_symtab.h"
 #include "parse_tree.h"
 #include "testkit.h"
@@ -188,6 +189,16 @@ TEST(ParseTree, ConditionalConstantFolding) {
   PTkeepFirst(nullptr, c);
   Tree t("0 ? 1 : 2");
   EXPECT_EQ(t.t->tree->type, PTN_COND);
+}
+
+TEST(ParseTree, DeckTemperatureExpressionHooks) {
+  ASSERT_NE(deck_hooks.parse_expression, nullptr);
+  void* t = deck_hooks.parse_expression("1+0.01*(temper-17)");
+  ASSERT_NE(t, nullptr);
+  double v = 0;
+  EXPECT_EQ(deck_hooks.evaluate_expression(t, &v), 0);
+  EXPECT_NEAR(v, 1.1, 1e-12);  // 27 degrees without a circuit
+  deck_hooks.free_expression(t);
 }
 
 TEST(ParseTree, EvaluationAllocatesNothing) {
