@@ -38,7 +38,7 @@ static void free_temper_expression(void* tree) { PTfree(static_cast<PTtree*>(tre
 
 // Subcircuit expansion, the parameter listing and the expression trees are ours; the rest is
 // installed by the front end.
-static deck_services default_deck_hooks() {
+deck_services inp_default_deck_hooks() {
   deck_services s;
   s.expand_subcircuits = inp_expand_subckts;
   s.list_parameters = nupa_list_symbols;
@@ -47,7 +47,7 @@ static deck_services default_deck_hooks() {
   s.free_expression = free_temper_expression;
   return s;
 }
-deck_services deck_hooks = default_deck_hooks();
+deck_services deck_hooks = inp_default_deck_hooks();
 std::unique_ptr<temper_alters> inp_pending_temper_alters;
 card* inp_internal_deck = nullptr;
 bool inp_reset_reload_pending = false;

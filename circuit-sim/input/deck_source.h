@@ -58,6 +58,8 @@ struct deck_services {
 };
 
 extern deck_services deck_hooks;
+// The hooks the input library fills itself (what deck_hooks starts with).
+deck_services inp_default_deck_hooks();
 
 // The process-wide internal deck (copy of the last circuit deck as read).
 extern card* inp_internal_deck;

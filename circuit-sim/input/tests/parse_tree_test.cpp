@@ -192,13 +192,15 @@ TEST(ParseTree, ConditionalConstantFolding) {
 }
 
 TEST(ParseTree, DeckTemperatureExpressionHooks) {
-  ASSERT_NE(deck_hooks.parse_expression, nullptr);
-  void* t = deck_hooks.parse_expression("1+0.01*(temper-17)");
+  deck_services hooks = inp_default_deck_hooks();
+  ASSERT_NE(hooks.parse_expression, nullptr);
+  EXPECT_NE(hooks.expand_subcircuits, nullptr);
+  void* t = hooks.parse_expression("1+0.01*(temper-17)");
   ASSERT_NE(t, nullptr);
   double v = 0;
-  EXPECT_EQ(deck_hooks.evaluate_expression(t, &v), 0);
+  EXPECT_EQ(hooks.evaluate_expression(t, &v), 0);
   EXPECT_NEAR(v, 1.1, 1e-12);  // 27 degrees without a circuit
-  deck_hooks.free_expression(t);
+  hooks.free_expression(t);
 }
 
 TEST(ParseTree, EvaluationAllocatesNothing) {
