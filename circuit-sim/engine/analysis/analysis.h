@@ -161,6 +161,28 @@ void noise_eval_source_corr(double* density, double* logDensity, CKTcircuit* ckt
                             double value1, int node3, int node4, double value2, double phase);
 double noise_integrate(double density, double logDensity, double lastLogDensity, const Ndata* data);
 
+// ---- sensitivity -------------------------------------------------------------------------------------------
+
+enum : int { SENS_DEC = 13, SENS_OCT = 14, SENS_LIN = 15, SENS_DC = 16 };
+struct SENSjob {
+  JOB head;
+  double SENSunused;
+  double SENSstart;
+  double SENSstop;
+  int SENSstepType;
+  int SENSpoints;
+  CKTnodeEntry* SENSoutPos;
+  CKTnodeEntry* SENSoutNeg;
+  IFuid SENSoutSrc;
+  char* SENSoutName;
+  int SENSvoltageOut;
+  double SENSextra[2];
+};
+int SENSan(CKTcircuit* ckt, int restart);
+// The parameter name patterns of the sensitivity card ('*' and '?' wildcards); none
+// selects every parameter.
+void SENSnamePatterns(const wordlist* words);
+
 // ---- pole-zero ------------------------------------------------------------------------------------------
 
 enum : int { PZ_IN_VOL = 1, PZ_IN_CUR = 2 };

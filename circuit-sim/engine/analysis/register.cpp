@@ -307,6 +307,62 @@ const IFparm spParms[] = {
     {"donoise", 7, IP(IF_FLAG | IF_INTEGER), "do SP noise"},
 };
 
+// ---- SENS --------------------------------------------------------------------------------------------------------
+
+int sensSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  SENSjob* job = reinterpret_cast<SENSjob*>(anal);
+  switch (id) {
+    case 2:
+      job->SENSoutPos = value->nValue;
+      job->SENSoutNeg = nullptr;
+      job->SENSvoltageOut = 1;
+      job->SENSstepType = SENS_DC;
+      return OK;
+    case 3: job->SENSoutNeg = value->nValue; return OK;
+    case 4:
+      job->SENSoutSrc = value->uValue;
+      job->SENSvoltageOut = 0;
+      job->SENSstepType = SENS_DC;
+      return OK;
+    case 5: job->SENSoutName = value->sValue; return OK;
+    case 10: job->SENSstart = value->rValue; return OK;
+    case 11: job->SENSstop = value->rValue; return OK;
+    case 12: job->SENSpoints = value->iValue; return OK;
+    case 13:
+    case 14:
+    case 15:
+    case 16: job->SENSstepType = id; return OK;
+    case 17:
+    case 18: job->SENSextra[id - 17] = value->rValue; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+int sensAskQuest(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
+  SENSjob* job = reinterpret_cast<SENSjob*>(anal);
+  switch (id) {
+    case 10: value->rValue = job->SENSstart; return OK;
+    case 11: value->rValue = job->SENSstop; return OK;
+    case 12: value->iValue = job->SENSpoints; return OK;
+    case 13:
+    case 14:
+    case 15:
+    case 16: value->iValue = job->SENSstepType == id; return OK;
+    case 17:
+    case 18: value->rValue = job->SENSextra[id - 17]; return OK;
+    default: return E_BADPARM;
+  }
+}
+
+const IFparm sensParms[] = {
+    {"outpos", 2, IOP(IF_NODE), "output positive node"},  {"outneg", 3, IOP(IF_NODE), "output negative node"},
+    {"outsrc", 4, IOP(IF_INSTANCE), "output current"},    {"outname", 5, IOP(IF_STRING), "Name of output variable"},
+    {"start", 10, IOP(IF_REAL), "starting frequency"},    {"stop", 11, IOP(IF_REAL), "ending frequency"},
+    {"numsteps", 12, IOP(IF_INTEGER), "number of frequencies"}, {"dec", 13, IP(IF_FLAG), "step by decades"},
+    {"oct", 14, IP(IF_FLAG), "step by octaves"},          {"lin", 15, IP(IF_FLAG), "step linearly"},
+    {"dc", 16, IP(IF_FLAG), "analysis at DC"},
+};
+
 int opAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
 int dcAskQuest(CKTcircuit*, JOB*, int, IFvalue*) { return E_BADPARM; }
 
@@ -324,6 +380,8 @@ SPICEanalysis pzRecord = {"PZ", "pole-zero analysis", 9, pzParms, sizeof(PZjob),
                           pzAskQuest, nullptr, PZan};
 SPICEanalysis spRecord = {"SP", "S-Parameters analysis", 7, spParms, sizeof(SPjob), FREQUENCYDOMAIN, 1, spSetParm,
                           spAskQuest, nullptr, SPan};
+SPICEanalysis sensRecord = {"SENS", "Sensitivity analysis", 11, sensParms, sizeof(SENSjob), FREQUENCYDOMAIN, 1,
+                            sensSetParm, sensAskQuest, nullptr, SENSan};
 SPICEanalysis opRecord;
 SPICEanalysis dcRecord;
 
@@ -346,7 +404,7 @@ int ANALregisterAll() {
     int index;
     SPICEanalysis* record;
   } all[] = {{ANAL_AC, &acRecord}, {ANAL_DC, &dcRecord}, {ANAL_OP, &opRecord},
-             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}, {ANAL_DISTO, &distoRecord}, {ANAL_PZ, &pzRecord}, {ANAL_SP, &spRecord}};
+             {ANAL_TRAN, &tranRecord}, {ANAL_TF, &tfRecord}, {ANAL_NOISE, &noiseRecord}, {ANAL_DISTO, &distoRecord}, {ANAL_PZ, &pzRecord}, {ANAL_SP, &spRecord}, {ANAL_SENS, &sensRecord}};
   for (auto& a : all) {
     int err = ANALregister(a.index, a.record);
     if (err) return err;
