@@ -431,7 +431,6 @@ void com_load(wordlist* words) {
       pls->pl_next = nullptr;
       pls->pl_written = true;
       plot_load_add(pls);
-      for (dvec* v = pls->pl_dvecs; v; v = v->v_next) cp_addkword(CT_VECTOR, v->v_name);
       pls = next;
     }
     plot_count++;

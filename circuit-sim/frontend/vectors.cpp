@@ -116,6 +116,28 @@ void const_plot_init() {
   cp_addkword(CT_PLOT, "const");
 }
 
+// Makes TO the current plot; the live vector keyword class follows it (each plot keeps
+// its own tree while another plot is current).
+static void make_current(plot* to) {
+  if (!to || to == plot_cur) return;
+  KeywordNode* old = cp_kwclass_swap(CT_VECTOR, to->pl_ccom);
+  to->pl_ccom = nullptr;
+  if (plot_cur)
+    plot_cur->pl_ccom = old;
+  else
+    kw_tree_free(old);
+  plot_cur = to;
+}
+
+static void add_own_keyword(plot* pl, const char* word) {
+  if (cp_no_completion || !word || !*word) return;
+  if (pl == plot_cur) {
+    cp_addkword(CT_VECTOR, word);
+    return;
+  }
+  if (KeywordNode* n = clookup(word, &pl->pl_ccom, true)) n->invalid = false;
+}
+
 dvec* dvec_create(char* name, int type, short flags, int length, void* storage) {
   auto* v = static_cast<dvec*>(tmalloc(sizeof(dvec)));
   v->v_name = name;
@@ -509,6 +531,7 @@ plot* plot_create(const char* name) {
     plot_count++;
   }
   cp_addkword(CT_PLOT, pl->pl_typename);
+  add_own_keyword(pl, "all");
   return pl;
 }
 
@@ -536,6 +559,8 @@ void plot_load_add(plot* pl) {
   }
   plot_push(pl);
   cp_addkword(CT_PLOT, pl->pl_typename);
+  add_own_keyword(pl, "all");
+  for (dvec* v = pl->pl_dvecs; v; v = v->v_next) add_own_keyword(pl, v->v_name);
   plot_set_current(pl->pl_typename);
 }
 
@@ -554,12 +579,12 @@ void plot_set_current(const char* name) {
     pl->pl_name = copy_string("unknown");
     pl->pl_date = copy_string(date_string());
     plot_push(pl);
-    plot_cur = pl;
+    make_current(pl);
     return;
   }
   if (strcasecmp(name, "previous") == 0) {
     if (plot_cur->pl_next)
-      plot_cur = plot_cur->pl_next;
+      make_current(plot_cur->pl_next);
     else
       err_printf("Warning: No previous plot is available. Plot remains unchanged (%s).\n", plot_cur->pl_typename);
     return;
@@ -568,12 +593,12 @@ void plot_set_current(const char* name) {
     plot* before = nullptr;
     for (plot* p = plot_list; p && p != plot_cur; p = p->pl_next) before = p;
     if (before)
-      plot_cur = before;
+      make_current(before);
     else
       err_printf("Warning: No next plot is available. Plot remains unchanged (%s).\n", plot_cur->pl_typename);
     return;
   }
-  if (plot* p = plot_find(name)) plot_cur = p;
+  if (plot* p = plot_find(name)) make_current(p);
 }
 
 void plot_free_record(plot* pl) {
@@ -607,7 +632,10 @@ void killplot(plot* pl) {
   plot* newer = nullptr;
   for (plot* p = plot_list; p && p != pl; p = p->pl_next) newer = p;
   *pp = pl->pl_next;
-  if (plot_cur == pl) plot_cur = was_head ? pl->pl_next : newer;
+  if (plot_cur == pl) {
+    plot* next_cur = was_head ? pl->pl_next : newer;
+    make_current(next_cur);  // the killed plot's live tree moves into its record and dies with it
+  }
   if (pl->pl_env) {
     printf("va: killplot should tfree pl->pl_env=(%p)\n", static_cast<void*>(pl->pl_env));
     fflush(stdout);

@@ -193,3 +193,36 @@ TEST(OptionCards, ExtractedInReverseOrderAndMade) {
 }
 
 }  // namespace
+
+#include "commands.h"
+#include "dvec.h"
+#include "frontend_main.h"
+
+namespace {
+
+std::string vector_keywords() {
+  wordlist* w = kw_tree_words(cp_keyword_classes[CT_VECTOR]);
+  char* j = wordlist_join(w);
+  std::string r = j ? j : "";
+  tfree(j);
+  wordlist_free(w);
+  return r;
+}
+
+TEST(Keywords, VectorNamesFollowTheCurrentPlot) {
+  plot* start = plot_cur;
+  plot_set_current("new");
+  plot* mine = plot_cur;
+  wordlist* w = cp_split_line("kwtest = 1");
+  com_let(w);
+  wordlist_free(w);
+  EXPECT_EQ(vector_keywords(), "all kwtest");
+  plot_set_current("previous");
+  EXPECT_EQ(vector_keywords().find("kwtest"), std::string::npos);
+  plot_set_current(mine->pl_typename);
+  EXPECT_EQ(vector_keywords(), "all kwtest");
+  killplot(mine);
+  EXPECT_EQ(plot_cur, start);
+}
+
+}  // namespace
