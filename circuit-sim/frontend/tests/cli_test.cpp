@@ -85,6 +85,15 @@ TEST(Corvane, PipedCommands) {
   EXPECT_EQ(dir.read("redirect.txt"), "a = 5.000000e+00\nb = 1.000000e+01\n");
 }
 
+// The everyday commands typed through a pipe.
+TEST(Corvane, PipedBasics) {
+  testkit::TempDir dir;
+  std::string input = testkit::read_file(kData + "basics.txt");
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), input);
+  EXPECT_EQ(r.status, 0);
+  expect_golden(transcript(r, dir), "basics.out");
+}
+
 // The start-up script in the deck's folder is read unless -n is given.
 TEST(Corvane, SpiceinitInDeckFolder) {
   testkit::TempDir dir;
