@@ -94,6 +94,17 @@ TEST(Corvane, PipedBasics) {
   expect_golden(transcript(r, dir), "basics.out");
 }
 
+// With unixcom set an unknown word runs as a system command; shell sets shellstatus.
+TEST(Corvane, SystemCommands) {
+  testkit::TempDir dir;
+  std::string input = "set unixcom\ntrue\nfalse\nshell exit 3\necho status $shellstatus\nrehash\n";
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), input);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.find("true: no such command"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("false: no such command available in corvane\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("status 768\n"), std::string::npos) << r.out;
+}
+
 // The start-up script in the deck's folder is read unless -n is given.
 TEST(Corvane, SpiceinitInDeckFolder) {
   testkit::TempDir dir;
