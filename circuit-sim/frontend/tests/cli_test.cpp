@@ -102,7 +102,7 @@ TEST(Corvane, SystemCommands) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("true: no such command"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("false: no such command available in corvane\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("status 768\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("status 3\n"), std::string::npos) << r.out;
 }
 
 // The start-up script in the deck's folder is read unless -n is given.
