@@ -1,0 +1,237 @@
+// End to end with the real device models: the analyses on circuits of real resistors,
+// capacitors and sources, built through the engine's operations with parameters by keyword.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "devkit.h"
+
+namespace {
+
+struct Plot {
+  std::string name;
+  std::vector<std::string> names;
+  bool complexData = false;
+  std::vector<double> ref;
+  std::vector<std::vector<std::complex<double>>> rows;
+  std::complex<double> at(const std::string& n, size_t i) const {
+    for (size_t c = 0; c < names.size(); c++)
+      if (names[c] == n && i < rows.size()) return rows[i][c];
+    return {NAN, NAN};
+  }
+};
+std::deque<Plot> plots;
+std::deque<std::string> uids;
+
+int makeUid(CKTcircuit*, IFuid* out, IFuid owner, IFuid n, int, CKTnodeEntry** node) {
+  uids.push_back(owner ? std::string(owner) + "#" + n : std::string(n));
+  *out = uids.back().data();
+  if (node) *node = nullptr;
+  return OK;
+}
+int releaseUid(CKTcircuit*, IFuid, int) { return OK; }
+int noPause() { return 0; }
+double clock0() { return 0; }
+int error(int, const char*, IFuid*) { return 0; }
+int reportf(int, const char*, ...) { return 0; }
+int pOpen(CKTcircuit*, JOB*, IFuid name, IFuid, int, int count, IFuid* names, int type, void** out) {
+  plots.emplace_back();
+  plots.back().name = name ? name : "";
+  for (int i = 0; i < count; i++) plots.back().names.push_back(names[i]);
+  plots.back().complexData = type == IF_COMPLEX;
+  *out = &plots.back();
+  return OK;
+}
+int pData(void* plot, IFvalue* ref, IFvalue* v) {
+  Plot* p = static_cast<Plot*>(plot);
+  p->ref.push_back(ref ? ref->rValue : 0);
+  std::vector<std::complex<double>> row;
+  for (int i = 0; i < v->v.numValue; i++)
+    row.emplace_back(p->complexData ? std::complex<double>(v->v.vec.cVec[i].real, v->v.vec.cVec[i].imag)
+                                    : std::complex<double>(v->v.vec.rVec[i], 0));
+  p->rows.push_back(row);
+  return OK;
+}
+int pClose(void*) { return OK; }
+int wRef(void*, IFvalue*, void**) { return OK; }
+int wData(void*, int, IFvalue*, void*) { return OK; }
+int domain(void*, IFuid, int, IFvalue*) { return OK; }
+int endDomain(void*) { return OK; }
+int attribute(void*, IFuid, int, IFvalue*) { return OK; }
+IFfrontEnd frontEnd = {makeUid, releaseUid, noPause, clock0, error, reportf, pOpen, pData,
+                       pOpen,   wRef,       wData,   pClose, pClose, domain, endDomain, attribute};
+
+// A run of one job on a circuit, with its own task.
+class JobRun {
+ public:
+  JobRun(devkit::Circuit& c, int kind) : c_(c) {
+    devkit::install();
+    static bool registered = false;
+    if (!registered) registered = ANALregisterAll() == OK;
+    SPfrontEnd = &frontEnd;
+    plots.clear();
+    CKTnewTask(c.ckt(), &task_, c.uid("e2e"), nullptr);
+    CKTnewAnal(c.ckt(), kind, c.uid("job"), &job_, task_);
+  }
+  ~JobRun() { CKTdelTask(c_.ckt(), task_); }
+  JobRun(const JobRun&) = delete;
+  JobRun& operator=(const JobRun&) = delete;
+  void real(int id, double v) {
+    IFvalue val;
+    val.rValue = v;
+    EXPECT_EQ(CKTsetAnalPm(c_.ckt(), job_, id, &val, nullptr), 0);
+  }
+  void integer(int id, int v) {
+    IFvalue val;
+    val.iValue = v;
+    EXPECT_EQ(CKTsetAnalPm(c_.ckt(), job_, id, &val, nullptr), 0);
+  }
+  void node(int id, const std::string& n) {
+    IFvalue val;
+    val.nValue = CKTnum2nod(c_.ckt(), c_.node(n));
+    EXPECT_EQ(CKTsetAnalPm(c_.ckt(), job_, id, &val, nullptr), 0);
+  }
+  void uid(int id, const std::string& n) {
+    IFvalue val;
+    val.uValue = c_.uid(n);
+    EXPECT_EQ(CKTsetAnalPm(c_.ckt(), job_, id, &val, nullptr), 0);
+  }
+  int go() {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int err = CKTrunTask(c_.ckt(), 1, task_);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return err;
+  }
+
+ private:
+  devkit::Circuit& c_;
+  TSKtask* task_ = nullptr;
+  JOB* job_ = nullptr;
+};
+
+void rcLowPass(devkit::Circuit& c, bool acSource) {
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 1.0);
+  if (acSource) c.set(v, "acmag", 1.0);
+  c.set(c.add("Resistor", "r1", {"in", "out"}), "resistance", 1000);
+  c.set(c.add("Capacitor", "c1", {"out", "0"}), "capacitance", 1e-6);
+}
+
+TEST(RealDevices, OperatingPointOfADivider) {
+  devkit::Circuit c;
+  c.set(c.add("Vsource", "v1", {"in", "0"}), "dc", 9.0);
+  c.set(c.add("Resistor", "r1", {"in", "out"}), "resistance", 2000);
+  c.set(c.add("Resistor", "r2", {"out", "0"}), "resistance", 1000);
+  JobRun run(c, ANAL_OP);
+  ASSERT_EQ(run.go(), 0);
+  ASSERT_EQ(plots.size(), 1u);
+  EXPECT_NEAR(plots[0].at("out", 0).real(), 3.0, 1e-9);
+}
+
+TEST(RealDevices, RcLowPassCorner) {
+  devkit::Circuit c;
+  rcLowPass(c, true);
+  JobRun run(c, ANAL_AC);
+  double fc = 1 / (2 * M_PI * 1e-3);
+  run.integer(SWEEP_LIN, 1);
+  run.real(4, fc);
+  run.real(5, fc);
+  run.integer(6, 1);
+  ASSERT_EQ(run.go(), 0);
+  ASSERT_EQ(plots.size(), 1u);
+  std::complex<double> h = plots[0].at("out", 0);
+  EXPECT_NEAR(20 * std::log10(std::abs(h)), -3.0103, 1e-3);
+  EXPECT_NEAR(std::arg(h) * 180 / M_PI, -45.0, 1e-6);
+}
+
+TEST(RealDevices, RcChargingWithUic) {
+  devkit::Circuit c;
+  rcLowPass(c, false);
+  JobRun run(c, ANAL_TRAN);
+  run.real(2, 3e-3);
+  run.real(3, 2e-5);
+  run.integer(5, 1);
+  ASSERT_EQ(run.go(), 0);
+  const Plot& p = plots.back();
+  ASSERT_GT(p.rows.size(), 10u);
+  for (size_t i = 0; i < p.rows.size(); i++)
+    EXPECT_NEAR(p.at("out", i).real(), 1 - std::exp(-p.ref[i] / 1e-3), 2e-3) << "t = " << p.ref[i];
+}
+
+TEST(RealDevices, TransferFunctionOfADivider) {
+  devkit::Circuit c;
+  c.set(c.add("Vsource", "v1", {"in", "0"}), "dc", 1.0);
+  c.set(c.add("Resistor", "r1", {"in", "out"}), "resistance", 1000);
+  c.set(c.add("Resistor", "r2", {"out", "0"}), "resistance", 3000);
+  JobRun run(c, ANAL_TF);
+  run.node(1, "out");
+  run.node(2, "0");
+  run.uid(4, "v1");
+  ASSERT_EQ(run.go(), 0);
+  ASSERT_EQ(plots.back().rows.size(), 1u);
+  const auto& row = plots.back().rows[0];
+  EXPECT_NEAR(row[0].real(), 0.75, 1e-9);
+  EXPECT_NEAR(row[1].real(), 4000, 1e-6);
+  EXPECT_NEAR(row[2].real(), 750, 1e-6);
+}
+
+TEST(RealDevices, RcPole) {
+  devkit::Circuit c;
+  rcLowPass(c, true);
+  JobRun run(c, ANAL_PZ);
+  run.node(1, "in");
+  run.node(2, "0");
+  run.node(3, "out");
+  run.node(4, "0");
+  run.integer(5, 1);
+  run.integer(7, 1);
+  ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+  ASSERT_EQ(plots.back().rows.size(), 1u);
+  ASSERT_EQ(plots.back().names.size(), 1u);
+  EXPECT_NEAR(plots.back().rows[0][0].real(), -1000.0, 1e-3);
+}
+
+TEST(RealDevices, SParametersOfASeriesResistor) {
+  devkit::Circuit c;
+  GENinstance* p1 = c.add("Vsource", "p1", {"a", "0"});
+  c.setInt(p1, "portnum", 1);
+  c.set(p1, "z0", 50);
+  GENinstance* p2 = c.add("Vsource", "p2", {"b", "0"});
+  c.setInt(p2, "portnum", 2);
+  c.set(p2, "z0", 50);
+  c.set(c.add("Resistor", "r1", {"a", "b"}), "resistance", 50);
+  JobRun run(c, ANAL_SP);
+  run.integer(SWEEP_LIN, 1);
+  run.real(4, 1e6);
+  run.real(5, 1e6);
+  run.integer(6, 1);
+  ASSERT_EQ(run.go(), 0);
+  const Plot& p = plots.back();
+  ASSERT_EQ(p.rows.size(), 1u);
+  EXPECT_NEAR(std::abs(p.at("S_1_1", 0) - 1.0 / 3), 0, 1e-9);
+  EXPECT_NEAR(std::abs(p.at("S_2_1", 0) - 2.0 / 3), 0, 1e-9);
+}
+
+TEST(RealDevices, SensitivityOfADividerToItsResistors) {
+  devkit::Circuit c;
+  c.set(c.add("Vsource", "v1", {"in", "0"}), "dc", 10.0);
+  c.set(c.add("Resistor", "r1", {"in", "out"}), "resistance", 1000);
+  c.set(c.add("Resistor", "r2", {"out", "0"}), "resistance", 3000);
+  JobRun run(c, ANAL_SENS);
+  run.node(2, "out");
+  ASSERT_EQ(run.go(), 0);
+  const Plot& p = plots.back();
+  ASSERT_EQ(p.rows.size(), 1u);
+  EXPECT_NEAR(p.at("r1", 0).real(), -10.0 * 3000 / 16e6, 1e-5 * 1.875e-3);
+  EXPECT_NEAR(p.at("r2", 0).real(), 10.0 * 1000 / 16e6, 1e-5 * 6.25e-4);
+}
+
+}  // namespace
