@@ -11,6 +11,7 @@
 
 #include "control.h"
 #include "ftstate.h"
+#include "ifsim.h"
 #include "streams.h"
 
 namespace {
@@ -60,6 +61,8 @@ void cp_recover() {
   cp_prompting = true;
   cp_clear_blocks(true);
 }
+
+void report_sim_error(int code, const char* what) { err_printf("%s: %s\n", what, errorCodeText(code)); }
 
 void report_internal(const char* text) { fprintf(stderr, "ERROR: (internal)  %s\n", text); }
 void report_external(const char* text) { fprintf(stderr, "ERROR: (external)  %s\n", text); }

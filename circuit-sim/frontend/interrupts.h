@@ -5,6 +5,8 @@
 [[noreturn]] void terminate_program(int status);
 // Recovery after an interrupt: prompting on again and every control block cleared.
 void cp_recover();
+// "WHAT: <the engine's text for CODE>" on the error stream.
+void report_sim_error(int code, const char* what);
 void report_internal(const char* text);
 void report_external(const char* text);
 void report_fpe(const char* what);

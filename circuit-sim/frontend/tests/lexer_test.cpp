@@ -226,3 +226,25 @@ TEST(Keywords, VectorNamesFollowTheCurrentPlot) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include "interrupts.h"
+#include "streams.h"
+
+namespace {
+
+TEST(Reports, SimulatorErrorNamesWhatFailed) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  FILE* saved = cp_cur_err;
+  cp_cur_err = f;
+  report_sim_error(1111 + 100000, "setup");
+  cp_cur_err = saved;
+  fclose(f);
+  EXPECT_EQ(std::string(buf), "setup: Unknown error code\n");
+  free(buf);
+}
+
+}  // namespace
