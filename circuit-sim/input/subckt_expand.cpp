@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -691,6 +692,38 @@ card* expand_level(card* deck) {
       return nullptr;
     }
     d.body = b;
+  }
+  // A definition that instantiates itself, directly or through others of this level, would
+  // grow the deck on every pass (exponentially with two such calls): refuse it at once.
+  {
+    std::unordered_map<std::string, size_t> by_name;
+    for (size_t i = 0; i < defs.size(); ++i) by_name.emplace(defs[i].name, i);
+    std::vector<std::vector<size_t>> calls(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i)
+      for (card* c = defs[i].body; c; c = c->next)
+        if (ciprefix(g_ctx->invoke.c_str(), c->line)) {
+          auto it = by_name.find(last_word(c->line));
+          if (it != by_name.end()) calls[i].push_back(it->second);
+        }
+    std::vector<int> state(defs.size(), 0);  // 0 new, 1 on the path, 2 done
+    bool cycle = false;
+    std::function<void(size_t)> visit = [&](size_t i) {
+      state[i] = 1;
+      for (size_t j : calls[i]) {
+        if (state[j] == 1) cycle = true;
+        else if (state[j] == 0) visit(j);
+        if (cycle) return;
+      }
+      state[i] = 2;
+    };
+    for (size_t i = 0; i < defs.size() && !cycle; ++i)
+      if (state[i] == 0) visit(i);
+    if (cycle) {
+      fe_err("Error: infinite subckt recursion\n");
+      card_free_list(deck);
+      cleanup();
+      return nullptr;
+    }
   }
   // 3. scale
   std::string sv;

@@ -194,6 +194,7 @@ const expand_case kExpandCases[] = {
     {"negparam.cir", 1, {}, {"Error: unknown subckt: x1 in 0 res -1"}},
     {"nested.cir", 0, {"r.xa.r.x1.r1 in xa.mid   6.000000000000000e+00   ", "r.xb.r.x1.r1 in xb.mid   1.000000000000000e+01   ",
                        "r.xb.r2 xb.mid 0   5.000000000000000e+00   ", "       ---> xb.g = 5"}, {}},
+    {"recursive.cir", 1, {}, {"Error: infinite subckt recursion\n"}},
     {"parens.cir", 0, {"r.x1.r1 a b   1.000000000000000e+03   ", "r.x2.r1 a x2.n 2k"}, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Decks, Expand, ::testing::ValuesIn(kExpandCases));
