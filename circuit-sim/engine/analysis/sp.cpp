@@ -2,6 +2,7 @@
 // incident and reflected waves at every port give the scattering matrix S, from which the
 // admittance and impedance matrices follow.
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "enghooks.h"
 #include "frontend.h"
 #include "niter.h"
+#include "spnoise.h"
 
 namespace {
 
@@ -134,10 +136,6 @@ int SPan(CKTcircuit* ckt, int restart) {
     setPendingErrorText("Only one RF Port is found, we need at least two!");
     return E_NODEV;
   }
-  if (job->SPdonoise) {
-    ENGprintf(stderr, "\nError: S-parameter noise is not available\n");
-    return E_UNSUPP;
-  }
   double freq;
   if (job->SPsaveFreq == 0 || restart) {
     if (job->SPnumberSteps <= 0) job->SPnumberSteps = 1;
@@ -165,7 +163,9 @@ int SPan(CKTcircuit* ckt, int restart) {
     if (err) return err;
     std::vector<IFuid> all(names, names + count);
     tfree(names);
-    for (const char* m : {"S", "Y", "Z"})
+    std::vector<const char*> mats = {"S", "Y", "Z"};
+    if (job->SPdonoise) mats.push_back("Cy");
+    for (const char* m : mats)
       for (int i = 1; i <= n; i++)
         for (int j = 1; j <= n; j++) {
           char* text = tprintf("%s_%d_%d", m, i, j);
@@ -174,6 +174,12 @@ int SPan(CKTcircuit* ckt, int restart) {
           tfree(text);
           all.push_back(uid);
         }
+    if (job->SPdonoise && n == 2)
+      for (const char* figure : {"NF", "SOpt", "NFmin", "Rn"}) {
+        IFuid uid = nullptr;
+        fe->IFmakeUid(ckt, &uid, nullptr, const_cast<char*>(figure), UID_OTHER, nullptr);
+        all.push_back(uid);
+      }
     IFuid freqUid = nullptr;
     fe->IFmakeUid(ckt, &freqUid, nullptr, const_cast<char*>("frequency"), UID_OTHER, nullptr);
     err = fe->OUTpOpen(ckt, &job->head, job->head.JOBname, freqUid, IF_REAL, static_cast<int>(all.size()), all.data(),
@@ -208,16 +214,71 @@ int SPan(CKTcircuit* ckt, int restart) {
     G[p][p] = 2 * ports[p].ki;
     F[p][p] = 1 / (2 * ports[p].ki);
   }
+  // Port noise: the devices' noise operations see a noise job of this sweep and add their
+  // sources into the port correlation matrix.
+  NOISEjob noiseJob{};
+  Ndata noise{};
+  SPnoiseContext ctx;
+  auto deviceNoise = [&](int operation) {
+    JOB* saved = ckt->CKTactiveJob;
+    ckt->CKTactiveJob = &noiseJob.head;
+    double total = 0;
+    int e = OK;
+    for (int kind = 0; kind < CKTkinds(ckt) && !e; kind++) {
+      SPICEdev* d = DEVices[kind];
+      if (d && d->DEVnoise && ckt->CKTmodelHeads[kind]) e = d->DEVnoise(N_DENS, operation, ckt->CKTmodelHeads[kind], ckt, &noise, &total);
+    }
+    ckt->CKTactiveJob = saved;
+    return e;
+  };
+  auto closeNoise = [&]() {
+    if (!job->SPdonoise) return;
+    deviceNoise(N_CLOSE);
+    tfree(noise.namelist);
+    tfree(noise.outpVector);
+    tfree(noise.squaredFlags);
+    noise.namelist = nullptr;
+    noise.outpVector = nullptr;
+    noise.squaredFlags = nullptr;
+  };
+  if (job->SPdonoise) {
+    noiseJob.head.JOBtype = ANAL_NOISE;
+    noiseJob.head.JOBname = job->head.JOBname;
+    noiseJob.NstartFreq = job->SPstartFreq;
+    noiseJob.NstopFreq = job->SPstopFreq;
+    noiseJob.NfreqDelta = job->SPfreqDelta;
+    noiseJob.NstpType = job->SPstepType;
+    noiseJob.NnumSteps = job->SPnumberSteps;
+    noiseJob.NStpsSm = 1;
+    noise.lstFreq = job->SPstartFreq - 1;
+    noise.freq = freq;
+    noise.squared = true;
+    int err = deviceNoise(N_OPEN);
+    if (err) {
+      closeNoise();
+      ACbindReal(ckt);
+      return err;
+    }
+    noise.outpVector = TMALLOC(double, noise.numPlots + 1);
+    ctx.ports = n;
+    ctx.size = size;
+    ctx.adjoint.assign(static_cast<size_t>(n) * size, 0.0);
+    ctx.Y.assign(static_cast<size_t>(n) * n, 0.0);
+    ctx.Cy.assign(static_cast<size_t>(n) * n, 0.0);
+    for (int p = 0; p < n; p++) ctx.z0.push_back(ports[p].z0);
+  }
   std::vector<IFcomplex> out;
   while (freq <= job->SPstopFreq + tol) {
     if (fe->IFpause()) {
       job->SPsaveFreq = freq;
+      closeNoise();
       return E_PAUSE;
     }
     ckt->CKTangularFreq = 6.283185307179586 * freq;
     ckt->CKTmodeWord = MODESP | uic;
     int err = NIacFactor(ckt);
     if (err) {
+      closeNoise();
       ACbindReal(ckt);
       return err;
     }
@@ -231,6 +292,7 @@ int SPan(CKTcircuit* ckt, int restart) {
       ckt->CKTrhs[ports[j].branch] += 1.0;
       err = NIacSolve(ckt);
       if (err) {
+        closeNoise();
         ckt->CKTactiveAnalysis = 4;
         ACaddStats(ckt, t0);
         return err;
@@ -248,17 +310,83 @@ int SPan(CKTcircuit* ckt, int restart) {
     CM SZ0 = add(mul(S, Z0), Z0, 1);
     CM Zm = mul(mul(mul(F, inverse(add(I, S, -1))), SZ0), G);
     CM Ym = mul(mul(mul(F, inverse(SZ0)), add(I, S, -1)), G);
+    double nf = 0, nfMin = 0, rn = 0;
+    cplx sOpt = 0;
+    if (job->SPdonoise) {
+      noise.freq = freq;
+      noise.delFreq = noise.freq - noise.lstFreq;
+      noise.lnFreq = std::log(std::max(noise.freq, 1e-38));
+      noise.lnLastFreq = std::log(std::max(noise.lstFreq, 1e-38));
+      noise.delLnFreq = noise.lnFreq - noise.lnLastFreq;
+      noise.outNumber = 0;
+      noise.prtSummary = 1;
+      std::fill(ctx.Cy.begin(), ctx.Cy.end(), 0.0);
+      for (int i = 0; i < n; i++)
+        for (int k = 0; k < n; k++) ctx.Y[i * n + k] = Ym[i][k];
+      for (int j = 0; j < n; j++) {
+        job->SPcurrentPort = j + 1;
+        for (int i = 0; i < size; i++) ckt->CKTrhs[i] = ckt->CKTirhs[i] = 0;
+        ckt->CKTrhs[ports[j].pos] += 1;
+        ckt->CKTrhs[ports[j].neg] -= 1;
+        ckt->CKTrhs[0] = 0;
+        err = SMPsolveComplexTransposed(ckt->CKTsolver, ckt->CKTrhs, ckt->CKTirhs, ckt->CKTrhsSpare, ckt->CKTirhsSpare);
+        if (err) {
+          closeNoise();
+          ACaddStats(ckt, t0);
+          return err;
+        }
+        ckt->CKTrhs[0] = ckt->CKTirhs[0] = 0;
+        for (int i = 0; i < size; i++) ctx.adjoint[static_cast<size_t>(j) * size + i] = cplx(ckt->CKTrhs[i], ckt->CKTirhs[i]);
+      }
+      job->SPcurrentPort = 0;
+      SPnoiseActive = &ctx;
+      err = deviceNoise(N_CALC);
+      SPnoiseActive = nullptr;
+      if (err) {
+        closeNoise();
+        ACaddStats(ckt, t0);
+        return err;
+      }
+      if (n == 2) {
+        // Two-port noise figures from the correlation matrix in units of 4kT.
+        double fourKT = 4 * CONSTboltz * ckt->CKTcircTemp;
+        cplx cn11 = ctx.Cy[0] / fourKT, cn12 = ctx.Cy[1] / fourKT, cn22 = ctx.Cy[3] / fourKT;
+        cplx y11 = Ym[0][0], y21 = Ym[1][0];
+        rn = cn22.real() / std::norm(y21);
+        if (std::fabs(rn) < 1e-30) rn = 1e-30;
+        if (std::fabs(cn22.real()) < 1e-30 && std::fabs(cn22.imag()) < 1e-30) cn22 = cplx(1e-30, cn22.imag());
+        cplx r = cn12 / cn22;
+        cplx ycor = y11 - r * y21;
+        double gopt = std::sqrt((cn11.real() - std::norm(r * y21) * rn) / rn + ycor.real() * ycor.real());
+        cplx yopt(gopt, -ycor.imag());
+        double y0 = 1 / ports[0].z0;
+        sOpt = (y0 - yopt) / (y0 + yopt);
+        nfMin = 10 * std::log10(2 * rn * (ycor.real() + gopt) + 1);
+        nf = 10 * std::log10(rn / y0 * std::norm(y0 - yopt) + 2 * rn * (ycor.real() + gopt) + 1);
+      }
+      noise.lstFreq = freq;
+    }
     out.clear();
     for (int e = 1; e < eqs; e++) out.push_back({ckt->CKTrhsOld[e], ckt->CKTirhsOld[e]});
     for (const CM* m : {&S, &Ym, &Zm})
       for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) out.push_back({(*m)[i][j].real(), (*m)[i][j].imag()});
+    if (job->SPdonoise) {
+      for (const cplx& c : ctx.Cy) out.push_back({c.real(), c.imag()});
+      if (n == 2) {
+        out.push_back({nf, 0});
+        out.push_back({sOpt.real(), sOpt.imag()});
+        out.push_back({nfMin, 0});
+        out.push_back({rn, 0});
+      }
+    }
     IFvalue ref, values;
     ref.rValue = freq;
     values.v.numValue = static_cast<int>(out.size());
     values.v.vec.cVec = out.data();
     err = fe->OUTpData(spPlot, &ref, &values);
     if (err) {
+      closeNoise();
       ACaddStats(ckt, t0);
       return err;
     }
@@ -270,6 +398,7 @@ int SPan(CKTcircuit* ckt, int restart) {
       freq *= job->SPfreqDelta;
     }
   }
+  closeNoise();
   fe->OUTpClose(spPlot);
   spPlot = nullptr;
   ckt->CKTactiveAnalysis = 0;

@@ -68,6 +68,37 @@ TEST(Sp, ShuntResistorImpedance) {
   for (const char* z : {"Z_1_1", "Z_1_2", "Z_2_1", "Z_2_2"}) EXPECT_NEAR(std::abs(p->at(z, 0) - 25.0), 0.0, 1e-9) << z;
 }
 
+TEST(Sp, NoiseOfASeriesResistor) {
+  auto& rec = start();
+  harness::enableResistorNoise();
+  kit::Circuit c;
+  const double r = 50;
+  harness::port(c, "p1", "a", "0", 1, 50);
+  harness::port(c, "p2", "b", "0", 2, 50);
+  c.resistor("r1", "a", "b", r);
+  JOB* j = spJob(c, SWEEP_LIN, 1e6, 1e6, 1);
+  ASSERT_EQ(harness::setInt(c, j, 7, 1), 0);
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(err, 0) << rec.reports;
+  harness::Plot* p = rec.find("sp1");
+  ASSERT_EQ(p->rows.size(), 1u);
+  size_t equations = c.ckt()->CKTnextEqNumber - 1;
+  EXPECT_EQ(p->names.size(), equations + 4 * 4 + 4);
+  EXPECT_EQ(p->names.back(), "Rn");
+  // A passive network's correlation matrix is 4kT Re(Y).
+  double g = 4 * CONSTboltz * 300.15 / r;
+  EXPECT_NEAR(std::abs(p->at("Cy_1_1", 0) - g), 0.0, 1e-9 * g);
+  EXPECT_NEAR(std::abs(p->at("Cy_1_2", 0) + g), 0.0, 1e-9 * g);
+  EXPECT_NEAR(std::abs(p->at("Cy_2_2", 0) - g), 0.0, 1e-9 * g);
+  // A series resistor after a 50-ohm source: F = 1 + R/50.
+  EXPECT_NEAR(p->at("NF", 0).real(), 10 * std::log10(1 + r / 50), 1e-9);
+  EXPECT_NEAR(p->at("NFmin", 0).real(), 0.0, 1e-9);
+  EXPECT_NEAR(p->at("Rn", 0).real(), r, 1e-6);
+  EXPECT_NEAR(std::abs(p->at("SOpt", 0) - 1.0), 0.0, 1e-9);
+}
+
 TEST(Sp, FewerThanTwoPortsIsAnErrorNotTheEndOfTheProgram) {
   auto& rec = start();
   for (int ports = 0; ports < 2; ports++) {
