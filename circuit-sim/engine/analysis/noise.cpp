@@ -208,6 +208,8 @@ int NOISEan(CKTcircuit* ckt, int restart) {
   }
   double tol = ACsweepTolerance(ckt, job->NstpType, job->NfreqDelta, job->NstopFreq);
   data->lstFreq = freq;
+  int inBranch = voltageIn ? CKTfindBranch(ckt, in->GENname) : 0;
+  int inPos = ANALnode(in, 1), inNeg = ANALnode(in, 2);
   int outPos = job->output ? job->output->number : 0;
   int outNeg = job->outputRef ? job->outputRef->number : 0;
   while (freq <= job->NstopFreq + tol) {
@@ -220,7 +222,18 @@ int NOISEan(CKTcircuit* ckt, int restart) {
     data->freq = freq;
     ckt->CKTmodeWord = uic | MODEAC | MODEACNOISE;
     ckt->CKTangularFreq = 6.283185307179586 * freq;
-    NIacIterate(ckt);
+    // The sources load no excitation in noise mode: the input source is driven here with
+    // 1 + j0, every other source stays quiet.
+    if (NIacFactor(ckt) == OK) {
+      if (voltageIn) {
+        ckt->CKTrhs[inBranch] += 1.0;
+      } else {
+        ckt->CKTrhs[inPos] -= 1.0;
+        ckt->CKTrhs[inNeg] += 1.0;
+      }
+      ckt->CKTrhs[0] = 0;
+      NIacSolve(ckt);
+    }
     double hr = ckt->CKTrhsOld[outPos] - ckt->CKTrhsOld[outNeg];
     double hi = ckt->CKTirhsOld[outPos] - ckt->CKTirhsOld[outNeg];
     data->GainSqInv = 1.0 / std::max(hr * hr + hi * hi, 1e-20);

@@ -356,6 +356,24 @@ int portBranch(CKTcircuit*, GENmodel* models, IFuid name) {
 SPICEdev portDev;
 SPICEdev* getPort() { return &portDev; }
 
+// The kit sources load their AC value in every small-signal mode; the real sources stay
+// quiet in noise and S-parameter mode, where the analysis drives its input itself.
+int (*kitIsrcAc)(GENmodel*, CKTcircuit*) = nullptr;
+int (*kitVsrcAc)(GENmodel*, CKTcircuit*) = nullptr;
+bool quietMode(CKTcircuit* ckt) { return (ckt->CKTmodeWord & (MODEACNOISE | MODESP)) != 0; }
+int isrcAc(GENmodel* models, CKTcircuit* ckt) { return quietMode(ckt) ? OK : kitIsrcAc(models, ckt); }
+int vsrcAc(GENmodel* models, CKTcircuit* ckt) {
+  int err = kitVsrcAc(models, ckt);
+  if (!quietMode(ckt)) return err;
+  forInstances(models, [&](GENinstance* g) {
+    IFvalue v;
+    v.rValue = 0;
+    DEVices[DEVKIND_Vsource]->DEVask(ckt, g, kit::P_AC, &v, nullptr);
+    ckt->CKTrhs[CKTfindBranch(ckt, g->GENname)] -= v.rValue;
+  });
+  return err;
+}
+
 }  // namespace
 
 GENinstance* port(kit::Circuit& c, const std::string& n, const std::string& a, const std::string& b, int number,
@@ -458,6 +476,10 @@ Recorder& start() {
     portDev.DEVinstSize = &portSize;
     portDev.DEVmodSize = &rawModSize;
     DEVregisterBuiltin("MES", getPort);
+    kitIsrcAc = DEVices[DEVKIND_Isource]->DEVacLoad;
+    kitVsrcAc = DEVices[DEVKIND_Vsource]->DEVacLoad;
+    DEVices[DEVKIND_Isource]->DEVacLoad = isrcAc;
+    DEVices[DEVKIND_Vsource]->DEVacLoad = vsrcAc;
     ANALregisterAll();
   }
   SPfrontEnd = &frontEnd;

@@ -120,6 +120,26 @@ TEST(Noise, LoneResistorGivesFourKTR) {
   EXPECT_NEAR(total->at("onoise_total", 0).real(), std::sqrt(fourKT * kR * 999), 1e-12);
 }
 
+TEST(Noise, OnlyTheInputSourceDrivesTheGain) {
+  auto& rec = start();
+  harness::enableResistorNoise();
+  kit::Circuit c;
+  c.vsource("vin", "in", "0", 0.0, 1.0);
+  c.resistor("r1", "in", "out", kR);
+  c.resistor("r2", "out", "0", kR);
+  c.isource("iquiet", "0", "out", 0.0, 5.0);  // an AC value of its own, not the input
+  noiseJob(c, SWEEP_LIN, 1000, 1000, 1, "vin");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(harness::run(c), 0) << rec.reports;
+  testing::internal::GetCapturedStdout();
+  harness::Plot* p = rec.find("Noise Spectral Density Curves");
+  ASSERT_EQ(p->rows.size(), 1u);
+  double fourKT = 4 * CONSTboltz * 300.15;
+  // Output: the two resistors in parallel; input-referred through the gain of 1/2.
+  EXPECT_NEAR(p->at("onoise_spectrum", 0).real(), std::sqrt(fourKT * kR / 2), 1e-15);
+  EXPECT_NEAR(p->at("inoise_spectrum", 0).real(), std::sqrt(fourKT * kR * 2), 1e-15);
+}
+
 TEST(Noise, SingleFrequencyHasNoIntegratedPlot) {
   auto& rec = start();
   harness::enableResistorNoise();
