@@ -33,19 +33,22 @@ Circuit::~Circuit() {
 }
 
 IFuid Circuit::uid(const std::string& s) {
-  for (auto& n : names_)
-    if (s == n.get()) return n.get();
+  auto found = index_.find(s);
+  if (found != index_.end()) return found->second;
   auto p = std::make_unique<char[]>(s.size() + 1);
   memcpy(p.get(), s.c_str(), s.size() + 1);
   names_.push_back(std::move(p));
+  index_[s] = names_.back().get();
   return names_.back().get();
 }
 
 int Circuit::node(const std::string& name) {
   if (name == "0") return 0;
+  auto found = nodes_.find(name);
+  if (found != nodes_.end()) return found->second->number;
   CKTnodeEntry* n = nullptr;
-  if (CKTfndNode(ckt_, &n, uid(name)) == OK) return n->number;
   CKTnewNode(ckt_, &n, uid(name));
+  nodes_[name] = n;
   return n->number;
 }
 
@@ -64,11 +67,7 @@ GENinstance* Circuit::add(const std::string& kind, const std::string& name, cons
   CKTcrtElt(ckt_, m, &inst, uid(name));
   for (size_t t = 0; t < nodes.size(); t++) {
     node(nodes[t]);
-    CKTnodeEntry* n = nullptr;
-    if (nodes[t] == "0")
-      n = ckt_->CKTnodeHead;
-    else
-      CKTfndNode(ckt_, &n, uid(nodes[t]));
+    CKTnodeEntry* n = nodes[t] == "0" ? ckt_->CKTnodeHead : nodes_[nodes[t]];
     CKTbindNode(ckt_, inst, static_cast<int>(t) + 1, n);
   }
   return inst;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cktdefs.h"
@@ -52,6 +53,8 @@ class Circuit {
 
  private:
   std::vector<std::unique_ptr<char[]>> names_;
+  std::unordered_map<std::string, char*> index_;
+  std::unordered_map<std::string, CKTnodeEntry*> nodes_;  // the engine's lookup is a list walk
   CKTcircuit* ckt_ = nullptr;
   TSKtask* task_ = nullptr;
   bool complexBound_ = false;
