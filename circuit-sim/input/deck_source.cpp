@@ -480,7 +480,9 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
     fe_out("\nCircuit: %s\n\n", title.c_str());
     if (newcompat.hs || newcompat.spe) scale_options(options);
     if (!fe_var_bool("nosubckt") && deck_hooks.expand_subcircuits) {
-      card* expanded = deck_hooks.expand_subcircuits(deck->next);
+      card* rest = deck->next;
+      deck->next = nullptr;  // the expansion takes the cards
+      card* expanded = deck_hooks.expand_subcircuits(rest);
       if (!expanded) {
         card_free_list(options);
         card_free_list(deck);

@@ -12,7 +12,8 @@
 #include "card.h"
 
 struct deck_services {
-  // Subcircuit expansion of the cards after the title; returns the new list or nullptr.
+  // Subcircuit expansion of the cards after the title; takes them and returns the new list, or
+  // nullptr (the cards freed).
   card* (*expand_subcircuits)(card* after_title) = nullptr;
   // POLY controlled sources into code-model instances.
   card* (*translate_poly_sources)(card* deck) = nullptr;

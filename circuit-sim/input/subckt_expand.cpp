@@ -634,6 +634,7 @@ card* expand_level(card* deck) {
     if (ciprefix(end_kw.c_str(), c->line)) {
       fe_err("Error: misplaced %s line: %s\n", end_kw.c_str(), c->line.c_str());
       fe_err("    line no. %d from file %s \n", (int)c->file_linenum, c->source_file ? c->source_file : "");
+      card_free_list(head.next);
       head.next = nullptr;
       cleanup();
       return nullptr;
@@ -653,6 +654,7 @@ card* expand_level(card* deck) {
     if (!endc) {
       fe_err("Error: no %s line.\n", end_kw.c_str());
       fe_err("    in file %s \n", c->source_file ? c->source_file : "");
+      card_free_list(head.next);
       head.next = nullptr;
       cleanup();
       return nullptr;

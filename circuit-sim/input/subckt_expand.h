@@ -8,7 +8,8 @@
 
 #include "card.h"
 
-// The whole expansion of the cards after the title; nullptr on failure (messages written).
+// The whole expansion of the cards after the title. Takes the cards: returns the flat list, or
+// nullptr on failure (messages written, the cards freed).
 card* inp_expand_subckts(card* deck);
 
 // Copies of a deck: every card (with its actual lines), or the circuit part only (without the

@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
   if (!deck) return 4;
   card* flat = inp_expand_subckts(deck->next);
   deck->next = flat;
-  if (!flat) return 1;
+  if (!flat) {
+    card_free_list(deck);
+    nupa_drop_dictionary();
+    return 1;
+  }
 
   DEVregisterBasicDevices();
   IFsimulator* sim = nullptr;
@@ -50,6 +54,22 @@ int main(int argc, char** argv) {
   inp_pass_models(ckt, deck->next, tab);
   inp_pass_devices(ckt, deck->next, tab, task);
   inp_pass_initial_conditions(ckt, deck->next, tab, task, sim->nodeParms, sim->numNodeParms);
+  // Everything the run made is released on every way out, so leak checks see only real leaks.
+  struct release {
+    card* deck;
+    IFsimulator* sim;
+    CKTcircuit* ckt;
+    TSKtask* task;
+    inp_symtab* tab;
+    ~release() {
+      sim->deleteTask(ckt, task);
+      sim->deleteCircuit(ckt);
+      inp_free_models();
+      inp_symtab_free(tab);
+      card_free_list(deck);
+      nupa_drop_dictionary();
+    }
+  } guard{deck, sim, ckt, task, tab};
   int errors = 0;
   for (card* c = deck; c; c = c->next)
     if (!c->error.empty()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compat.h"
+#include "deck_source.h"
 #include "numparam.h"
 #include "subckt_expand.h"
 #include "testkit.h"
@@ -147,6 +148,30 @@ TEST(Numparam, ListingShowsGlobalAndInstanceParameters) {
   testing::internal::CaptureStderr();
   nupa_list_symbols();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nWarning: No symbol table available for 'listing param'\n");
+}
+
+// Sourcing a deck with the library's own hooks: the expansion takes the cards, so a failed
+// expansion must not leave the caller freeing them again.
+TEST(Numparam, SourcingDecksThroughTheExpansionHook) {
+  deck_services saved = deck_hooks;
+  deck_hooks = inp_default_deck_hooks();
+  struct case_t {
+    const char* deck;
+    int status;
+  };
+  for (const case_t& c : {case_t{"unknown.cir", 1}, case_t{"hier.cir", 0}, case_t{"toofew.cir", 1}}) {
+    FILE* fp = std::fopen((kData + c.deck).c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int r = inp_source_deck(fp, false, (kData + c.deck).c_str(), false);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    std::fclose(fp);
+    EXPECT_EQ(r, c.status) << c.deck;
+  }
+  deck_hooks = saved;
+  nupa_drop_dictionary();
 }
 
 TEST(SubcktNames, InstanceNames) {
