@@ -151,3 +151,24 @@ int ANALsetValue(CKTcircuit*, GENinstance* inst, double value) {
   v.rValue = value;
   return DEVices[kind]->DEVparam(id, &v, inst, nullptr);
 }
+
+// ---- front-end services and safe-operating-area checks ------------------------------------------
+
+ANALfrontHooks ANALhook = {};
+
+void ANALsoaReset(CKTcircuit*) {
+  for (int kind = 0; kind < DEVkindCount; kind++)
+    if (DEVices[kind] && DEVices[kind]->DEVsoaCheck) DEVices[kind]->DEVsoaCheck(nullptr, nullptr);
+}
+
+int ANALsoaCheck(CKTcircuit* ckt) {
+  if (!(ckt->CKTmodeWord & (MODETRAN | MODEDC))) return OK;
+  for (int kind = 0; kind < CKTkinds(ckt); kind++) {
+    SPICEdev* d = DEVices[kind];
+    if (d && d->DEVsoaCheck && ckt->CKTmodelHeads[kind]) {
+      int err = d->DEVsoaCheck(ckt, ckt->CKTmodelHeads[kind]);
+      if (err) return err;
+    }
+  }
+  return OK;
+}

@@ -242,6 +242,28 @@ int DISTOan(CKTcircuit* ckt, int restart);
 extern bool (*DISTOsourceInput)(CKTcircuit* ckt, GENinstance* inst, int which, double* magnitude, double* phase);
 int CKTdistoEval(CKTcircuit* ckt, int mode);
 
+// ---- services of the front end -------------------------------------------------------------------------
+
+// What the analyses ask of the command interpreter and the measurement layer; an empty
+// entry means the service is not there (no stop requests, no measurements).
+struct ANALfrontHooks {
+  // The times of the `stop when time ...` requests (above 0); returns their count and a
+  // newly allocated array (freed with tfree).
+  int (*stopTimes)(double** times);
+  // The measurements of an analysis kind ("tran"): whether there are any, and whether all
+  // of them have been fulfilled.
+  bool (*hasMeasurements)(const char* analysis);
+  bool (*measurementsDone)(const char* analysis);
+  // Removes a shell variable (autostop without measurements).
+  void (*unsetVariable)(const char* name);
+};
+extern ANALfrontHooks ANALhook;
+
+// Safe-operating-area checks of the device kinds: reset every kind's warning counts, and
+// check every kind with models (in transient and DC modes).
+void ANALsoaReset(CKTcircuit* ckt);
+int ANALsoaCheck(CKTcircuit* ckt);
+
 // ---- helpers shared by the analyses -------------------------------------------------------------------
 
 // The value-bearing parameter of an instance (principal real parameter, else "dc"): its

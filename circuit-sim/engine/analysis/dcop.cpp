@@ -17,6 +17,7 @@ int DCop(CKTcircuit* ckt, int) {
                      &plot);
   tfree(names);
   if (err) return err;
+  if (ckt->CKTsoaEnabled) ANALsoaReset(ckt);
   unsigned uic = ckt->CKTmodeWord & MODEUIC;
   err = CKToperatingPoint(ckt, uic | MODEDCOP | MODEINITJCT, uic | MODEDCOP | MODEINITFLOAT, ckt->CKTopIterLimit);
   if (err) {
@@ -29,6 +30,7 @@ int DCop(CKTcircuit* ckt, int) {
   }
   int loadErr = ACsmallSignalLoad(ckt);
   CKTdumpReal(ckt, 0.0, plot);
+  if (ckt->CKTsoaEnabled) ANALsoaCheck(ckt);
   fe->OUTpClose(plot);
   return loadErr;
 }

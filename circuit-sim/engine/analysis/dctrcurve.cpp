@@ -131,6 +131,7 @@ int DCtrCurve(CKTcircuit* ckt, int restart) {
     err = fe->OUTpOpen(ckt, &job->head, job->head.JOBname, sweepUid, IF_REAL, count, names, IF_REAL, &dcPlot);
     tfree(names);
     if (err) return err;
+    if (ckt->CKTsoaEnabled) ANALsoaReset(ckt);
     i = 0;
     firstPoint = true;
   } else {
@@ -172,6 +173,7 @@ int DCtrCurve(CKTcircuit* ckt, int restart) {
       double ref = levelValue(ckt, job, 0);
       ckt->CKTcurTime = ref;
       CKTdumpReal(ckt, ref, dcPlot);
+      if (ckt->CKTsoaEnabled) ANALsoaCheck(ckt);
       if (firstPoint) {
         TRANcopyState(ckt, 1, 0);
         firstPoint = false;

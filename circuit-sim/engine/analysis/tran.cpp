@@ -190,6 +190,7 @@ int DCtran(CKTcircuit* ckt, int restart) {
   CKTstatistics* st = ckt->CKTstat;
   unsigned uic = ckt->CKTmodeWord & MODEUIC;
   bool firstTime;
+  bool autostop = false;
   TranStats t0;
 
   if (restart || ckt->CKTcurTime == 0) {
@@ -212,9 +213,27 @@ int DCtran(CKTcircuit* ckt, int restart) {
     tfree(names);
     if (err) return err;
 
+    if (ckt->CKTsoaEnabled) ANALsoaReset(ckt);
     ckt->CKTcurTime = 0;
     ckt->CKTcurStep = 0;
     ckt->CKTatBreakpoint = 1;
+    autostop = ENGvarSet("autostop");
+    if (autostop && !(ANALhook.hasMeasurements && ANALhook.hasMeasurements("tran"))) {
+      ENGprintf(stdout, "\nWarning: No .meas commands found!\n");
+      ENGprintf(stdout, "  Option autostop is not available, ignored!\n\n");
+      if (ANALhook.unsetVariable) ANALhook.unsetVariable("autostop");
+      autostop = false;
+    }
+    if (ANALhook.stopTimes) {
+      double* times = nullptr;
+      int n = ANALhook.stopTimes(&times);
+      for (int k = 0; k < n; k++)
+        if (times[k] > 0) {
+          CKTaddBreak(ckt, times[k]);
+          if (ENGcvdebug()) ENGprintf(stdout, "breakpoint set to time = %g\n", times[k]);
+        }
+      tfree(times);
+    }
     if (ckt->enh && ckt->enh->rampTime > 0) CKTaddBreak(ckt, ckt->enh->rampTime);
 
     err = CKToperatingPoint(ckt, uic | MODETRANOP | MODEINITJCT, uic | MODETRANOP | MODEINITFLOAT,
@@ -265,6 +284,7 @@ int DCtran(CKTcircuit* ckt, int restart) {
       TRANrecordTimePoint(ckt, ckt->CKTcurTime);
       int err = CKTacceptAll(ckt);
       if (ckt->CKTcurTime > ckt->CKTbreaks[0]) TRANclearBreak(ckt);
+      if (!err && ckt->CKTsoaEnabled) err = ANALsoaCheck(ckt);
       st->STATaccepted++;
       ckt->CKTatBreakpoint = 0;
       if (err) {
@@ -274,11 +294,14 @@ int DCtran(CKTcircuit* ckt, int restart) {
       if ((!uic || ckt->CKTcurTime > 0) && ckt->CKTcurTime >= ckt->CKTstartTime)
         CKTdumpReal(ckt, ckt->CKTcurTime, job->TRANplot);
       st->STAToldIter = st->STATnumIter;
-      if (almost_equal_ulps(ckt->CKTcurTime, ckt->CKTstopTime, 100)) {
+      bool measured = autostop && ANALhook.measurementsDone && ANALhook.measurementsDone("tran");
+      if (measured || almost_equal_ulps(ckt->CKTcurTime, ckt->CKTstopTime, 100)) {
         fe->OUTpClose(job->TRANplot);
         job->TRANplot = nullptr;
         addStats(ckt, t0);
         ckt->CKTactiveAnalysis = 0;
+        if (measured)
+          ENGprintf(stdout, "\nNote: Autostop after %e s, all measurement conditions are fulfilled.\n", ckt->CKTcurTime);
         return OK;
       }
       if (fe->IFpause()) {

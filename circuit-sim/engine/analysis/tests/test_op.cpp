@@ -168,3 +168,31 @@ TEST(OperatingPoint, NonConvergenceTableMarksMovingNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+int soaResets = 0, soaChecks = 0;
+int countSoa(CKTcircuit* ckt, GENmodel*) {
+  (ckt ? soaChecks : soaResets)++;
+  return 0;
+}
+
+TEST(OperatingPoint, SafeOperatingAreaIsResetThenChecked) {
+  auto& rec = harness::start();
+  kit::Circuit c;
+  c.vsource("v1", "in", "0", 1.0);
+  c.resistor("r1", "in", "0", 1.0);
+  c.ckt()->CKTsoaEnabled = 1;
+  DEVices[DEVKIND_Resistor]->DEVsoaCheck = countSoa;
+  soaResets = soaChecks = 0;
+  harness::job(c, ANAL_OP, "op");
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  testing::internal::GetCapturedStdout();
+  DEVices[DEVKIND_Resistor]->DEVsoaCheck = nullptr;
+  ASSERT_EQ(err, 0) << rec.reports;
+  EXPECT_EQ(soaResets, 1);
+  EXPECT_EQ(soaChecks, 1);
+}
+
+}  // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "alloc.h"
+#include "enghooks.h"
 #include "harness.h"
 
 namespace {
@@ -122,6 +125,55 @@ TEST(Transient, PauseAndResumeContinueTheSamePlot) {
   EXPECT_DOUBLE_EQ(p->ref.back(), 2 * RC);
   for (size_t i = 1; i < p->ref.size(); i++) ASSERT_GT(p->ref[i], p->ref[i - 1]);
   EXPECT_NEAR(interpolate(*p, "out", RC), 1 - std::exp(-1.0), 1e-3);
+}
+
+int stopTimes(double** times) {
+  *times = TMALLOC(double, 2);
+  (*times)[0] = 3.3e-4;
+  (*times)[1] = -1.0;  // not a time ahead: ignored
+  return 2;
+}
+
+TEST(Transient, StopRequestTimesBecomeBreakpoints) {
+  auto& rec = start();
+  ANALhook.stopTimes = stopTimes;
+  kit::Circuit c;
+  rcCircuit(c, 1e-4, 1e-3);
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  testing::internal::GetCapturedStdout();
+  ANALhook.stopTimes = nullptr;
+  ASSERT_EQ(err, 0);
+  bool hit = false;
+  for (double t : rec.find("tran1")->ref) hit |= t == 3.3e-4;
+  EXPECT_TRUE(hit) << "a time point lands exactly on the stop request";
+}
+
+int measChecks = 0;
+bool autostopSet(const char* name, int, void*, size_t) { return strcmp(name, "autostop") == 0; }
+bool hasMeas(const char*) { return true; }
+bool measDone(const char*) { return ++measChecks >= 10; }
+
+TEST(Transient, AutostopEndsTheRunWhenMeasurementsAreDone) {
+  auto& rec = start();
+  auto savedGetvar = ENGhook.getvar;
+  ENGhook.getvar = autostopSet;
+  ANALhook.hasMeasurements = hasMeas;
+  ANALhook.measurementsDone = measDone;
+  measChecks = 0;
+  kit::Circuit c;
+  rcCircuit(c, RC / 50, 5 * RC);
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  std::string out = testing::internal::GetCapturedStdout();
+  ENGhook.getvar = savedGetvar;
+  ANALhook.hasMeasurements = nullptr;
+  ANALhook.measurementsDone = nullptr;
+  ASSERT_EQ(err, 0);
+  harness::Plot* p = rec.find("tran1");
+  EXPECT_TRUE(p->closed);
+  EXPECT_LT(p->ref.back(), 5 * RC);
+  EXPECT_NE(out.find("Note: Autostop after"), std::string::npos) << out;
 }
 
 TEST(Transient, ParameterChecks) {
