@@ -129,6 +129,26 @@ TEST(DcSweep, TemperatureSweepRestoresTheCircuitTemperature) {
   EXPECT_NEAR(c.ckt()->CKTcircTemp, 300.15, 1e-12);
 }
 
+TEST(DcSweep, PauseAndResume) {
+  auto& rec = start();
+  kit::Circuit c;
+  GENinstance* v1 = c.vsource("v1", "in", "0", 3.0);
+  c.resistor("r1", "in", "out", 1000);
+  c.resistor("r2", "out", "0", 1000);
+  sweep(c, 0, v1->GENname, 0, 1, 0.1);
+  rec.pauseAfterPoints = 4;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(harness::run(c), E_PAUSE);
+  ASSERT_EQ(harness::run(c, 0), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rec.plots.size(), 1u);
+  EXPECT_EQ(rec.reopened, 1);
+  harness::Plot* p = rec.find("dc1");
+  ASSERT_EQ(p->rows.size(), 11u);
+  for (size_t i = 0; i < 11; i++) EXPECT_NEAR(p->ref[i], 0.1 * i, 1e-12);
+  EXPECT_EQ(value(c, v1), 3.0);
+}
+
 TEST(DcSweep, UnknownElement) {
   auto& rec = start();
   kit::Circuit c;

@@ -199,6 +199,32 @@ TEST(RealDevices, RcPole) {
   EXPECT_NEAR(plots.back().rows[0][0].real(), -1000.0, 1e-3);
 }
 
+TEST(RealDevices, SeriesRlcHasAComplexPolePair) {
+  devkit::Circuit c;
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 0.0);
+  c.set(v, "acmag", 1.0);
+  c.set(c.add("Resistor", "r1", {"in", "a"}), "resistance", 10);
+  c.set(c.add("Inductor", "l1", {"a", "out"}), "inductance", 1e-3);
+  c.set(c.add("Capacitor", "c1", {"out", "0"}), "capacitance", 1e-6);
+  JobRun run(c, ANAL_PZ);
+  run.node(1, "in");
+  run.node(2, "0");
+  run.node(3, "out");
+  run.node(4, "0");
+  run.integer(5, 1);
+  run.integer(7, 1);
+  ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+  const Plot& p = plots.back();
+  ASSERT_EQ(p.names.size(), 2u);
+  EXPECT_EQ(p.names[1], "pole(2)");
+  double re = -10 / 2e-3, im = std::sqrt(1 / (1e-3 * 1e-6) - re * re);
+  std::complex<double> a = p.rows[0][0], b = p.rows[0][1];
+  EXPECT_NEAR(a.real(), re, 1e-3 * std::fabs(re));
+  EXPECT_NEAR(std::fabs(a.imag()), im, 1e-3 * im);
+  EXPECT_EQ(b, std::conj(a)) << "the conjugate follows the root";
+}
+
 TEST(RealDevices, SParametersOfASeriesResistor) {
   devkit::Circuit c;
   GENinstance* p1 = c.add("Vsource", "p1", {"a", "0"});

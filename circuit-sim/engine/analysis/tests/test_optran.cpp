@@ -81,6 +81,30 @@ TEST_F(Optran, CommandChecks) {
   EXPECT_TRUE(OPTRANsettings()->off) << "a step of 0 switches the fall-back off";
 }
 
+TEST_F(Optran, WithoutACircuitTheIntegersWaitForTheNextOne) {
+  start();
+  OptranSettings* s = OPTRANsettings();
+  s->given = false;
+  s->pending = false;
+  testing::internal::CaptureStdout();
+  com_optran(nullptr, Words({"0", "5", "6", "10n", "1u", "0"}).get());
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(s->pending);
+  EXPECT_EQ(s->gminsteps, 5);
+  EXPECT_EQ(s->srcsteps, 6);
+  EXPECT_EQ(s->noopiter, 1);
+  testing::internal::CaptureStderr();
+  com_optran(nullptr, nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Warning: syntax error with command 'optran'!"),
+            std::string::npos);
+  kit::Circuit c;
+  com_optran(c.task(), nullptr);  // the deck loader's call after a circuit is made
+  EXPECT_FALSE(s->pending);
+  EXPECT_EQ(c.task()->TSKnumGminSteps, 5);
+  EXPECT_EQ(c.task()->TSKnumSrcSteps, 6);
+  EXPECT_TRUE(c.task()->TSKflags & TSK_NOOPITER);
+}
+
 TEST_F(Optran, RampHoldsAfterTheRampTime) {
   EXPECT_DOUBLE_EQ(OPTRANrampFactor(0, 1e-6), 0.0);
   EXPECT_NEAR(OPTRANrampFactor(0.5e-6, 1e-6), 0.5, 1e-12);
