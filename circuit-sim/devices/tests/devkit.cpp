@@ -109,6 +109,11 @@ double Circuit::ask(GENinstance* inst, const std::string& kw, int* err) {
     if (err) *err = e;
     if (e) return NAN;
     int type = pub.instanceParms[i].dataType & IF_VARTYPES;
+    if (pub.instanceParms[i].dataType & IF_VECTOR) {
+      // Vectors come back as new arrays: report their length.
+      if (type == IF_REAL) tfree(v.v.vec.rVec);
+      return v.v.numValue;
+    }
     if (type == IF_INTEGER || type == IF_FLAG) return v.iValue;
     return v.rValue;
   }
