@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "alloc.h"
 #include "enghooks.h"
@@ -79,6 +80,32 @@ INSTANTIATE_TEST_SUITE_P(Methods, RcCharging,
                          ::testing::Values(Method{TRAPEZOIDAL, 2}, Method{GEAR, 2}, Method{GEAR, 4},
                                            Method{TRAPEZOIDAL, 1}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Transient, BothSolversGiveTheSameWaveform) {
+  std::vector<double> wave[2];
+  for (int klu = 0; klu < 2; klu++) {
+    auto& rec = start();
+    kit::Circuit c(klu != 0);
+    c.vsource("v1", "in", "0", 1.0);
+    c.resistor("r1", "in", "a", R);
+    c.capacitor("c1", "a", "0", C);
+    c.resistor("r2", "a", "out", R);
+    c.capacitor("c2", "out", "0", C);
+    c.diode("d1", "out", "0");
+    JOB* j = harness::job(c, ANAL_TRAN, "tran1");
+    harness::setReal(c, j, 2, 3 * RC);
+    harness::setReal(c, j, 3, RC / 20);
+    harness::setInt(c, j, 5, 1);
+    testing::internal::CaptureStdout();
+    int err = harness::run(c);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(err, 0) << rec.reports;
+    for (size_t i = 0; i < rec.find("tran1")->rows.size(); i++) wave[klu].push_back(rec.find("tran1")->at("out", i).real());
+  }
+  ASSERT_EQ(wave[0].size(), wave[1].size());
+  for (size_t i = 0; i < wave[0].size(); i++) EXPECT_NEAR(wave[0][i], wave[1][i], 1e-9) << "point " << i;
+  EXPECT_GT(wave[0].back(), 0.3) << "the ladder charges towards the diode's forward voltage";
+}
 
 TEST(Transient, UicAddsABreakpointAtTheFirstPrintStep) {
   auto& rec = start();
