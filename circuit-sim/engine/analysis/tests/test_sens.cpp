@@ -51,6 +51,19 @@ TEST_F(Sens, DividerOutputAgainstEveryParameter) {
   EXPECT_EQ(r1, 1000.0);
 }
 
+TEST_F(Sens, KluGivesTheSameDividerSensitivities) {
+  auto& rec = start();
+  kit::Circuit c(true);
+  divider(c);
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(err, 0) << rec.reports;
+  harness::Plot* p = rec.find("sens1");
+  EXPECT_NEAR(p->at("r1", 0).real(), -10.0 * 3000 / 16e6, 1e-5 * 1.875e-3);
+  EXPECT_NEAR(p->at("r2", 0).real(), 10.0 * 1000 / 16e6, 1e-5 * 6.25e-4);
+}
+
 TEST_F(Sens, SourceCurrentOutput) {
   auto& rec = start();
   kit::Circuit c;
@@ -83,30 +96,32 @@ TEST_F(Sens, NamePatternsSelectParameters) {
 }
 
 TEST_F(Sens, LowPassOverFrequency) {
-  auto& rec = start();
-  kit::Circuit c;
-  c.vsource("v1", "in", "0", 0.0, 1.0);
-  c.resistor("r1", "in", "out", 1000);
-  c.capacitor("c1", "out", "0", 1e-6);
-  JOB* j = harness::job(c, ANAL_SENS, "sens1");
-  ASSERT_EQ(harness::setNode(c, j, 2, "out"), 0);
-  ASSERT_EQ(harness::setInt(c, j, 14, 1), 0);
-  ASSERT_EQ(harness::setReal(c, j, 10, 1e3), 0);
-  ASSERT_EQ(harness::setReal(c, j, 11, 8e3), 0);
-  ASSERT_EQ(harness::setInt(c, j, 12, 2), 0);
-  testing::internal::CaptureStdout();
-  int err = harness::run(c);
-  testing::internal::GetCapturedStdout();
-  ASSERT_EQ(err, 0) << rec.reports;
-  harness::Plot* p = rec.find("sens1");
-  EXPECT_TRUE(p->complexData);
-  EXPECT_TRUE(p->logScale);
-  ASSERT_EQ(p->rows.size(), 7u) << "two points per octave over three octaves";
-  for (size_t i = 0; i < p->rows.size(); i++) {
-    double w = 2 * M_PI * p->ref[i];
-    std::complex<double> d = 1.0 + std::complex<double>(0, w * 1e-3);
-    std::complex<double> dC = std::complex<double>(0, -w * 1000) / (d * d);
-    EXPECT_LT(std::abs(p->at("c1", i) - dC), 1e-5 * std::abs(dC)) << "at " << p->ref[i];
+  for (bool klu : {false, true}) {
+    auto& rec = start();
+    kit::Circuit c(klu);
+    c.vsource("v1", "in", "0", 0.0, 1.0);
+    c.resistor("r1", "in", "out", 1000);
+    c.capacitor("c1", "out", "0", 1e-6);
+    JOB* j = harness::job(c, ANAL_SENS, "sens1");
+    ASSERT_EQ(harness::setNode(c, j, 2, "out"), 0);
+    ASSERT_EQ(harness::setInt(c, j, 14, 1), 0);
+    ASSERT_EQ(harness::setReal(c, j, 10, 1e3), 0);
+    ASSERT_EQ(harness::setReal(c, j, 11, 8e3), 0);
+    ASSERT_EQ(harness::setInt(c, j, 12, 2), 0);
+    testing::internal::CaptureStdout();
+    int err = harness::run(c);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(err, 0) << rec.reports;
+    harness::Plot* p = rec.find("sens1");
+    EXPECT_TRUE(p->complexData);
+    EXPECT_TRUE(p->logScale);
+    ASSERT_EQ(p->rows.size(), 7u) << "two points per octave over three octaves";
+    for (size_t i = 0; i < p->rows.size(); i++) {
+      double w = 2 * M_PI * p->ref[i];
+      std::complex<double> d = 1.0 + std::complex<double>(0, w * 1e-3);
+      std::complex<double> dC = std::complex<double>(0, -w * 1000) / (d * d);
+      EXPECT_LT(std::abs(p->at("c1", i) - dC), 1e-5 * std::abs(dC)) << "at " << p->ref[i] << (klu ? " (KLU)" : "");
+    }
   }
 }
 
