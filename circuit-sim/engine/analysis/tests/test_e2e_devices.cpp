@@ -136,6 +136,30 @@ TEST(RealDevices, OperatingPointOfADivider) {
   EXPECT_NEAR(plots[0].at("out", 0).real(), 3.0, 1e-9);
 }
 
+TEST(RealDevices, DcSweepsOfASourceAndAResistor) {
+  for (const char* swept : {"v1", "r2"}) {
+    devkit::Circuit c;
+    c.set(c.add("Vsource", "v1", {"in", "0"}), "dc", 2.0);
+    c.set(c.add("Resistor", "r1", {"in", "out"}), "resistance", 1000);
+    GENinstance* r2 = c.add("Resistor", "r2", {"out", "0"});
+    c.set(r2, "resistance", 1000);
+    JobRun run(c, ANAL_DC);
+    bool source = std::string(swept) == "v1";
+    run.real(1, source ? 0.0 : 1000.0);
+    run.real(2, source ? 1.0 : 3000.0);
+    run.real(3, source ? 0.25 : 1000.0);
+    run.uid(4, swept);
+    ASSERT_EQ(run.go(), 0) << swept;
+    const Plot& p = plots.back();
+    ASSERT_EQ(p.rows.size(), source ? 5u : 3u) << swept;
+    for (size_t i = 0; i < p.rows.size(); i++) {
+      double expect = source ? p.ref[i] / 2 : 2.0 * p.ref[i] / (1000 + p.ref[i]);
+      EXPECT_NEAR(p.at("out", i).real(), expect, 1e-9) << swept << " at " << p.ref[i];
+    }
+    EXPECT_NEAR(c.ask(r2, "resistance"), 1000.0, 0) << "the swept element gets its value back";
+  }
+}
+
 TEST(RealDevices, RcLowPassCorner) {
   devkit::Circuit c;
   rcLowPass(c, true);
