@@ -148,6 +148,12 @@ struct Ndata {
   IFuid* namelist;
   bool squared;
 };
+// The vector types the output layer gives to vectors whose names begin with "inoise" and
+// with "onoise", chosen by the noise analysis before it opens each plot (the type codes of
+// the output layer's vectors: 3/4 voltage/current, 5/6 their densities, 7/8 squared
+// densities, 9/10 squared voltage/current).
+extern int NOISEinputVectorType;
+extern int NOISEoutputVectorType;
 // Registers one more output name (devices call this when the noise evaluation opens).
 void NOISEaddName(CKTcircuit* ckt, Ndata* data, const char* name);
 int NOISEan(CKTcircuit* ckt, int restart);

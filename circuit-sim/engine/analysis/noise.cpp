@@ -53,6 +53,9 @@ void flagRoots(Ndata* data) {
 
 }  // namespace
 
+int NOISEinputVectorType = 0;
+int NOISEoutputVectorType = 0;
+
 void NOISEaddName(CKTcircuit* ckt, Ndata* data, const char* name) {
   data->namelist = TREALLOC(IFuid, data->namelist, data->numPlots + 1);
   IFuid uid = nullptr;
@@ -178,6 +181,8 @@ int NOISEan(CKTcircuit* ckt, int restart) {
     data->squared = ENGvarSet("sqrnoise");
     err = CKTnoiseEval(ckt, N_DENS, N_OPEN, data);
     if (err) return err;
+    NOISEinputVectorType = data->squared ? (voltageIn ? 7 : 8) : (voltageIn ? 5 : 6);
+    NOISEoutputVectorType = data->squared ? 7 : 5;
     IFuid freqUid = nullptr;
     fe->IFmakeUid(ckt, &freqUid, nullptr, const_cast<char*>("frequency"), UID_OTHER, nullptr);
     err = fe->OUTpOpen(ckt, &job->head,
@@ -265,6 +270,8 @@ int NOISEan(CKTcircuit* ckt, int restart) {
     return OK;
   }
   int err = CKTnoiseEval(ckt, N_CALC_INT, N_OPEN, data);
+  NOISEinputVectorType = data->squared ? (voltageIn ? 9 : 10) : (voltageIn ? 3 : 4);
+  NOISEoutputVectorType = data->squared ? 9 : 3;
   if (!err)
     err = fe->OUTpOpen(ckt, &job->head,
                        const_cast<char*>(data->squared ? "Integrated Noise - V^2 or A^2" : "Integrated Noise"),

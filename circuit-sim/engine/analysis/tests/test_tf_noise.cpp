@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "enghooks.h"
 #include "harness.h"
 
 namespace {
@@ -114,6 +116,8 @@ TEST(Noise, LoneResistorGivesFourKTR) {
     EXPECT_NEAR(p->at("onoise_spectrum", i).real(), std::sqrt(fourKT * kR), 1e-15) << i;
     EXPECT_NEAR(p->at("inoise_spectrum", i).real(), std::sqrt(fourKT / kR), 1e-18) << i;
   }
+  EXPECT_EQ(NOISEinputVectorType, 4) << "current input, integrated plot last";
+  EXPECT_EQ(NOISEoutputVectorType, 3);
   harness::Plot* total = rec.find("Integrated Noise");
   ASSERT_NE(total, nullptr);
   ASSERT_EQ(total->rows.size(), 1u);
@@ -138,6 +142,8 @@ TEST(Noise, OnlyTheInputSourceDrivesTheGain) {
   // Output: the two resistors in parallel; input-referred through the gain of 1/2.
   EXPECT_NEAR(p->at("onoise_spectrum", 0).real(), std::sqrt(fourKT * kR / 2), 1e-15);
   EXPECT_NEAR(p->at("inoise_spectrum", 0).real(), std::sqrt(fourKT * kR * 2), 1e-15);
+  EXPECT_EQ(NOISEinputVectorType, 5) << "voltage input density";
+  EXPECT_EQ(NOISEoutputVectorType, 5);
 }
 
 TEST(Noise, SingleFrequencyHasNoIntegratedPlot) {
@@ -153,6 +159,33 @@ TEST(Noise, SingleFrequencyHasNoIntegratedPlot) {
   EXPECT_NE(rec.reports.find("Noise measurement at a single frequency 1000 only!"), std::string::npos);
   ASSERT_EQ(rec.find("Noise Spectral Density Curves")->rows.size(), 1u);
   EXPECT_EQ(rec.find("Integrated Noise"), nullptr);
+}
+
+bool sqrnoiseSet(const char* name, int, void*, size_t) { return strcmp(name, "sqrnoise") == 0; }
+
+TEST(Noise, SquaredOutputAndSummaryPoints) {
+  auto& rec = start();
+  harness::enableResistorNoise();
+  auto saved = ENGhook.getvar;
+  ENGhook.getvar = sqrnoiseSet;
+  kit::Circuit c;
+  c.isource("i1", "0", "out", 0.0, 1.0);
+  c.resistor("r1", "out", "0", kR);
+  JOB* j = noiseJob(c, SWEEP_LIN, 100, 1000, 10);
+  ASSERT_EQ(harness::setInt(c, j, 7, 3), 0);
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  testing::internal::GetCapturedStdout();
+  ENGhook.getvar = saved;
+  ASSERT_EQ(err, 0) << rec.reports;
+  harness::Plot* p = rec.find("Noise Spectral Density Curves - (V^2 or A^2)/Hz");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->rows.size(), 4u) << "points 0, 3, 6 and 9 of ten";
+  EXPECT_NEAR(p->ref[1], 400.0, 1e-9);
+  EXPECT_NEAR(p->at("onoise_spectrum", 0).real(), 4 * CONSTboltz * 300.15 * kR, 1e-25) << "squared, no root";
+  ASSERT_NE(rec.find("Integrated Noise - V^2 or A^2"), nullptr);
+  EXPECT_EQ(NOISEinputVectorType, 10);
+  EXPECT_EQ(NOISEoutputVectorType, 9);
 }
 
 struct NoiseError {
