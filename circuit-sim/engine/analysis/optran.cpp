@@ -246,6 +246,9 @@ int OPTRANrun(CKTcircuit* ckt, int error) {
   breaks[1] = finalTime;
   breakCount = 2;
 
+  // Outside a transient analysis the circuit's smallest step may be unset; the pseudo-
+  // transient then uses the same fraction of its step as a transient run would.
+  const double minStep = ckt->CKTminStep > 0 ? ckt->CKTminStep : 1e-11 * settings.step;
   double t = 0;
   ckt->CKTintegOrder = 1;
   ckt->CKTcurStep = std::min(finalTime / 100, settings.step) / 10;
@@ -277,7 +280,7 @@ int OPTRANrun(CKTcircuit* ckt, int error) {
     // Next step.
     if (t > 0) ENGprogress("optran", static_cast<int>(t * 1000 / finalTime + 0.5));
     ckt->CKTcurStep = std::min(ckt->CKTcurStep, ckt->CKTstepCeiling);
-    if (almost_equal_ulps(t, breaks[0], 100) || breaks[0] - t <= ckt->CKTminStep) {
+    if (almost_equal_ulps(t, breaks[0], 100) || breaks[0] - t <= minStep) {
       ckt->CKTintegOrder = 1;
       double gap = breakCount > 1 ? breaks[1] - breaks[0] : ckt->CKTsavedDelta;
       ckt->CKTcurStep = std::min(ckt->CKTcurStep, 0.1 * std::min(ckt->CKTsavedDelta, gap));
@@ -337,14 +340,14 @@ int OPTRANrun(CKTcircuit* ckt, int error) {
         ckt->CKTstat->STATrejected++;
         ckt->CKTcurStep = newStep;
       }
-      if (ckt->CKTcurStep <= ckt->CKTminStep) {
-        if (tried <= ckt->CKTminStep) {
+      if (ckt->CKTcurStep <= minStep) {
+        if (tried <= minStep) {
           char* text = CKTtroubleText(ckt, "Timestep too small");
           setPendingErrorText(text);
           tfree(text);
           return finish(E_TIMESTEP);
         }
-        ckt->CKTcurStep = ckt->CKTminStep;
+        ckt->CKTcurStep = minStep;
       }
     }
   }

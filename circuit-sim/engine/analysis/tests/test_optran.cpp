@@ -136,6 +136,35 @@ TEST_F(Optran, RescuesTheOperatingPointWhenSteppingIsOff) {
   EXPECT_EQ(rec.find("op")->rows.size(), 1u);
 }
 
+int neverConverges(GENmodel*, CKTcircuit* ckt) {
+  ckt->CKTnonconCount++;
+  return 0;
+}
+
+TEST_F(Optran, TimestepTooSmallIsReportedAsSuch) {
+  auto& rec = start();
+  kit::Circuit c;
+  c.vsource("v1", "in", "0", 1.0);
+  c.resistor("r1", "in", "0", 1.0);
+  testing::internal::CaptureStdout();
+  com_optran(c.task(), Words({"1", "0", "0", "10n", "1u", "0"}).get());
+  testing::internal::GetCapturedStdout();
+  harness::job(c, ANAL_OP, "op");
+  DEVices[DEVKIND_Resistor]->DEVconvTest = neverConverges;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int err = harness::run(c);
+  std::string errs = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  DEVices[DEVKIND_Resistor]->DEVconvTest = nullptr;
+  EXPECT_EQ(err, E_TIMESTEP);
+  EXPECT_NE(errs.find("Error: Transient op failed, timestep too small"), std::string::npos) << errs;
+  ASSERT_NE(pendingErrorText, nullptr);
+  EXPECT_NE(std::string(pendingErrorText).find("Timestep too small"), std::string::npos) << pendingErrorText;
+  EXPECT_TRUE(rec.find("op")->closed);
+  setPendingErrorText(nullptr);
+}
+
 TEST_F(Optran, BreakpointList) {
   start();
   kit::Circuit c;
