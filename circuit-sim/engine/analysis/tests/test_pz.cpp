@@ -116,3 +116,31 @@ TEST(PoleZero, RefusedWithKlu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PoleZero, LaterJobsOfTheSameRunStillWork) {
+  auto& rec = harness::start();
+  harness::enablePoleZero();
+  kit::Circuit c;
+  GENinstance* v1 = c.vsource("v1", "in", "0", 1.0, 1.0);
+  c.resistor("r1", "in", "out", 1000);
+  c.resistor("r2", "out", "0", 3000);
+  c.capacitor("c1", "out", "0", 1e-6);
+  pzJob(c, "in", "0", "out", "0", 5, 7);
+  JOB* tf = harness::job(c, ANAL_TF, "tf1");
+  harness::setNode(c, tf, 1, "out");
+  harness::setUid(c, tf, 4, v1->GENname);
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(err, 0) << rec.reports;
+  ASSERT_NE(rec.find("pz1"), nullptr);
+  // Pole of the RC with the divider: -1/((r1 || r2) C).
+  EXPECT_NEAR(rec.find("pz1")->rows[0][0].real(), -1.0 / (750 * 1e-6), 1e-2);
+  harness::Plot* p = rec.find("tf1");
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->rows[0][0].real(), 0.75, 1e-9);
+}
+
+}  // namespace
