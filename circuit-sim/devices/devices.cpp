@@ -34,6 +34,9 @@
 #ifdef KORVEX_DEV_TXL
 #include "txl.h"
 #endif
+#ifdef KORVEX_DEV_CPL
+#include "cpl.h"
+#endif
 
 int DEVregisterBasicDevices() {
   int (*const families[])() = {
@@ -69,6 +72,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_TXL
       TXLregister,
+#endif
+#ifdef KORVEX_DEV_CPL
+      CPLregister,
 #endif
       nullptr};
   for (auto f : families) {

@@ -75,7 +75,8 @@ int TXLdelete(GENinstance* inst);
 int TXLcopyLine(TXLline* from, TXLline* to);
 // Releases the history points of a line (shared by both copies).
 void TXLfreeHistory(TXLline* line);
-// The node table of a circuit: found or created, and released by the last line using it.
-TXLnodeTable* TXLtableOf(CKTcircuit* ckt);
+// The node table of a circuit for one family of lines (0 single, 1 coupled): found or
+// created, and released by the last line using it.
+TXLnodeTable* TXLtableOf(CKTcircuit* ckt, int family = 0);
 void TXLreleaseTable(TXLnodeTable* table);
 TXLnode* TXLfindNode(TXLnodeTable* table, const char* name);

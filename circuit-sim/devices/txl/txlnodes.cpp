@@ -10,6 +10,7 @@
 
 struct TXLnodeTable {
   CKTcircuit* ckt;
+  int family;
   int users;
   std::map<std::string, std::unique_ptr<TXLnode>> nodes;
 };
@@ -21,15 +22,16 @@ std::vector<std::unique_ptr<TXLnodeTable>>& tables() {
 }
 }  // namespace
 
-TXLnodeTable* TXLtableOf(CKTcircuit* ckt) {
+TXLnodeTable* TXLtableOf(CKTcircuit* ckt, int family) {
   for (auto& t : tables())
-    if (t->ckt == ckt) {
+    if (t->ckt == ckt && t->family == family) {
       t->users++;
       return t.get();
     }
   tables().push_back(std::make_unique<TXLnodeTable>());
   TXLnodeTable* t = tables().back().get();
   t->ckt = ckt;
+  t->family = family;
   t->users = 1;
   return t;
 }

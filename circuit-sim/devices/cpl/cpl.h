@@ -1,0 +1,5 @@
+#pragma once
+// Coupled multiconductor lines ("CplLines", model keyword cpl).
+struct SPICEdev;
+SPICEdev* get_cpl_info();
+int CPLregister();
