@@ -249,6 +249,8 @@ int OPTRANrun(CKTcircuit* ckt, int error) {
   // Outside a transient analysis the circuit's smallest step may be unset; the pseudo-
   // transient then uses the same fraction of its step as a transient run would.
   const double minStep = ckt->CKTminStep > 0 ? ckt->CKTminStep : 1e-11 * settings.step;
+  CKTenhData* enh = ckt->enh;
+  if (enh) enh->breakpointCurrent = enh->breakpointLast = 1e30;
   double t = 0;
   ckt->CKTintegOrder = 1;
   ckt->CKTcurStep = std::min(finalTime / 100, settings.step) / 10;
@@ -280,6 +282,7 @@ int OPTRANrun(CKTcircuit* ckt, int error) {
     // Next step.
     if (t > 0) ENGprogress("optran", static_cast<int>(t * 1000 / finalTime + 0.5));
     ckt->CKTcurStep = std::min(ckt->CKTcurStep, ckt->CKTstepCeiling);
+    if (enh && almost_equal_ulps(t, enh->breakpointLast, 100)) ckt->CKTintegOrder = 1;
     if (almost_equal_ulps(t, breaks[0], 100) || breaks[0] - t <= minStep) {
       ckt->CKTintegOrder = 1;
       double gap = breakCount > 1 ? breaks[1] - breaks[0] : ckt->CKTsavedDelta;
@@ -287,6 +290,15 @@ int OPTRANrun(CKTcircuit* ckt, int error) {
       if (firstTime) {
         if (uic) OPTRANsetBreak(ckt, ckt->CKTprintStep);
         ckt->CKTcurStep /= 10;
+      }
+    }
+    if (enh) {
+      if (enh->breakpointCurrent > t && t + ckt->CKTcurStep >= enh->breakpointCurrent) {
+        ckt->CKTsavedDelta = ckt->CKTcurStep;
+        ckt->CKTcurStep = enh->breakpointCurrent - t;
+        enh->breakpointLast = t + ckt->CKTcurStep;
+      } else {
+        enh->breakpointLast = 1e30;
       }
     }
     while (breakCount > 1 && (breaks[0] - t <= ckt->CKTbreakMinGap || almost_equal_ulps(breaks[0], t, 100)) &&
@@ -304,6 +316,7 @@ int OPTRANrun(CKTcircuit* ckt, int error) {
       if (ramp > 0) ckt->CKTsourceScale = OPTRANrampFactor(tNew, ramp);
       ckt->CKTpastSteps[0] = ckt->CKTcurStep;
       NIcomputeCoefficients(ckt);
+      if (enh) enh->breakpointCurrent = 1e30;
       int conv = NIiterate(ckt, ckt->CKTtranIterLimit);
       ckt->CKTmodeWord = uic | MODETRAN | MODEINITPRED;
       if (firstTime) {
@@ -314,6 +327,12 @@ int OPTRANrun(CKTcircuit* ckt, int error) {
       double tried = ckt->CKTcurStep;
       if (conv != OK) {
         ckt->CKTcurStep /= 8;
+        ckt->CKTintegOrder = 1;
+        if (firstTime) ckt->CKTmodeWord = uic | MODETRAN | MODEINITTRAN;
+      } else if (enh && enh->breakpointCurrent < tNew && enh->breakpointCurrent > t) {
+        ckt->CKTsavedDelta = ckt->CKTcurStep;
+        ckt->CKTcurStep = enh->breakpointCurrent - t;
+        enh->breakpointLast = t + ckt->CKTcurStep;
         ckt->CKTintegOrder = 1;
         if (firstTime) ckt->CKTmodeWord = uic | MODETRAN | MODEINITTRAN;
       } else if (firstTime) {

@@ -189,6 +189,7 @@ int DCtran(CKTcircuit* ckt, int restart) {
   IFfrontEnd* fe = ENGfrontEnd();
   CKTstatistics* st = ckt->CKTstat;
   unsigned uic = ckt->CKTmodeWord & MODEUIC;
+  CKTenhData* enh = ckt->enh;
   bool firstTime;
   bool autostop = false;
   TranStats t0;
@@ -254,6 +255,7 @@ int DCtran(CKTcircuit* ckt, int restart) {
       printInitialSolution(ckt);
     }
     fflush(stdout);
+    if (ckt->enh) ckt->enh->breakpointCurrent = ckt->enh->breakpointLast = 1e30;
     st->STATtimePts++;
 
     ckt->CKTintegOrder = 1;
@@ -315,6 +317,8 @@ int DCtran(CKTcircuit* ckt, int restart) {
     else
       ENGprogress("tran", static_cast<int>(ckt->CKTcurTime * 1000 / ckt->CKTstopTime + 0.5));
     ckt->CKTcurStep = std::min(ckt->CKTcurStep, ckt->CKTstepCeiling);
+    // A code model asked for a time point: the step that ended there restarts at order 1.
+    if (enh && almost_equal_ulps(ckt->CKTcurTime, enh->breakpointLast, 100)) ckt->CKTintegOrder = 1;
     {
       double* b = ckt->CKTbreaks;
       if (almost_equal_ulps(ckt->CKTcurTime, b[0], 100) || b[0] - ckt->CKTcurTime <= ckt->CKTminStep) {
@@ -323,6 +327,15 @@ int DCtran(CKTcircuit* ckt, int restart) {
         if (firstTime) {
           if (uic) CKTaddBreak(ckt, ckt->CKTprintStep);
           ckt->CKTcurStep /= 10;
+        }
+      }
+      if (enh) {
+        if (enh->breakpointCurrent > ckt->CKTcurTime && ckt->CKTcurTime + ckt->CKTcurStep >= enh->breakpointCurrent) {
+          ckt->CKTsavedDelta = ckt->CKTcurStep;
+          ckt->CKTcurStep = enh->breakpointCurrent - ckt->CKTcurTime;
+          enh->breakpointLast = ckt->CKTcurTime + ckt->CKTcurStep;
+        } else {
+          enh->breakpointLast = 1e30;
         }
       }
       while ((ckt->CKTbreaks[0] - ckt->CKTcurTime <= ckt->CKTbreakMinGap ||
@@ -343,6 +356,7 @@ int DCtran(CKTcircuit* ckt, int restart) {
       ckt->CKTactiveAnalysis = 8;
       ckt->CKTcurTime += ckt->CKTcurStep;
       NIcomputeCoefficients(ckt);
+      if (enh) enh->breakpointCurrent = 1e30;
       int conv = NIiterate(ckt, ckt->CKTtranIterLimit);
       st->STATtimePts++;
       ckt->CKTmodeWord = uic | MODETRAN | MODEINITPRED;
@@ -356,6 +370,16 @@ int DCtran(CKTcircuit* ckt, int restart) {
         ckt->CKTcurTime -= ckt->CKTcurStep;
         st->STATrejected++;
         ckt->CKTcurStep /= 8;
+        if (firstTime) ckt->CKTmodeWord = uic | MODETRAN | MODEINITTRAN;
+        ckt->CKTintegOrder = 1;
+      } else if (enh && enh->breakpointCurrent < ckt->CKTcurTime &&
+                 enh->breakpointCurrent > ckt->CKTcurTime - ckt->CKTcurStep) {
+        // A code model needs a time point inside this step: cut the step back to it. (A
+        // request for the step's own start, already reached, cannot shorten it.)
+        ckt->CKTsavedDelta = ckt->CKTcurStep;
+        ckt->CKTcurTime -= ckt->CKTcurStep;
+        ckt->CKTcurStep = enh->breakpointCurrent - ckt->CKTcurTime;
+        enh->breakpointLast = ckt->CKTcurTime + ckt->CKTcurStep;
         if (firstTime) ckt->CKTmodeWord = uic | MODETRAN | MODEINITTRAN;
         ckt->CKTintegOrder = 1;
       } else if (firstTime) {

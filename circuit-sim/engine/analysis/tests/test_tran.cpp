@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -174,6 +175,54 @@ TEST(Transient, StopRequestTimesBecomeBreakpoints) {
   bool hit = false;
   for (double t : rec.find("tran1")->ref) hit |= t == 3.3e-4;
   EXPECT_TRUE(hit) << "a time point lands exactly on the stop request";
+}
+
+int (*plainResistorLoad)(GENmodel*, CKTcircuit*) = nullptr;
+constexpr double kEventTime = 2.37e-4;
+// A resistor that, like a code model with an event, asks for a time point at kEventTime
+// when a step crosses it.
+int eventResistorLoad(GENmodel* models, CKTcircuit* ckt) {
+  if ((ckt->CKTmodeWord & MODETRAN) && ckt->CKTcurTime > kEventTime &&
+      ckt->CKTcurTime - ckt->CKTcurStep < kEventTime * (1 - 1e-9))
+    ckt->enh->breakpointCurrent = std::min(ckt->enh->breakpointCurrent, kEventTime);
+  return plainResistorLoad(models, ckt);
+}
+
+TEST(Transient, CodeModelBreakpointCutsTheStep) {
+  auto& rec = start();
+  kit::Circuit c;
+  rcCircuit(c, 1e-4, 1e-3);
+  plainResistorLoad = DEVices[DEVKIND_Resistor]->DEVload;
+  DEVices[DEVKIND_Resistor]->DEVload = eventResistorLoad;
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  testing::internal::GetCapturedStdout();
+  DEVices[DEVKIND_Resistor]->DEVload = plainResistorLoad;
+  ASSERT_EQ(err, 0);
+  bool hit = false;
+  for (double t : rec.find("tran1")->ref) hit |= std::fabs(t - kEventTime) < 1e-18;
+  EXPECT_TRUE(hit) << "a time point lands on the requested time";
+}
+
+// Asks, at every step, for the time the step started from (already reached).
+int stalePostLoad(GENmodel* models, CKTcircuit* ckt) {
+  if ((ckt->CKTmodeWord & MODETRAN) && ckt->CKTcurTime > 0)
+    ckt->enh->breakpointCurrent = std::min(ckt->enh->breakpointCurrent, ckt->CKTcurTime - ckt->CKTcurStep);
+  return plainResistorLoad(models, ckt);
+}
+
+TEST(Transient, ARequestForAPassedTimeDoesNotStallTheRun) {
+  auto& rec = start();
+  kit::Circuit c;
+  rcCircuit(c, 1e-4, 1e-3);
+  plainResistorLoad = DEVices[DEVKIND_Resistor]->DEVload;
+  DEVices[DEVKIND_Resistor]->DEVload = stalePostLoad;
+  testing::internal::CaptureStdout();
+  int err = harness::run(c);
+  testing::internal::GetCapturedStdout();
+  DEVices[DEVKIND_Resistor]->DEVload = plainResistorLoad;
+  ASSERT_EQ(err, 0) << (pendingErrorText ? pendingErrorText : "");
+  EXPECT_DOUBLE_EQ(rec.find("tran1")->ref.back(), 1e-3);
 }
 
 int measChecks = 0;
