@@ -160,6 +160,11 @@ int NOISEan(CKTcircuit* ckt, int restart) {
     return E_NOACINPUT;
   }
 
+  // A logarithmic sweep from 0 would never advance (a start that was never given is 0).
+  if (job->NstpType != SWEEP_LIN && job->NstartFreq <= 0) {
+    ENGprintf(stderr, "ERROR: AC startfreq <= 0\n");
+    return E_PARMVAL;
+  }
   Ndata* data;
   double freq;
   int index = 0;

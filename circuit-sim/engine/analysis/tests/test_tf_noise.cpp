@@ -222,6 +222,26 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseError{"v0", 10, false, E_NOACINPUT, "Noise input source v0 has no AC value"}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+TEST(Noise, DecadeSweepWithoutAStartIsRefused) {
+  auto& rec = start();
+  kit::Circuit c;
+  c.isource("i1", "0", "out", 0.0, 1.0);
+  c.resistor("r1", "out", "0", kR);
+  JOB* j = harness::job(c, ANAL_NOISE, "noise1");
+  harness::setNode(c, j, 1, "out");
+  harness::setUid(c, j, 3, harness::name("i1"));
+  harness::setInt(c, j, 8, 1);
+  harness::setReal(c, j, 5, 1000);
+  harness::setInt(c, j, 6, 10);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(harness::run(c), E_PARMVAL);
+  std::string errs = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(errs.find("ERROR: AC startfreq <= 0"), std::string::npos);
+  EXPECT_TRUE(rec.plots.empty());
+}
+
 TEST(NoiseSource, IntegrationOfFlatAndOneOverFDensities) {
   Ndata d{};
   d.freq = 100;
