@@ -48,6 +48,14 @@ void arg_nothing(wordlist* args, const CommandEntry* entry);
 
 // Handlers.
 void com_unavailable(wordlist*);
+void com_analysis(wordlist*);
+void com_run(wordlist*);
+void com_resume(wordlist*);
+void com_setcirc(wordlist*);
+void com_remcirc(wordlist*);
+void com_reset(wordlist*);
+void com_fourier(wordlist*);
+void com_meas(wordlist*);
 void com_aspice(wordlist*);
 void com_jobs(wordlist*);
 void com_rspice(wordlist*);

@@ -1,5 +1,6 @@
 // Program entry and start-up of the command front end.
 #include "frontend_main.h"
+#include "simctl.h"
 
 #include <getopt.h>
 #include <unistd.h>
@@ -247,6 +248,7 @@ int corvane_main(int argc, char** argv) {
   support_set_terminate(terminate_program);
   support_set_frontend(&frontend_ops);
   source_install_hooks();
+  sim_init();
   cp_progname = "corvane";
   cp_set_num("rndseed", 1);
   sim_srand(1);
@@ -503,9 +505,11 @@ int corvane_main(int argc, char** argv) {
   }
   int sim_status = 1;
   cp_getvar("sim_status", CP_NUM, &sim_status, 0);
-  if (rawfile_given || fe_deck_has_outputs) {
-    fprintf(stderr, "Error: this build has no simulation engine; the circuit cannot be run.\n");
-    main_fatal();
+  if (ft_curckt && (rawfile_given || dotcards_have_output())) {
+    ft_batch_rawfile = rawfile_given;
+    bool failed = sim_batch_run(rawfile_given ? ft_rawfile_name : nullptr) != 0;
+    ft_cktcoms(rawfile_given);
+    normal_end(failed ? 1 : 0);
   }
   if (sim_status != 0) {
     fprintf(stderr,

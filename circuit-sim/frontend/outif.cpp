@@ -1,0 +1,449 @@
+// The output interface during a run: plots in memory or a raw file written as the points come.
+#include "outif.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "alloc.h"
+#include "cktdefs.h"
+#include "dvec.h"
+#include "ftstate.h"
+#include "ifsim.h"
+#include "inp_core.h"
+#include "interrupts.h"
+#include "platform.h"
+#include "simctl.h"
+#include "streams.h"
+#include "tskdefs.h"
+#include "variables.h"
+#include "version.h"
+
+bool out_stop_requested = false;
+
+namespace {
+
+struct data_desc {
+  std::string name;
+  int type = IF_REAL;  // IF_REAL or IF_COMPLEX
+  int gridType = 1;
+  int outIndex = -1;  // -1: the reference
+  dvec* vec = nullptr;
+};
+
+struct run_desc {
+  JOB* analysis = nullptr;
+  CKTcircuit* circuit = nullptr;
+  std::string name, type;
+  std::vector<data_desc> data;
+  int scaleIndex = -1;
+  bool toFile = false, binary = false, complex = false;
+  plot* pl = nullptr;
+  FILE* file = nullptr;
+  long countPosition = 0;
+  long long points = 0;
+  std::vector<double> row;
+  double lastProgress = -1;
+};
+
+const char* kSkipped[] = {"probe_int_", "#internal", "#source", "#drain", "#collector", "#collCX", "#emitter", "#base"};
+
+bool contains_nocase(const std::string& s, const char* what) { return strcasestr(s.c_str(), what) != nullptr; }
+
+std::string date_text() {
+  time_t t = time(nullptr);
+  char buf[64];
+  struct tm tmv;
+  localtime_r(&t, &tmv);
+  strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &tmv);
+  return buf;
+}
+
+int fe_make_uid(CKTcircuit* ckt, IFuid* out, IFuid owner, IFuid name, int kind, CKTnodeEntry** node) {
+  return inp_new_uid(ckt, out, owner, name, kind, node);
+}
+int fe_free_uid(CKTcircuit* ckt, IFuid name, int kind) { return inp_del_uid(ckt, name, kind); }
+
+int fe_pause() {
+  if (ft_interrupted || out_stop_requested) {
+    ft_interrupted = 0;
+    out_stop_requested = false;
+    return 1;
+  }
+  return 0;
+}
+
+double fe_seconds() {
+  static const double start = plat_clock_monotonic();
+  return plat_clock_monotonic() - start;
+}
+
+void class_prefix(int mask) {
+  static const char* names[] = {"Warning", "Fatal error", "Panic", "Note"};
+  for (int i = 0; i < 4; i++)
+    if (mask & (1 << i)) err_printf("%s: ", names[i]);
+}
+
+int fe_error(int severity, const char* format, IFuid* names) {
+  if (severity == ERR_INFO && cp_isset("printinfo")) return 0;
+  class_prefix(severity);
+  std::string out;
+  int k = 0;
+  for (const char* p = format; *p; p++) {
+    if (p[0] == '%' && p[1] == 's' && (p == format || p[-1] != '%')) {
+      const char* s = names ? names[k] : nullptr;
+      k++;
+      out += s ? s : "(null)";
+      p++;
+    } else {
+      out += *p;
+    }
+  }
+  err_printf("%s\n", out.c_str());
+  fflush(stderr);
+  return 0;
+}
+
+int fe_reportf(int severity, const char* format, ...) {
+  if (severity == ERR_INFO && cp_isset("printinfo")) return 0;
+  class_prefix(severity);
+  va_list ap;
+  va_start(ap, format);
+  char* text = nullptr;
+  if (vasprintf(&text, format, ap) < 0) text = nullptr;
+  va_end(ap);
+  err_printf("%s\n", text ? text : "");
+  free(text);
+  fflush(stderr);
+  return 0;
+}
+
+const char* type_name_of(int t) {
+  const char* n = type_names(t);
+  return n ? n : "notype";
+}
+
+void write_variables(run_desc* run) {
+  FILE* fp = run->file;
+  bool keep = cp_isset("keep#branch");
+  for (size_t j = 0; j < run->data.size(); j++) {
+    const std::string& n = run->data[j].name;
+    int t = out_name_type(n.c_str(), nullptr);
+    if (t != SV_CURRENT || keep) {
+      fprintf(fp, t == SV_VOLTAGE ? "\t%d\tv(%s)\t%s" : "\t%d\t%s\t%s", (int)j, n.c_str(), type_name_of(t));
+    } else {
+      std::string base = n;
+      size_t at = base.find("#branch");
+      if (at != std::string::npos) base.resize(at);
+      fprintf(fp, "\t%d\ti(%s)\t%s", (int)j, base.c_str(), "current");
+    }
+    if (run->data[j].gridType == 3) fputs("\tgrid=3", fp);
+    fputc('\n', fp);
+  }
+  fprintf(fp, "%s:\n", run->binary ? "Binary" : "Values");
+  fflush(fp);
+  if (run->binary) run->row.assign(run->data.size() * (run->complex ? 2 : 1), 0.0);
+}
+
+void append(dvec* v, double re, double im, CKTcircuit* ckt) {
+  if (v->v_length >= v->v_alloc_length) {
+    int grow = 1024;
+    if (ckt && (ckt->CKTmodeWord & MODEDCOP) && !(ckt->CKTmodeWord & MODETRAN)) grow = 1;
+    if (v->v_length >= 1024) grow = v->v_length;  // doubling keeps appends amortised
+    dvec_grow(v, v->v_alloc_length + grow);
+  }
+  if (isreal(v)) {
+    v->v_realdata[v->v_length] = re;
+  } else {
+    v->v_compdata[v->v_length].re = re;
+    v->v_compdata[v->v_length].im = im;
+  }
+  v->v_length++;
+  v->v_dims[0] = v->v_length;
+}
+
+int fe_begin_plot(CKTcircuit* ckt, JOB* job, IFuid plotName, IFuid refName, int refType, int numNames,
+                  IFuid* dataNames, int dataType, void** handle) {
+  if (numNames == 666 && dataType == 666) {
+    auto* run = static_cast<run_desc*>(*handle);
+    if (run) {
+      FILE* fp = nullptr;
+      bool binary = false;
+      run->toFile = get_rawfile(&fp, &binary);
+      run->file = fp;
+    }
+    return 0;
+  }
+  if (cp_isset("printinfo")) err_printf("(debug printing enabled)\n");
+  auto* run = new run_desc;
+  run->analysis = job;
+  run->circuit = ckt;
+  run->name = (ft_curckt && ft_curckt->ci_circuit == ckt) ? ft_curckt->ci_name : "circuit name";
+  run->type = plotName ? plotName : "";
+  if (ft_curckt && job) ft_curckt->ci_lastAnalysis = if_job_kind_name(job);
+  if (refName) {
+    data_desc d;
+    d.name = refName;
+    d.type = refType == IF_COMPLEX ? IF_COMPLEX : IF_REAL;
+    d.outIndex = -1;
+    run->scaleIndex = 0;
+    run->data.push_back(d);
+  }
+  for (int i = 0; i < numNames; i++) {
+    std::string n = dataNames[i] ? dataNames[i] : "";
+    if (refName && n == refName) continue;
+    bool skip = false;
+    for (const char* s : kSkipped)
+      if (n.find(s) != std::string::npos) skip = true;
+    if (skip) continue;
+    data_desc d;
+    d.name = n;
+    d.type = dataType == IF_COMPLEX ? IF_COMPLEX : IF_REAL;
+    d.outIndex = i;
+    run->data.push_back(d);
+  }
+  if (numNames && run->data.size() == (refName ? 1u : 0u)) {
+    const char* desc = job ? if_job_kind_name(job) : "";
+    err_printf("Error: no data saved for %s; analysis not run\n", desc);
+    delete run;
+    return E_NOTFOUND;
+  }
+  for (const data_desc& d : run->data)
+    if (d.type == IF_COMPLEX) run->complex = true;
+  FILE* fp = nullptr;
+  bool binary = false;
+  run->toFile = get_rawfile(&fp, &binary);
+  if (run->toFile) {
+    run->file = fp;
+    run->binary = binary;
+    std::string head = "Title: " + run->name + "\n" + "Date: " + date_text() + "\n" + "Command: " +
+                       (ft_sim ? ft_sim->simulator : CORVANE_NAME) + "-" + (ft_sim ? ft_sim->version : CORVANE_VERSION) +
+                       ", Build " + CORVANE_BUILD_DATE + "\n" + "Plotname: " + run->type + "\n" + "Flags: " +
+                       (run->complex ? "complex" : "real") + "\n" + "No. Variables: " + std::to_string(run->data.size()) +
+                       "\n" + "No. Points: ";
+    fputs(head.c_str(), fp);
+    fflush(fp);
+    long pos = fp == stdout ? -1 : ftell(fp);
+    run->countPosition = pos < 1 ? (long)head.size() : pos;
+    // Room for any point count, so that the final count never runs into the next line.
+    fprintf(fp, "%-*d\n", OUT_COUNT_FIELD, 0);
+    fputs("Variables:\n", fp);
+    out_printf("No. of Data Columns : %d  \n", (int)run->data.size());
+  } else {
+    plot* pl = plot_create(run->type.c_str());
+    pl->pl_title = copy_string(run->name.c_str());
+    pl->pl_name = copy_string(run->type.c_str());
+    pl->pl_date = copy_string(date_text().c_str());
+    pl->pl_ndims = refName ? 1 : 0;
+    pl->pl_xdim = pl->pl_ydim = -1;
+    plot_push(pl);
+    plot_cur = pl;
+    run->pl = pl;
+    short flags = static_cast<short>(DV_PERMANENT | (run->complex ? DV_COMPLEX : DV_REAL));
+    for (int j = (int)run->data.size() - 1; j >= 0; j--) {
+      data_desc& d = run->data[j];
+      std::string vn = std::isdigit((unsigned char)d.name[0]) ? "V(" + d.name + ")" : d.name;
+      dvec* v = dvec_create(copy_string(vn.c_str()), out_name_type(d.name.c_str(), pl->pl_typename), flags, 0, nullptr);
+      v->v_plot = pl;
+      vec_new(v);
+      d.vec = v;
+    }
+    if (!run->data.empty()) pl->pl_scale = run->data[0].vec;
+  }
+  *handle = run;
+  return 0;
+}
+
+void write_value(run_desc* run, size_t& fill, double re, double im, bool complex_value) {
+  if (run->binary) {
+    run->row[fill++] = re;
+    if (run->complex) run->row[fill++] = complex_value ? im : 0.0;
+  } else if (run->complex) {
+    fprintf(run->file, "\t%.*e,%.*e\n", 15, re, 15, complex_value ? im : 0.0);
+  } else {
+    fprintf(run->file, "\t%.*e\n", 15, re);
+  }
+}
+
+int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
+  auto* run = static_cast<run_desc*>(handle);
+  if (!run) return 0;
+  run->points++;
+  if (run->toFile) {
+    if (run->points == 1) write_variables(run);
+    if (!run->binary) fprintf(run->file, "%lld\t", run->points - 1);
+    size_t fill = 0;
+    for (const data_desc& d : run->data) {
+      if (d.outIndex == -1) {
+        if (!ref) {
+          write_value(run, fill, 0.0, 0.0, false);
+        } else if (d.type == IF_COMPLEX) {
+          write_value(run, fill, ref->cValue.real, ref->cValue.imag, true);
+        } else {
+          write_value(run, fill, ref->rValue, 0.0, false);
+        }
+      } else if (d.type == IF_COMPLEX) {
+        const IFcomplex& c = values->v.vec.cVec[d.outIndex];
+        write_value(run, fill, c.real, c.imag, true);
+      } else {
+        write_value(run, fill, values->v.vec.rVec[d.outIndex], 0.0, false);
+      }
+    }
+    if (run->binary) fwrite(run->row.data(), sizeof(double), fill, run->file);
+    if (run->file != stdout && run->file != stderr && ferror(run->file)) {
+      err_printf("Warning: rawfile write error !!\n");
+      out_stop_requested = true;
+    }
+  } else {
+    for (const data_desc& d : run->data) {
+      if (d.outIndex == -1) {
+        if (!ref) continue;
+        if (d.type == IF_COMPLEX)
+          append(d.vec, ref->cValue.real, ref->cValue.imag, run->circuit);
+        else
+          append(d.vec, ref->rValue, 0.0, run->circuit);
+      } else if (d.type == IF_COMPLEX) {
+        const IFcomplex& c = values->v.vec.cVec[d.outIndex];
+        append(d.vec, c.real, c.imag, run->circuit);
+      } else {
+        append(d.vec, values->v.vec.rVec[d.outIndex], 0.0, run->circuit);
+      }
+    }
+  }
+  if (!ft_norefvalue && ref && isatty(fileno(stdout))) {
+    double now = plat_clock_cpu();
+    if (run->lastProgress < 0 || now - run->lastProgress >= 0.25) {
+      run->lastProgress = now;
+      double r = run->scaleIndex >= 0 && run->data[0].type == IF_COMPLEX ? ref->cValue.real : ref->rValue;
+      fprintf(stdout, " Reference value : % 12.5e\r", r);
+      fflush(stdout);
+    }
+  }
+  return 0;
+}
+
+int fe_close_plot(void* handle) {
+  auto* run = static_cast<run_desc*>(handle);
+  if (!run) return 0;
+  if (run->toFile) {
+    if (run->file == stdout) {
+      err_printf("@@@ %ld %lld\n", run->countPosition, run->points);
+    } else {
+      long here = ftell(run->file);
+      out_write_point_count(run->file, run->countPosition, run->points);
+      out_printf("\nNo. of Data Rows : %lld\n", run->points);
+      fseek(run->file, here, SEEK_SET);
+    }
+    fflush(run->file);
+  } else {
+    out_printf("\nNo. of Data Rows : %lld\n", run->points);
+  }
+  delete run;
+  return 0;
+}
+
+int fe_attribute(void* handle, IFuid varName, int kind, IFvalue*) {
+  auto* run = static_cast<run_desc*>(handle);
+  if (!run) return 0;
+  if (kind != OUT_SCALE_LIN && kind != OUT_SCALE_LOG) return E_UNSUPP;
+  int grid = kind == OUT_SCALE_LIN ? 1 : 3;
+  if (run->toFile) {
+    if (varName) {
+      for (data_desc& d : run->data)
+        if (d.name == varName) d.gridType = grid;
+    } else if (run->scaleIndex >= 0) {
+      run->data[run->scaleIndex].gridType = grid;
+    }
+  } else if (run->pl) {
+    if (varName) {
+      for (dvec* v = run->pl->pl_dvecs; v; v = v->v_next)
+        if (strcmp(v->v_name, varName) == 0) v->v_gridtype = grid;
+    } else if (kind == OUT_SCALE_LOG) {
+      if (run->pl->pl_scale) run->pl->pl_scale->v_gridtype = 3;
+    } else {
+      for (dvec* v = run->pl->pl_dvecs; v; v = v->v_next) v->v_plottype = 1;
+    }
+  }
+  return 0;
+}
+
+int fe_noop_begin(CKTcircuit* ckt, JOB* job, IFuid plotName, IFuid refName, int refType, int numNames,
+                  IFuid* dataNames, int dataType, void** plot) {
+  return fe_begin_plot(ckt, job, plotName, refName, refType, numNames, dataNames, dataType, plot);
+}
+int fe_wref(void*, IFvalue*, void**) { return 0; }
+int fe_wdata(void*, int, IFvalue*, void*) { return 0; }
+int fe_wend(void*) { return 0; }
+int fe_domain(void*, IFuid, int, IFvalue*) { return 0; }
+int fe_enddomain(void*) { return 0; }
+
+IFfrontEnd record = {fe_make_uid, fe_free_uid,  fe_pause, fe_seconds,  fe_error,     fe_reportf,
+                     fe_begin_plot, fe_data,    fe_noop_begin, fe_wref, fe_wdata,     fe_wend,
+                     fe_close_plot, fe_domain,  fe_enddomain, fe_attribute};
+
+}  // namespace
+
+IFfrontEnd* out_frontend_record() { return &record; }
+
+void out_write_point_count(FILE* fp, long pos, long long count) {
+  if (fseek(fp, pos, SEEK_SET) != 0) return;
+  fprintf(fp, "%lld", count);
+}
+
+bool out_name_eq(const char* a, const char* b) {
+  auto reduce = [](const char* s, std::string* out) {
+    const char* l = strchr(s, '(');
+    if (!l) {
+      *out = s;
+      return true;
+    }
+    const char* r = strchr(l + 1, ')');
+    if (!r) return false;
+    out->assign(l + 1, r);
+    return true;
+  };
+  std::string x, y;
+  if (!reduce(a, &x) || !reduce(b, &y)) return false;
+  return x == y;
+}
+
+int out_name_type(const char* name, const char* plot_type) {
+  std::string n = name ? name : "";
+  auto prefix = [&](const char* p) { return strncasecmp(n.c_str(), p, strlen(p)) == 0; };
+  auto eq = [&](const char* p) { return strcasecmp(n.c_str(), p) == 0; };
+  if (n.find("#branch") != std::string::npos) return SV_CURRENT;
+  if (eq("time") || eq("speedcheck")) return SV_TIME;
+  if (eq("frequency")) return SV_FREQUENCY;
+  if (prefix("inoise")) return 8;  // current^2-density by default
+  if (prefix("onoise")) return 7;
+  if (eq("temp-sweep")) return 14;
+  if (eq("res-sweep")) return 15;
+  if (eq("i-sweep")) return SV_CURRENT;
+  if (n.find(":power") != std::string::npos) return SV_POWER;
+  if (plot_type && strncasecmp(plot_type, "sp", 2) == 0) {
+    if (prefix("S_")) return 13;
+    if (prefix("Y_")) return SV_ADMITTANCE;
+    if (prefix("Z_")) return SV_IMPEDANCE;
+    if (eq("NF") || eq("NFmin")) return SV_DB;
+    if (eq("Rn")) return SV_IMPEDANCE;
+    if (eq("SOpt")) return SV_NOTYPE;
+    if (prefix("Cy_")) return SV_CURRENT;
+  }
+  if (contains_nocase(n, "@i") &&
+      (n.find("[c]") != std::string::npos || n.find("[dc]") != std::string::npos || n.find("[current]") != std::string::npos))
+    return SV_CURRENT;
+  if (n.empty() || n[0] != '@') return SV_VOLTAGE;
+  if (n.find("[g") != std::string::npos) return SV_ADMITTANCE;
+  if (n.find("[c") != std::string::npos) return 21;
+  if (n.find("[i") != std::string::npos) return SV_CURRENT;
+  if (n.find("[q") != std::string::npos) return 22;
+  if (n.find("[p]") != std::string::npos) return SV_POWER;
+  return SV_VOLTAGE;
+}
