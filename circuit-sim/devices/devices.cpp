@@ -37,6 +37,9 @@
 #ifdef KORVEX_DEV_CPL
 #include "cpl.h"
 #endif
+#ifdef KORVEX_DEV_LTRA
+#include "ltra.h"
+#endif
 
 int DEVregisterBasicDevices() {
   int (*const families[])() = {
@@ -75,6 +78,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_CPL
       CPLregister,
+#endif
+#ifdef KORVEX_DEV_LTRA
+      LTRAregister,
 #endif
       nullptr};
   for (auto f : families) {

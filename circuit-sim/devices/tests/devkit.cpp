@@ -163,6 +163,27 @@ int Circuit::tran(double tstop, double h, const std::function<void(double)>& ste
   c->CKTbreakCount = 0;
   CKTaddBreak(c, tstop);
   c->CKTatBreakpoint = 1;
+  // Lossy lines keep their histories on the list of accepted time points.
+  int ltra = CKTkindIndex("LTRA");
+  bool timeList = ltra >= 0 && ltra < CKTkinds(c) && c->CKTmodelHeads[ltra];
+  if (timeList) {
+    tfree(c->CKTtimePointList);
+    c->CKTtimePointSize = static_cast<int>(tstop / h) + 10;
+    c->CKTtimePointList = TMALLOC(double, c->CKTtimePointSize);
+    c->CKTtimePointIndex = -1;
+    c->CKTtimePointIncrement = 100;
+  }
+  auto recordTime = [&]() {
+    if (!timeList) return;
+    c->CKTtimePointIndex++;
+    if (c->CKTtimePointIndex >= c->CKTtimePointSize) {
+      c->CKTtimePointSize += c->CKTtimePointIncrement;
+      c->CKTtimePointIncrement = static_cast<int>(std::ceil(c->CKTtimePointIncrement * 1.4));
+      c->CKTtimePointList = TREALLOC(double, c->CKTtimePointList, c->CKTtimePointSize);
+    }
+    c->CKTtimePointList[c->CKTtimePointIndex] = c->CKTcurTime;
+  };
+  recordTime();
   err = CKTacceptAll(c);
   if (err) return err;
   step(0.0);
@@ -191,6 +212,7 @@ int Circuit::tran(double tstop, double h, const std::function<void(double)>& ste
     err = NIiterate(c, 50);
     if (err) return err;
     c->CKTmodeWord = (c->CKTmodeWord & ~INITF) | (s == 0 ? MODEINITTRAN : MODEINITPRED);
+    recordTime();
     err = CKTacceptAll(c);
     if (err) return err;
     step(c->CKTcurTime);
