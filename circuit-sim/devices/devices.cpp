@@ -40,6 +40,9 @@
 #ifdef KORVEX_DEV_LTRA
 #include "ltra.h"
 #endif
+#ifdef KORVEX_DEV_ASRC
+#include "asrc.h"
+#endif
 
 int DEVregisterBasicDevices() {
   int (*const families[])() = {
@@ -81,6 +84,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_LTRA
       LTRAregister,
+#endif
+#ifdef KORVEX_DEV_ASRC
+      ASRCregister,
 #endif
       nullptr};
   for (auto f : families) {

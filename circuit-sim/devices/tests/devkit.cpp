@@ -103,7 +103,7 @@ int Circuit::setModel(GENmodel* m, const std::string& kw, double value) {
 double Circuit::ask(GENinstance* inst, const std::string& kw, int* err) {
   const IFdevice& pub = DEVices[inst->GENmodPtr->GENmodType]->DEVpublic;
   for (int i = 0; i < *pub.numInstanceParms; i++) {
-    if (kw != pub.instanceParms[i].keyword) continue;
+    if (kw != pub.instanceParms[i].keyword || !(pub.instanceParms[i].dataType & IF_ASK)) continue;
     IFvalue v{};
     int e = CKTask(ckt_, inst, pub.instanceParms[i].id, &v, nullptr);
     if (err) *err = e;
