@@ -102,6 +102,7 @@ SPICEdev record = [] {
   d.DEVpzSetup = setup;
   d.DEVask = ask;
   d.DEVpzLoad = pzLoad;
+  d.DEVsenPrint = CCCSsPrint;
   d.DEVbindCSC = DEVbindCSC<CSRCmodel, CCCSinstance, elements>;
   d.DEVbindCSCComplex = DEVbindCSCComplex<CSRCmodel, CCCSinstance, elements>;
   d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<CSRCmodel, CCCSinstance, elements>;

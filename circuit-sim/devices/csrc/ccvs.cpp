@@ -128,6 +128,7 @@ SPICEdev record = [] {
   d.DEVfindBranch = findBranch;
   d.DEVask = ask;
   d.DEVpzLoad = pzLoad;
+  d.DEVsenPrint = CCVSsPrint;
   d.DEVbindCSC = DEVbindCSC<CSRCmodel, CCVSinstance, elements>;
   d.DEVbindCSCComplex = DEVbindCSCComplex<CSRCmodel, CCVSinstance, elements>;
   d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<CSRCmodel, CCVSinstance, elements>;

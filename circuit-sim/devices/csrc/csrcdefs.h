@@ -52,3 +52,9 @@ SPICEdev CSRCrecord(const char* name, const char* description, int* terms, const
                     int* parmCount, IFparm* parms, int* instSize);
 int CSRCsenOutput(int id);  // 0 for the sensitivity outputs (no record to read), else E_BADPARM
 extern int CSRCmodelSize;
+
+// Listings (the sensitivity-print slot).
+void VCCSsPrint(GENmodel* models, CKTcircuit* ckt);
+void VCVSsPrint(GENmodel* models, CKTcircuit* ckt);
+void CCCSsPrint(GENmodel* models, CKTcircuit* ckt);
+void CCVSsPrint(GENmodel* models, CKTcircuit* ckt);

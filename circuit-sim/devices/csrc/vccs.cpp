@@ -101,6 +101,7 @@ SPICEdev record = [] {
   d.DEVpzSetup = setup;
   d.DEVask = ask;
   d.DEVpzLoad = pzLoad;
+  d.DEVsenPrint = VCCSsPrint;
   d.DEVbindCSC = DEVbindCSC<CSRCmodel, VCCSinstance, elements>;
   d.DEVbindCSCComplex = DEVbindCSCComplex<CSRCmodel, VCCSinstance, elements>;
   d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<CSRCmodel, VCCSinstance, elements>;

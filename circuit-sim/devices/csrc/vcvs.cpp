@@ -124,6 +124,7 @@ SPICEdev record = [] {
   d.DEVfindBranch = findBranch;
   d.DEVask = ask;
   d.DEVpzLoad = pzLoad;
+  d.DEVsenPrint = VCVSsPrint;
   d.DEVbindCSC = DEVbindCSC<CSRCmodel, VCVSinstance, elements>;
   d.DEVbindCSCComplex = DEVbindCSCComplex<CSRCmodel, VCVSinstance, elements>;
   d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<CSRCmodel, VCVSinstance, elements>;

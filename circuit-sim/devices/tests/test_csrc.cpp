@@ -108,3 +108,23 @@ TEST(Controlled, CccsFindsAVcvsBranchThatComesLaterInTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Controlled, ListingNamesNodesAndCoefficient) {
+  devkit::Circuit c;
+  GENinstance* e = c.add("VCVS", "e1", {"o", "0", "i", "0"});
+  c.set(e, "gain", 2.5);
+  c.set(c.add("Vsource", "v1", {"i", "0"}), "dc", 1.0);
+  c.set(c.add("Resistor", "r1", {"o", "0"}), "r", 1.0);
+  ASSERT_EQ(c.setup(), 0);
+  testing::internal::CaptureStdout();
+  DEVices[c.kindOf("VCVS")]->DEVsenPrint(c.ckt()->CKTmodelHeads[c.kindOf("VCVS")], c.ckt());
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("VOLTAGE CONTROLLED VOLTAGE SOURCES-----------------\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("    Instance name:e1\n      Positive, negative nodes: o, "), std::string::npos) << out;
+  EXPECT_NE(out.find("      Branch equation number: e1#branch\n      Coefficient: 2.500000\n"), std::string::npos)
+      << out;
+}
+
+}  // namespace
