@@ -300,7 +300,11 @@ bool write_chain(const char* file, dvec* chain, bool append, bool binary) {
       list[i]->v_next = tmp.pl_dvecs;
       tmp.pl_dvecs = list[i];
     }
+    // The plot's own scale leads the written file when it is among the vectors.
     tmp.pl_scale = tmp.pl_dvecs;
+    if (pl && pl->pl_scale)
+      for (size_t i = 0; i < list.size(); i++)
+        if (vec_same(originals[i], pl->pl_scale)) tmp.pl_scale = list[i];
     if (pl) pl->pl_written = true;
     if (!raw_write(file, &tmp, append || !first, binary)) ok = false;
     for (dvec* c : list) dvec_release(c);

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "inp_core.h"
 #include "inp_reader.h"
 #include "inp_symtab.h"
+#include "lexer.h"
 #include "measure.h"
 #include "model_table.h"
 #include "numparam.h"
@@ -69,8 +71,15 @@ int fe_dodeck(card* deck, const std::string& title, const std::vector<std::strin
   ci->ci_measCards = meas;
   for (card* c = deck; c; c = c->next) c->error.clear();
   ci->ci_circuit = if_inpdeck(deck, &ci->ci_symbols);
-  if (ci->ci_circuit && ci->ci_defaultTask)
-    for (card* o = options; o; o = o->next) inp_do_options(ci->ci_circuit, ci->ci_defaultTask, o, ci->ci_symbols);
+  // Option cards become settings of the circuit; those the engine knows go to its options.
+  if (ci->ci_circuit)
+    for (card* o = options; o; o = o->next) {
+      const char* rest = o->line.c_str();
+      while (*rest && !isspace((unsigned char)*rest)) rest++;
+      wordlist* w = cp_split_line(rest);
+      if (w) com_option(w);
+      wordlist_free(w);
+    }
   int result = inp_report_card_errors(deck);
   if (!fe_var_bool("brief") && !ft_batch) {
     out_printf("\nProcessed Netlist\n=================\n");
@@ -96,6 +105,12 @@ void free_circuit(circinfo* ci) {
   card_free_list(ci->ci_deck);
   card_free_list(ci->ci_options);
   card_free_list(ci->ci_measCards);
+  while (ci->ci_vars) {
+    variable* n = ci->ci_vars->var_next;
+    ci->ci_vars->var_next = nullptr;
+    var_free_one(ci->ci_vars);
+    ci->ci_vars = n;
+  }
   delete ci;
 }
 
@@ -127,6 +142,8 @@ void sim_init() {
   sim_install_engine_hooks();
   deck_hooks.dodeck = fe_dodeck;
   deck_hooks.expand_subcircuits = expand;
+  fe_circuit_loaded = []() { return ft_curckt != nullptr; };
+  fe_circuit_vars = []() -> variable** { return ft_curckt ? &ft_curckt->ci_vars : nullptr; };
   fe_if_option = [](void* circuit, const char* name, int kind, const void* value) -> int {
     (void)circuit;
     return if_option_set(name, kind, value);
@@ -200,6 +217,10 @@ int if_option_set(const char* name, int kind, const void* value) {
         if (kind == CP_NUM) v.rValue = *static_cast<const int*>(value);
         else if (kind == CP_REAL) v.rValue = *static_cast<const double*>(value);
         else return 0;
+        break;
+      case IF_STRING:
+        if (kind != CP_STRING) return 0;
+        v.sValue = copy_string(static_cast<const char*>(value));
         break;
       default:
         return 0;

@@ -14,6 +14,7 @@ struct JOB;
 struct IFsimulator;
 struct inp_symtab;
 struct wordlist;
+struct variable;
 
 // The front end's record of one loaded circuit.
 struct circinfo {
@@ -34,6 +35,7 @@ struct circinfo {
   card* ci_measCards = nullptr;
   std::vector<std::string> ci_dotcards;  // output cards in deck order
   std::string ci_lastAnalysis;
+  variable* ci_vars = nullptr;  // option variables of the circuit
   circinfo* ci_next = nullptr;
 };
 

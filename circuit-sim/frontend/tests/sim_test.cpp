@@ -1,0 +1,255 @@
+// Runs real circuits through corvane in batch mode and checks the results against closed forms:
+// RC step and frequency responses, a sine's RMS value and spectrum; raw files written while
+// the run goes on and by the write command, read back in both forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "dvec.h"
+#include "outif.h"
+#include "rawfile.h"
+#include "testkit.h"
+
+namespace {
+
+const std::string kSim = std::string(TEST_DATA_DIR) + "/data/sim/";
+
+struct Env {
+  Env() {
+    setenv("SPICE_SCRIPTS", (std::string(TEST_DATA_DIR) + "/data/scripts").c_str(), 1);
+    unsetenv("SPICE_USERINIT_DIR");
+    unsetenv("SPICE_ASCIIRAWFILE");
+    unsetenv("CORVANE_MEAS_PRECISION");
+  }
+};
+const Env env;
+
+plat_run_result corvane(const std::vector<std::string>& args) { return testkit::run("corvane", args); }
+
+// The number after "NAME = " in a measurement line; NaN when the line is missing.
+double measured(const std::string& out, const std::string& name) {
+  std::smatch m;
+  std::regex re("\\n" + name + "\\s*=\\s*([-+0-9.eE]+)");
+  if (!std::regex_search(out, m, re)) return std::nan("");
+  return std::stod(m[1]);
+}
+
+TEST(SimBatch, RcStepPrintsTableAndMeasuresTimeConstant) {
+  plat_run_result r = corvane({"-b", kSim + "rc_tran.cir"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // 63.2 % of the step is reached after one time constant, 1 ms.
+  double t63 = measured(r.out, "t63");
+  EXPECT_NEAR(t63, 1.000e-3, 1e-6) << r.out;
+  EXPECT_NE(r.out.find("  Measurements for Transient Analysis"), std::string::npos);
+  // The .print card: a column table of time, v(in), v(out) and the source current.
+  EXPECT_NE(r.out.find("Index   time            v(in)           v(out)          v1#branch"), std::string::npos) << r.out;
+  // The last row: 5 ms, v(out) = 1 - e^-5, current -(1 - v(out)) / 1k.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\n\d+\t5\.000000e-03\t1\.000000e\+00\t([-0-9.e+]+)\t([-0-9.e+]+))")))
+      << r.out;
+  EXPECT_NEAR(std::stod(m[1]), 1 - std::exp(-5.0), 1e-4);
+  EXPECT_NEAR(std::stod(m[2]), -std::exp(-5.0) / 1e3, 1e-7);
+  // A window with no points is a failed measurement, not a value of 0.
+  EXPECT_NE(r.err.find("Error: measure  empty  min(TRIG) : out of interval"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(".meas tran empty min v(out) from=10 to=20 failed!"), std::string::npos) << r.err;
+}
+
+TEST(SimBatch, OperatingPointTable) {
+  plat_run_result r = corvane({"-b", kSim + "divider_op.cir"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\tin                               3.000000e+00\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tout                              2.000000e+00\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\tv1#branch                        -1.00000e-03\n"), std::string::npos) << r.out;
+}
+
+TEST(SimBatch, AcCornerFrequency) {
+  plat_run_result r = corvane({"-b", kSim + "rc_ac.cir"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // -3 dB at 1 / (2 pi R C).
+  EXPECT_NEAR(measured(r.out, "f3db"), 1.0 / (2 * M_PI * 1e-3), 0.05) << r.out;
+  EXPECT_NE(r.out.find("Index   frequency       vdb(out)"), std::string::npos) << r.out;
+}
+
+TEST(SimBatch, SineRmsAndFourier) {
+  plat_run_result r = corvane({"-b", kSim + "sine.cir"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NEAR(measured(r.out, "vrms"), 1 / std::sqrt(2.0), 1e-4) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(THD: ([-0-9.e+]+) %)"))) << r.out;
+  EXPECT_LT(std::stod(m[1]), 0.01);
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\n 1       1000\s+([-0-9.e+]+)\s+([-0-9.e+]+))"))) << r.out;
+  EXPECT_NEAR(std::stod(m[1]), 1.0, 1e-3);
+  EXPECT_NEAR(std::stod(m[2]), 0.0, 0.1);
+}
+
+TEST(SimBatch, FourierExpressionThatDoesNotParseFails) {
+  plat_run_result r = corvane({"-b", kSim + "badfour.cir"});
+  EXPECT_NE(r.err.find("No transient data available for fourier analysis"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Fourier analysis for"), std::string::npos) << r.out;
+}
+
+TEST(SimBatch, AutostopStopsOnlyWithoutRawFile) {
+  testkit::TempDir dir;
+  plat_run_result plain = corvane({"-b", kSim + "autostop.cir"});
+  plat_run_result raw = corvane({"-b", "-r", dir.file("a.raw"), kSim + "autostop.cir"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  std::smatch m1, m2;
+  ASSERT_TRUE(std::regex_search(plain.out, m1, std::regex(R"(No. of Data Rows : (\d+))")));
+  ASSERT_TRUE(std::regex_search(raw.out, m2, std::regex(R"(No. of Data Rows : (\d+))")));
+  // The measurement is fulfilled near 1 ms of 5 ms: the plain run ends early.
+  EXPECT_LT(std::stoi(m1[1]), 300);
+  // With a raw file nothing can be measured, so the run goes on to its end.
+  EXPECT_GT(std::stoi(m2[1]), 500);
+}
+
+std::string masked_raw(const std::string& text, const testkit::TempDir& dir) {
+  std::string s = testkit::mask_volatile(text, {{{dir.path(), "<TMP>"}}});
+  s = std::regex_replace(s, std::regex(R"(Date: [^\n]*)"), "Date: <DATE>");
+  s = std::regex_replace(s, std::regex(R"(Command: corvane[^\n]*)"), "Command: <COMMAND>");
+  return s;
+}
+
+TEST(SimRawFile, StreamedTextRawFileMatchesGolden) {
+  testkit::TempDir dir;
+  setenv("SPICE_ASCIIRAWFILE", "1", 1);
+  plat_run_result r = corvane({"-b", "-r", dir.file("op.raw"), kSim + "divider_op.cir"});
+  unsetenv("SPICE_ASCIIRAWFILE");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("ASCII raw file"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("No. of Data Rows : 1\n"), std::string::npos) << r.out;
+  std::string msg = testkit::compare_golden(masked_raw(dir.read("op.raw"), dir), kSim + "golden/op.raw");
+  EXPECT_TRUE(msg.empty()) << msg;
+}
+
+TEST(SimRawFile, StreamedBinaryRawFileReadsBack) {
+  testkit::TempDir dir;
+  plat_run_result r = corvane({"-b", "-r", dir.file("tran.raw"), kSim + "rc_tran.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(".print line ignored since rawfile was produced."), std::string::npos) << r.out;
+  plot* pl = raw_read(dir.file("tran.raw").c_str());
+  ASSERT_NE(pl, nullptr);
+  EXPECT_STREQ(pl->pl_name, "Transient Analysis");
+  std::vector<dvec*> vecs;
+  for (dvec* v = pl->pl_dvecs; v; v = v->v_next) vecs.push_back(v);
+  ASSERT_EQ(vecs.size(), 4u);
+  EXPECT_STREQ(vecs[0]->v_name, "time");
+  EXPECT_STREQ(vecs[2]->v_name, "v(out)");
+  EXPECT_STREQ(vecs[3]->v_name, "i(v1)");
+  EXPECT_EQ(vecs[3]->v_type, SV_CURRENT);
+  int n = vecs[0]->v_length;
+  ASSERT_GT(n, 100);
+  EXPECT_DOUBLE_EQ(vecs[0]->v_realdata[n - 1], 5e-3);
+  EXPECT_NEAR(vecs[2]->v_realdata[n - 1], 1 - std::exp(-5.0), 1e-4);
+}
+
+TEST(SimRawFile, WriteAndLoadRoundTripRealAndComplex) {
+  testkit::TempDir dir;
+  for (const char* deck : {"roundtrip.cir", "ac_raw.cir"}) {
+    std::string text = testkit::read_file(kSim + deck);
+    std::string path = dir.write(deck, text);
+    plat_run_result r = testkit::run("corvane", {"-b", path}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The same values printed after loading the binary and the text file.
+    std::regex printed(deck == std::string("roundtrip.cir") ? R"(v\(out\) = [^\n]*\ni\(v1\) = [^\n]*\nv\(in\) = [^\n]*)"
+                                                              : R"(\n0\t[^\n]*\n1\t[^\n]*\n2\t[^\n]*)");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), printed); it != std::sregex_iterator(); ++it)
+      found.push_back(it->str());
+    ASSERT_EQ(found.size(), 2u) << r.out;
+    EXPECT_EQ(found[0], found[1]);
+  }
+  // The loaded operating point keeps its values exactly.
+  plot* pl = raw_read(dir.file("rt.txt.raw").c_str());
+  ASSERT_NE(pl, nullptr);
+  bool seen = false;
+  for (dvec* v = pl->pl_dvecs; v; v = v->v_next)
+    if (std::string(v->v_name) == "v(out)") {
+      seen = true;
+      EXPECT_DOUBLE_EQ(v->v_realdata[0], 2.0);
+    }
+  EXPECT_TRUE(seen);
+  plot* ac = raw_read(dir.file("ac.bin.raw").c_str());
+  ASSERT_NE(ac, nullptr);
+  std::string flags = testkit::read_file(dir.file("ac.txt.raw"));
+  EXPECT_NE(flags.find("Flags: complex\n"), std::string::npos);
+  // A complex plot writes every value as a pair, its frequency scale too.
+  EXPECT_NE(flags.find(" 0\t1.000000000000000e+00,0.000000000000000e+00\n"), std::string::npos) << flags;
+}
+
+struct BadRaw {
+  const char* name;
+  const char* text;
+  const char* message;
+};
+
+class RawReaderRefuses : public ::testing::TestWithParam<BadRaw> {};
+
+TEST_P(RawReaderRefuses, DamagedHeader) {
+  testkit::TempDir dir;
+  std::string path = dir.write("bad.raw", GetParam().text);
+  // The reader reports the file and returns nothing; the process goes on.
+  testing::internal::CaptureStderr();
+  plot* pl = raw_read(path.c_str());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pl, nullptr);
+  EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RawReaderRefuses,
+    ::testing::Values(
+        BadRaw{"HugePoints",
+               "Title: t\nPlotname: p\nFlags: real\nNo. Variables: 2\nNo. Points: 99999999999\nVariables:\n\t0\ttime\ttime\n"
+               "\t1\tv(a)\tvoltage\nBinary:\n",
+               "too large for the file"},
+        BadRaw{"HugeVariables",
+               "Title: t\nPlotname: p\nFlags: real\nNo. Variables: 2000000000\nNo. Points: 1\nVariables:\n\t0\ttime\ttime\n",
+               "too large for the file"},
+        BadRaw{"NoNumber", "Title: t\nPlotname: p\nFlags: real\nNo. Variables: x\n", "bad No. Variables: line"},
+        BadRaw{"NoRealOrComplex",
+               "Title: t\nPlotname: p\nFlags: padded\nNo. Variables: 1\nNo. Points: 1\nVariables:\n\t0\ttime\ttime\nValues:\n 0\t1\n",
+               "no real or complex"},
+        BadRaw{"ShortBinary",
+               "Title: t\nPlotname: p\nFlags: real\nNo. Variables: 1\nNo. Points: 2\nVariables:\n\t0\ttime\ttime\nBinary:\n"
+               "12345678",
+               "point 1, var time"},
+        BadRaw{"NoPlotname", "Title: t\nFlags: real\nVariables:\n", "Error: no plot name given"}),
+    [](const testing::TestParamInfo<BadRaw>& i) { return std::string(i.param.name); });
+
+TEST(SimRawFile, PointCountPlaceholderHoldsLargeCounts) {
+  testkit::TempDir dir;
+  std::string path = dir.file("count.raw");
+  FILE* fp = fopen(path.c_str(), "w+b");
+  ASSERT_NE(fp, nullptr);
+  fputs("No. Points: ", fp);
+  long pos = ftell(fp);
+  fprintf(fp, "%-*d\n", OUT_COUNT_FIELD, 0);
+  fputs("Variables:\n", fp);
+  out_write_point_count(fp, pos, 123456789012LL);
+  fclose(fp);
+  std::string text = testkit::read_file(path);
+  // The count does not run into the next line however many digits it has.
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "No. Points: 123456789012        \n");
+  EXPECT_NE(text.find("\nVariables:\n"), std::string::npos) << text;
+}
+
+TEST(SimCommands, RunWithoutCircuitAndAnalysisCommands) {
+  testkit::TempDir dir;
+  std::string deck = dir.write("cmds.cir",
+                               "analysis commands\n.control\nop\nprint v(out)\ntran 10u 1m\nprint v(out)[0]\n"
+                               "setcirc\nremcirc\nrun\n.endc\nV1 in 0 DC 3\nR1 in out 1k\nR2 out 0 2k\n.end\n");
+  plat_run_result r = corvane({"-b", deck});
+  EXPECT_NE(r.out.find("v(out) = 2.000000e+00"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("v(out)[0] = 2.000000e+00"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("List of circuits loaded:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Current\t1\tanalysis commands"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Error: there aren't any circuits loaded."), std::string::npos) << r.err;
+}
+
+}  // namespace
