@@ -43,6 +43,9 @@
 #ifdef KORVEX_DEV_ASRC
 #include "asrc.h"
 #endif
+#ifdef KORVEX_DEV_MOS
+#include "mos.h"
+#endif
 
 int DEVregisterBasicDevices() {
   int (*const families[])() = {
@@ -87,6 +90,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_ASRC
       ASRCregister,
+#endif
+#ifdef KORVEX_DEV_MOS
+      MOSregister,
 #endif
       nullptr};
   for (auto f : families) {
