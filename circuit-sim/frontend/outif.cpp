@@ -14,6 +14,7 @@
 
 #include "alloc.h"
 #include "cktdefs.h"
+#include "cosim.h"
 #include "dvec.h"
 #include "ftstate.h"
 #include "ifsim.h"
@@ -333,6 +334,7 @@ int fe_close_plot(void* handle) {
   auto* run = static_cast<run_desc*>(handle);
   if (!run) return 0;
   if (run->toFile) {
+    cosim_close_notice();
     if (run->file == stdout) {
       err_printf("@@@ %ld %lld\n", run->countPosition, run->points);
     } else {
@@ -343,6 +345,7 @@ int fe_close_plot(void* handle) {
     }
     fflush(run->file);
   } else {
+    cosim_close_notice();
     out_printf("\nNo. of Data Rows : %lld\n", run->points);
   }
   delete run;

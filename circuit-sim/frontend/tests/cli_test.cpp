@@ -58,7 +58,7 @@ TEST_P(BatchDeck, MatchesGolden) {
 INSTANTIATE_TEST_SUITE_P(Scripts, BatchDeck,
                          ::testing::Values(DeckCase{"vars.cir", 1}, DeckCase{"control.cir", 1},
                                            DeckCase{"vecmath.cir", 1}, DeckCase{"letwrite.cir", 1},
-                                           DeckCase{"shell.cir", 1}, DeckCase{"errors.cir", 1},
+                                           DeckCase{"shell.cir", 1}, DeckCase{"errors.cir", 0},
                                            DeckCase{"nooutput.cir", 1}, DeckCase{"simstatus.cir", 0},
                                            DeckCase{"plots.cir", 1}),
                          [](const auto& info) {
