@@ -179,7 +179,7 @@ int64_t trnoise_step(trnoise_state* s, CKTcircuit* ckt) {
   if (s->oneof) {
     if (k + 1 >= s->oneof_length) {
       ENGprintf(stderr, "ouch, noise data exhausted\n");
-      ENGterminate(1);
+      return -1;
     }
     a += s->oneof[k] - s->oneof[0];
     b += s->oneof[k + 1] - s->oneof[0];

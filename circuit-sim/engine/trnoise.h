@@ -32,7 +32,8 @@ struct trrandom_state {
 
 trnoise_state* trnoise_new(double NA, double TS, double NALPHA, double NAMP, double RTSAM, double RTSCAPT,
                            double RTSEMT);
-// Produces the next noise values; returns the new point counter (0 on the first call).
+// Produces the next noise values; returns the new point counter (0 on the first call), or -1
+// when the precomputed 1/f data is used up (the message is printed; the state stays put).
 int64_t trnoise_step(trnoise_state* state, CKTcircuit* ckt);
 void trnoise_free(trnoise_state* state);
 trrandom_state* trrandom_new(int type, double p1, double p2, double p3, double p4);

@@ -169,6 +169,7 @@ int ISRCload(GENmodel* models, CKTcircuit* ckt) {
       ckt->CKTrhs[ISRCpos(h)] -= value;
       ckt->CKTrhs[h->negNode] += value;
       h->current = value;
+      if (h->wave.failed) return E_PARMVAL;  // transient-noise data used up
     }
   return OK;
 }

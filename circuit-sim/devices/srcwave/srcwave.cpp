@@ -158,6 +158,7 @@ double trnoiseValue(SRCwave* w, CKTcircuit* ckt, double t) {
   double v = 0.0;
   if (t == 0.0) {
     w->noiseAtZero = true;
+    w->failed = false;
   } else {
     if (w->noiseAtZero) {
       w->noiseAtZero = false;
@@ -165,13 +166,21 @@ double trnoiseValue(SRCwave* w, CKTcircuit* ckt, double t) {
     }
     if (s->TS != 0.0) {
       uint64_t n = static_cast<uint64_t>(std::floor(t / s->TS));
-      while (static_cast<uint64_t>(s->top) <= n) trnoise_step(s, ckt);
+      while (static_cast<uint64_t>(s->top) <= n)
+        if (trnoise_step(s, ckt) < 0) {
+          w->failed = true;
+          return 0.0;
+        }
       if (n + 4 < static_cast<uint64_t>(s->top)) {
         ENGprintf(stderr, "ouch, trying to fetch from the past %d %d\n", static_cast<int>(n), static_cast<int>(s->top));
         ENGterminate(1);
       }
       double a = s->value[n % 4];
-      while (static_cast<uint64_t>(s->top) <= n + 1) trnoise_step(s, ckt);
+      while (static_cast<uint64_t>(s->top) <= n + 1)
+        if (trnoise_step(s, ckt) < 0) {
+          w->failed = true;
+          return 0.0;
+        }
       if (n + 5 < static_cast<uint64_t>(s->top)) {
         ENGprintf(stderr, "ouch, trying to fetch from the past %d %d\n", static_cast<int>(n + 1),
                   static_cast<int>(s->top));

@@ -31,6 +31,7 @@ struct SRCwave {
   bool funcGiven;
   bool coeffsGiven;
   bool noiseAtZero;  // the transient-noise state was last asked at time 0
+  bool failed;       // the transient-noise data ran out: the load reports an error
   // Voltage source only: PWL delay and repeat, and the next-breakpoint threshold.
   double td;
   double repeatTime;

@@ -258,3 +258,34 @@ TEST(Sources, PortDefaultsToFiftyOhmsAndOneMilliwatt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run asked past the end of its precomputed 1/f noise (a resumed run that outgrew the stop
+// time it started with) fails its load with an error instead of ending the program.
+TEST(Waveforms, ExhaustedTransientNoiseFailsTheLoad) {
+  for (const char* kind : {"Vsource", "Isource"}) {
+    SCOPED_TRACE(kind);
+    devkit::Circuit c;
+    GENinstance* s = c.add(kind, "s1", std::string(kind) == "Vsource" ? std::vector<std::string>{"a", "0"}
+                                                                      : std::vector<std::string>{"0", "a"});
+    // na=0, nt=1us, nalpha=1, namp=1: 1/f noise only.
+    ASSERT_EQ(c.setVec(s, "trnoise", {0.0, 1e-6, 1.0, 1.0}), 0);
+    GENinstance* r = c.add("Resistor", "rl", {"a", "0"});
+    c.set(r, "r", 1.0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(c.setup(), 0);
+    ASSERT_EQ(c.tran(1e-5, 1e-6, [](double) {}), 0);
+    CKTcircuit* ckt = c.ckt();
+    ckt->CKTmodeWord = MODETRAN | MODEINITFLOAT;
+    ckt->CKTcurTime = 1e-3;  // far beyond the data generated for a 10 us run
+    int err = CKTloadReal(ckt);
+    testing::internal::GetCapturedStdout();
+    std::string msg = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, E_PARMVAL);
+    EXPECT_NE(msg.find("ouch, noise data exhausted"), std::string::npos) << msg;
+  }
+}
+
+}  // namespace

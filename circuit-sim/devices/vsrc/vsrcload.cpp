@@ -47,6 +47,7 @@ int VSRCload(GENmodel* models, CKTcircuit* ckt) {
       stampBranch(h);
       stampPort(h);
       ckt->CKTrhs[h->branch] += VSRCvalue(h, ckt);
+      if (h->wave.failed) return E_PARMVAL;  // transient-noise data used up
     }
   return OK;
 }

@@ -100,18 +100,26 @@ TEST(TransientNoise, NotrnoiseGivesZeros) {
   CKTdestroy(ckt);
 }
 
-TEST(TransientNoiseDeath, ExhaustedDataEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        kit::install();
-        CKTcircuit* ckt = nullptr;
-        CKTinit(&ckt);
-        ckt->CKTstopTime = 1e-5;
-        testing::internal::CaptureStdout();
-        trnoise_state* s = trnoise_new(0.0, 1e-6, 1.0, 1.0, 0, 0, 0);
-        for (int i = 0; i < 100; i++) trnoise_step(s, ckt);
-      },
-      ::testing::ExitedWithCode(1), "ouch, noise data exhausted");
+TEST(TransientNoise, ExhaustedDataIsAnErrorNotTheEndOfTheProgram) {
+  kit::install();
+  CKTcircuit* ckt = nullptr;
+  CKTinit(&ckt);
+  ckt->CKTstopTime = 1e-5;
+  trnoise_state* s = trnoise_new(0.0, 1e-6, 1.0, 1.0, 0, 0, 0);
+  testing::internal::CaptureStderr();
+  int64_t last = 0;
+  int i = 0;
+  for (; i < 100 && last >= 0; i++) last = trnoise_step(s, ckt);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(last, -1) << "the 1/f data of a 10 us run should run out within 100 steps";
+  EXPECT_LT(i, 100);
+  EXPECT_NE(err.find("ouch, noise data exhausted"), std::string::npos) << err;
+  // The state stays put: asking again gives the same answer, never a read past the data.
+  int64_t top = s->top;
+  EXPECT_EQ(trnoise_step(s, ckt), -1);
+  EXPECT_EQ(s->top, top);
+  trnoise_free(s);
+  CKTdestroy(ckt);
 }
 
 TEST(TransientNoise, RandomSourceStartsAtLastParameter) {

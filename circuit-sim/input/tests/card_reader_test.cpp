@@ -122,7 +122,8 @@ const log_case kCases[] = {
     {{".model om myosdi", "n1 d g s om 5 w=2u"}, {}, {"inst n1 om"}, 2, "Unable to find definition of model 5\n"},
     {{".model rmod r", "n1 d g rmod w=1"}, {}, {"inst n1 rmod"}, 2, "incorrect model type! Expected OSDI device"},
 };
-INSTANTIATE_TEST_SUITE_P(Cards, ReaderCards, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cards, ReaderCards, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ReaderCards, LetterAsDecimalPointInLtMode) {
   newcompat = compat_modes();

@@ -222,6 +222,7 @@ const expand_case kExpandCases[] = {
     {"recursive.cir", 1, {}, {"Error: infinite subckt recursion\n"}},
     {"parens.cir", 0, {"r.x1.r1 a b   1.000000000000000e+03   ", "r.x2.r1 a x2.n 2k"}, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Decks, Expand, ::testing::ValuesIn(kExpandCases));
+INSTANTIATE_TEST_SUITE_P(Decks, Expand, ::testing::ValuesIn(kExpandCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

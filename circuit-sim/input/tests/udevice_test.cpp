@@ -124,7 +124,13 @@ const udev_case kCases[] = {
     {"dlyline", {}, {".model td udly (dlyty=5ns)"}, {"u11 dlyline dpwr dgnd a y td io"},
      {"au11 a y d_au11_dlyline", ".model d_au11_dlyline d_buffer(inertial_delay=false rise_delay = 5ns fall_delay = 5ns)"}},
 };
-INSTANTIATE_TEST_SUITE_P(Kinds, Udevice, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Kinds, Udevice, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 TEST(UdeviceFlow, FailuresLeaveTheSubcircuitAlone) {
   testing::internal::CaptureStderr();
