@@ -56,6 +56,8 @@ void com_remcirc(wordlist*);
 void com_reset(wordlist*);
 void com_fourier(wordlist*);
 void com_meas(wordlist*);
+void com_alter(wordlist*);
+void com_altermod(wordlist*);
 void com_aspice(wordlist*);
 void com_jobs(wordlist*);
 void com_rspice(wordlist*);

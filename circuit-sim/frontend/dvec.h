@@ -106,6 +106,8 @@ char* vec_short_name(const dvec* v);
 bool vec_same(const dvec* a, const dvec* b);
 bool vec_all_zero(const dvec* chain);
 dvec* vec_get(const char* word);
+// Answers @device[parameter] names while a circuit is loaded (installed by the simulator layer).
+extern dvec* (*fe_param_vector)(const char* word);
 dvec* vec_find_vi(const char* word, plot* pl);
 dvec* vec_find_in_plot(const char* word, plot* pl);
 int name_order(const char* s, const char* t);

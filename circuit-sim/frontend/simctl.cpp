@@ -16,6 +16,7 @@
 #include "cktdefs.h"
 #include "commands.h"
 #include "deck_source.h"
+#include "dvec.h"
 #include "devices.h"
 #include "frontend_services.h"
 #include "ftstate.h"
@@ -27,6 +28,7 @@
 #include "model_table.h"
 #include "numparam.h"
 #include "outif.h"
+#include "params.h"
 #include "streams.h"
 #include "subckt_expand.h"
 #include "tskdefs.h"
@@ -142,6 +144,7 @@ void sim_init() {
   sim_install_engine_hooks();
   deck_hooks.dodeck = fe_dodeck;
   deck_hooks.expand_subcircuits = expand;
+  fe_param_vector = if_param_vector;
   fe_circuit_loaded = []() { return ft_curckt != nullptr; };
   fe_circuit_vars = []() -> variable** { return ft_curckt ? &ft_curckt->ci_vars : nullptr; };
   fe_if_option = [](void* circuit, const char* name, int kind, const void* value) -> int {

@@ -499,11 +499,14 @@ dvec* vec_get(const char* word_in) {
   if (!searched) result = vec_find_vi(vname.c_str(), pl);
   if (!result && pl != &const_plot) result = vec_find_vi(vname.c_str(), &const_plot);
   if (!result && !vname.empty() && vname[0] == '@') {
+    if (fe_circuit_loaded() && fe_param_vector) return fe_param_vector(vname.c_str());
     err_printf("Error: No circuit loaded.\n");
     return nullptr;
   }
   return sort_chain(result);
 }
+
+dvec* (*fe_param_vector)(const char* word) = nullptr;
 
 // ---- plots ----
 

@@ -253,3 +253,25 @@ TEST(SimCommands, RunWithoutCircuitAndAnalysisCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCommands, AlterChangesInstanceParametersBetweenRuns) {
+  plat_run_result r = corvane({"-b", kSim + "alter.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 3 V over 1k and R2: 2k, 4k, 1k, back to 2k with the parameter named.
+  std::vector<std::string> values;
+  std::regex re(R"(v\(out\) = ([-0-9.e+]+))");
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), re); it != std::sregex_iterator(); ++it)
+    values.push_back((*it)[1]);
+  EXPECT_EQ(values, (std::vector<std::string>{"2.000000e+00", "2.400000e+00", "1.500000e+00", "2.000000e+00"}))
+      << r.out;
+  EXPECT_NE(r.out.find("@r2[resistance] = 2.000000e+03"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Error: Only a single param - value pair supported.\nCannot alter parameters.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("usage: alter dev param = expression\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error: no such parameter nosuch."), std::string::npos) << r.err;
+}
+
+}  // namespace
