@@ -2,6 +2,8 @@
 // tables, .plot line-printer plots, .four results and .width.
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,7 +11,9 @@
 #include "alloc.h"
 #include "commands.h"
 #include "dvec.h"
+#include "debug.h"
 #include "fourier.h"
+#include "measure.h"
 #include "lexer.h"
 #include "simctl.h"
 #include "streams.h"
@@ -108,26 +112,131 @@ std::string dotcard_fix_name(const std::string& word) {
   return word;
 }
 
-bool dotcards_have_output() {
-  if (!ft_curckt) return false;
-  for (const std::string& c : ft_curckt->ci_dotcards) {
-    const char* s = c.c_str();
-    if (prefix_nocase(".plot", s) || prefix_nocase(".print", s)) {
-      wordlist* w = cp_split_line(s);
-      int n = wordlist_length(w);
-      wordlist_free(w);
-      if (n > 2) return true;
-      err_printf("Warning: no nodes given: %s\n", s);
-    } else if (prefix_nocase(".four", s)) {
-      wordlist* w = cp_split_line(s);
-      int n = wordlist_length(w);
-      wordlist_free(w);
-      if (n > 2) return true;
-    } else if (prefix_nocase(".op", s) || prefix_nocase(".tf", s)) {
-      return true;
+// Node and branch names of an output list: v(a,b) gives a and b, i(x) gives x#branch,
+// words in parentheses alone (plot limits) are dropped.
+std::vector<std::string> dotcard_save_names(const std::string& text_in) {
+  std::string text;
+  int depth = 0;
+  for (char c : text_in) {
+    if (c == '(') depth++;
+    if (c == ')') depth--;
+    if (depth > 0 && (c == ' ' || c == '\t')) continue;
+    text += c;
+  }
+  std::vector<std::string> out;
+  size_t i = 0, n = text.size();
+  while (i < n) {
+    while (i < n && (isspace((unsigned char)text[i]) || text[i] == ',')) i++;
+    if (i >= n) break;
+    size_t b = i;
+    int d = 0;
+    while (i < n) {
+      if (text[i] == '(') d++;
+      if (text[i] == ')') d--;
+      if (d <= 0 && (isspace((unsigned char)text[i]) || text[i] == ',')) break;
+      i++;
+    }
+    std::string w = text.substr(b, i - b);
+    if (w[0] == '(') continue;
+    size_t lp = w.find('(');
+    if (lp == std::string::npos) {
+      out.push_back(w);
+      continue;
+    }
+    size_t comma = w.find(',');
+    size_t cut = comma != std::string::npos ? comma : w.find(')');
+    std::string head = w.substr(0, cut == std::string::npos ? w.size() : cut);
+    size_t l = head.rfind('(');
+    std::string name = head.substr(l + 1);
+    if ((l > 0 && head[l - 1] == 'i') || (l == 1 && head[0] == 'I')) {
+      out.push_back(name + "#branch");
+    } else {
+      out.push_back(name);
+      if (comma != std::string::npos) {
+        size_t rp = w.find(')', comma);
+        out.push_back(w.substr(comma + 1, rp == std::string::npos ? std::string::npos : rp - comma - 1));
+      }
     }
   }
-  return ft_curckt->ci_measCards != nullptr;
+  return out;
+}
+
+namespace {
+
+void save_words(const std::vector<std::string>& names, const char* analysis) {
+  wordlist* w = words_of(names);
+  save_for_analysis(w, analysis);
+  wordlist_free(w);
+}
+
+std::string after_words(const std::string& text, int skip) {
+  size_t i = 0;
+  for (int k = 0; k < skip; k++) {
+    while (i < text.size() && isspace((unsigned char)text[i])) i++;
+    while (i < text.size() && !isspace((unsigned char)text[i])) i++;
+  }
+  return text.substr(i);
+}
+
+std::string word_at(const std::string& text, int index) {
+  std::string rest = after_words(text, index);
+  size_t b = rest.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = rest.find_first_of(" \t", b);
+  return rest.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+}  // namespace
+
+bool dotcards_have_output() {
+  if (!ft_curckt) return false;
+  bool any = false;
+  for (const std::string& c : ft_curckt->ci_dotcards) {
+    const char* s = c.c_str();
+    bool plot = prefix_nocase(".plot", s);
+    if (plot || prefix_nocase(".print", s)) {
+      std::string an = word_at(c, 1);
+      for (char& ch : an) ch = (char)toupper((unsigned char)ch);
+      std::vector<std::string> names = dotcard_save_names(after_words(c, 2));
+      if (plot)
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [](const std::string& w) {
+                                     return w == "linear" || w == "xlog" || w == "ylog" || w == "loglog";
+                                   }),
+                    names.end());
+      if (names.empty()) {
+        err_printf("Warning: no nodes given: %s\n", s);
+        continue;
+      }
+      save_words(names, an.c_str());
+      any = true;
+    } else if (prefix_nocase(".four", s)) {
+      std::vector<std::string> names = dotcard_save_names(after_words(c, 2));
+      if (names.empty()) continue;
+      save_words(names, "TRAN");
+      any = true;
+    } else if (prefix_nocase(".meas", s)) {
+      if (meas_save_vectors(c)) any = true;
+    } else if (prefix_nocase(".op", s) || prefix_nocase(".tf", s)) {
+      save_words({"all"}, prefix_nocase(".op", s) ? "OP" : "TF");
+      any = true;
+    }
+  }
+  return any;
+}
+
+void dotcards_save_cards() {
+  if (!ft_curckt) return;
+  std::vector<std::string> names;
+  for (const std::string& c : ft_curckt->ci_dotcards)
+    if (prefix_nocase(".save", c.c_str())) {
+      std::vector<std::string> n = dotcard_save_names(after_words(c, 1));
+      names.insert(names.end(), n.begin(), n.end());
+    }
+  if (names.empty()) return;
+  wordlist* w = words_of(names);
+  com_save(w);
+  wordlist_free(w);
 }
 
 int ft_cktcoms(bool terse) {

@@ -13,6 +13,7 @@
 #include "alloc.h"
 #include "card.h"
 #include "commands.h"
+#include "debug.h"
 #include "dvec.h"
 #include "ftstate.h"
 #include "inp_number.h"
@@ -1007,4 +1008,47 @@ void com_meas(wordlist* words) {
   wordlist* l = wordlist_from_string(text);
   com_let(l);
   wordlist_free(l);
+}
+
+bool meas_save_vectors(const std::string& card_text) {
+  std::vector<std::string> t = tokens_of(card_text);
+  if (t.size() < 2) return false;
+  std::string an = t[1];
+  for (char& c : an) c = (char)toupper((unsigned char)c);
+  if (an != "DC" && an != "AC" && an != "TRAN") an = "TRAN";
+  std::vector<std::string> names;
+  auto take = [&](const std::string& var) {
+    if (var.size() < 3 || !strchr("vViI", var[0])) return;
+    size_t lp = var.find('('), rp = var.find(')');
+    if (lp == std::string::npos || rp == std::string::npos || rp < lp) return;
+    std::string inner = var.substr(lp + 1, rp - lp - 1);
+    if (var[0] == 'i' || var[0] == 'I') {
+      names.push_back(inner + "#branch");
+      return;
+    }
+    size_t comma = inner.find(',');
+    if (comma == std::string::npos) {
+      names.push_back(inner);
+    } else {
+      names.push_back(inner.substr(0, comma));
+      names.push_back(inner.substr(comma + 1));
+    }
+  };
+  for (size_t i = 2; i + 1 < t.size(); i++) {
+    if (!function_type(t[i])) continue;
+    std::string next = t[i + 1];
+    size_t eq = next.find('=');
+    if (eq != std::string::npos) {
+      take(next.substr(0, eq));
+      take(next.substr(eq + 1));
+    } else {
+      take(next);
+    }
+  }
+  if (names.empty()) return false;
+  wordlist *head = nullptr, *tail = nullptr;
+  for (const std::string& n : names) wordlist_append_word(&head, &tail, copy_string(n.c_str()));
+  save_for_analysis(head, an.c_str());
+  wordlist_free(head);
+  return true;
 }

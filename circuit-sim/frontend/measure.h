@@ -13,3 +13,5 @@ bool measure_after_run(const char* an, bool check_only);
 // value. Returns 0, or 1 after a message.
 int measure_words(const std::vector<std::string>& words, double* result, std::string* name);
 void com_meas(wordlist* words);
+// Save requests for the vectors a .meas card uses; true when it added any.
+bool meas_save_vectors(const std::string& card_text);

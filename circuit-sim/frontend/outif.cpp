@@ -15,6 +15,8 @@
 #include "alloc.h"
 #include "cktdefs.h"
 #include "cosim.h"
+#include "debug.h"
+#include "params.h"
 #include "dvec.h"
 #include "ftstate.h"
 #include "ifsim.h"
@@ -36,6 +38,8 @@ struct data_desc {
   int type = IF_REAL;  // IF_REAL or IF_COMPLEX
   int gridType = 1;
   int outIndex = -1;  // -1: the reference
+  bool regular = true;  // false: a device parameter asked at every point
+  std::string dev, parm;
   dvec* vec = nullptr;
 };
 
@@ -197,18 +201,89 @@ int fe_begin_plot(CKTcircuit* ckt, JOB* job, IFuid plotName, IFuid refName, int 
     run->scaleIndex = 0;
     run->data.push_back(d);
   }
-  for (int i = 0; i < numNames; i++) {
-    std::string n = dataNames[i] ? dataNames[i] : "";
-    if (refName && n == refName) continue;
-    bool skip = false;
-    for (const char* s : kSkipped)
-      if (n.find(s) != std::string::npos) skip = true;
-    if (skip) continue;
+  std::string kind = job ? if_job_kind_name(job) : "";
+  std::vector<save_request> saves = saves_collect();
+  bool save_all = false, save_currents = false, nosub = false, nointernals = false;
+  std::vector<save_request*> requests;
+  for (save_request& r : saves) {
+    if (!r.analysis.empty() && strcasecmp(r.analysis.c_str(), kind.c_str()) != 0) continue;
+    requests.push_back(&r);
+    if (strcasecmp(r.name.c_str(), "all") == 0 || strcasecmp(r.name.c_str(), "allv") == 0) {
+      save_all = true;
+      r.used = true;
+    } else if (strcasecmp(r.name.c_str(), "alli") == 0) {
+      save_currents = true;
+      r.used = true;
+    } else if (strcasecmp(r.name.c_str(), "nosub") == 0) {
+      nosub = true;
+      r.used = true;
+    } else if (strcasecmp(r.name.c_str(), "nointernals") == 0) {
+      nointernals = true;
+      r.used = true;
+    }
+  }
+  if (refName)
+    for (save_request* r : requests)
+      if (!r->used && out_name_eq(r->name.c_str(), refName)) r->used = true;
+  auto add_column = [&](const std::string& n, int index) {
     data_desc d;
     d.name = n;
     d.type = dataType == IF_COMPLEX ? IF_COMPLEX : IF_REAL;
-    d.outIndex = i;
+    d.outIndex = index;
     run->data.push_back(d);
+  };
+  if (!requests.empty() && !save_all && !nosub && !nointernals) {
+    for (save_request* r : requests) {
+      if (r->used) continue;
+      for (int i = 0; i < numNames; i++) {
+        if (!dataNames[i] || (refName && strcmp(dataNames[i], refName) == 0)) continue;
+        if (out_name_eq(r->name.c_str(), dataNames[i])) {
+          bool dup = false;
+          for (const data_desc& d : run->data) dup = dup || d.outIndex == i;
+          if (!dup) add_column(dataNames[i], i);
+          r->used = true;
+          break;
+        }
+      }
+    }
+  } else {
+    for (int i = 0; i < numNames; i++) {
+      std::string n = dataNames[i] ? dataNames[i] : "";
+      if (refName && n == refName) continue;
+      if (nosub && n.find('.') != std::string::npos) continue;
+      if (nointernals && n.find('#') != std::string::npos && n.find("#branch") == std::string::npos) continue;
+      bool skip = false;
+      for (const char* sk : kSkipped)
+        if (n.find(sk) != std::string::npos) skip = true;
+      if (skip) continue;
+      add_column(n, i);
+    }
+  }
+  (void)save_currents;
+  // Device-parameter requests: @device[parameter].
+  for (save_request* r : requests) {
+    if (r->used || r->name.empty() || r->name[0] != '@') continue;
+    std::string t = r->name.substr(1);
+    size_t lb = t.find('[');
+    std::string dev = t, parm;
+    if (lb != std::string::npos) {
+      size_t rb = t.find(']', lb);
+      if (rb == std::string::npos || rb != t.size() - 1) {
+        if (!r->analysis.empty()) out_printf("Warning: can't parse '%s': ignored\n", r->name.c_str());
+        continue;
+      }
+      dev = t.substr(0, lb);
+      parm = t.substr(lb + 1, rb - lb - 1);
+    }
+    data_desc d;
+    d.name = r->name;
+    d.type = IF_REAL;
+    d.outIndex = 0;
+    d.regular = false;
+    d.dev = dev;
+    d.parm = parm;
+    run->data.push_back(d);
+    r->used = true;
   }
   if (numNames && run->data.size() == (refName ? 1u : 0u)) {
     const char* desc = job ? if_job_kind_name(job) : "";
@@ -273,6 +348,23 @@ void write_value(run_desc* run, size_t& fill, double re, double im, bool complex
   }
 }
 
+// The value of a device-parameter column; false when it cannot be asked.
+bool special_value(const data_desc& d, double* out) {
+  variable* v = if_getparam(d.dev.c_str(), d.parm.c_str(), 0);
+  if (!v) return false;
+  bool ok = true;
+  if (v->var_kind == CP_REAL)
+    *out = v->var_real;
+  else if (v->var_kind == CP_NUM)
+    *out = v->var_int;
+  else if (v->var_kind == CP_BOOL)
+    *out = 1;
+  else
+    ok = false;
+  var_free_one(v);
+  return ok;
+}
+
 int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
   auto* run = static_cast<run_desc*>(handle);
   if (!run) return 0;
@@ -290,6 +382,11 @@ int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
         } else {
           write_value(run, fill, ref->rValue, 0.0, false);
         }
+      } else if (!d.regular) {
+        double x = 0;
+        if (!special_value(d, &x) && run->points == 1)
+          err_printf("Warning: unrecognized variable - %s\n", d.name.c_str());
+        write_value(run, fill, x, 0.0, false);
       } else if (d.type == IF_COMPLEX) {
         const IFcomplex& c = values->v.vec.cVec[d.outIndex];
         write_value(run, fill, c.real, c.imag, true);
@@ -310,6 +407,9 @@ int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
           append(d.vec, ref->cValue.real, ref->cValue.imag, run->circuit);
         else
           append(d.vec, ref->rValue, 0.0, run->circuit);
+      } else if (!d.regular) {
+        double x = 0;
+        if (special_value(d, &x)) append(d.vec, x, 0.0, run->circuit);
       } else if (d.type == IF_COMPLEX) {
         const IFcomplex& c = values->v.vec.cVec[d.outIndex];
         append(d.vec, c.real, c.imag, run->circuit);
@@ -318,6 +418,8 @@ int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
       }
     }
   }
+  if (!run->toFile) trace_update(run->pl);
+  if (!ft_bpcheck(run->toFile ? nullptr : run->pl, run->points)) out_stop_requested = true;
   if (!ft_norefvalue && ref && isatty(fileno(stdout))) {
     double now = plat_clock_cpu();
     if (run->lastProgress < 0 || now - run->lastProgress >= 0.25) {

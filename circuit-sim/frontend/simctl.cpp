@@ -29,6 +29,7 @@
 #include "numparam.h"
 #include "outif.h"
 #include "params.h"
+#include "debug.h"
 #include "streams.h"
 #include "subckt_expand.h"
 #include "tskdefs.h"
@@ -107,6 +108,7 @@ void free_circuit(circinfo* ci) {
   card_free_list(ci->ci_deck);
   card_free_list(ci->ci_options);
   card_free_list(ci->ci_measCards);
+  debug_list_free(ci->ci_debuglist);
   while (ci->ci_vars) {
     variable* n = ci->ci_vars->var_next;
     ci->ci_vars->var_next = nullptr;
@@ -143,6 +145,7 @@ void sim_init() {
   inp_simulator = ft_sim;
   sim_install_engine_hooks();
   deck_hooks.dodeck = fe_dodeck;
+  deck_hooks.apply_dot_saves = dotcards_save_cards;
   deck_hooks.expand_subcircuits = expand;
   fe_param_vector = if_param_vector;
   fe_circuit_loaded = []() { return ft_curckt != nullptr; };
@@ -429,6 +432,7 @@ void com_resume(wordlist*) {
     return;
   }
   ft_sim_running = 1;
+  trace_reset_header();
   bool reopened = false;
   if (!last_rawfile.empty()) {
     bool binary = true;

@@ -15,6 +15,7 @@ struct IFsimulator;
 struct inp_symtab;
 struct wordlist;
 struct variable;
+struct debug_entry;
 
 // The front end's record of one loaded circuit.
 struct circinfo {
@@ -35,7 +36,8 @@ struct circinfo {
   card* ci_measCards = nullptr;
   std::vector<std::string> ci_dotcards;  // output cards in deck order
   std::string ci_lastAnalysis;
-  variable* ci_vars = nullptr;  // option variables of the circuit
+  variable* ci_vars = nullptr;
+  debug_entry* ci_debuglist = nullptr;  // option variables of the circuit
   circinfo* ci_next = nullptr;
 };
 
@@ -64,7 +66,9 @@ bool get_rawfile(FILE** fp, bool* binary);
 
 // Output cards after a batch run; terse when a raw file was written. 0 or 1.
 int ft_cktcoms(bool terse);
-// True when a card of the current circuit asks for output.
+// Adds save requests for what the output cards need; true when a card asks for output.
 bool dotcards_have_output();
+// The .save cards of the current circuit as save requests.
+void dotcards_save_cards();
 // The vector-language name of one .print/.plot output word.
 std::string dotcard_fix_name(const std::string& word);

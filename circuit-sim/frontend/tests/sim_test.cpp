@@ -275,3 +275,39 @@ TEST(SimCommands, AlterChangesInstanceParametersBetweenRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCommands, StopSaveStatusResumeAndStep) {
+  plat_run_result r = corvane({"-b", kSim + "stop.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("1    save out\n2    stop when v(out) gt 0.5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("2 : condition met: stop  when v(out) gt 0.5\ntran simulation interrupted\n"), std::string::npos)
+      << r.err;
+  // The run paused at the first point above 0.5 and kept only the saved vector and its scale.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(v\(out\)\[length\(v\(out\)\)-1\] = ([-0-9.e+]+))"))) << r.out;
+  EXPECT_GT(std::stod(m[1]), 0.5);
+  EXPECT_LT(std::stod(m[1]), 0.51);
+  EXPECT_NE(r.out.find("    out                 : voltage, real,"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("    in "), std::string::npos) << r.out;
+  // A resumed run stops again while the condition holds; step 3 stops after three points.
+  EXPECT_NE(r.err.find("Stopped after 3 steps.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\tExecution trace (remove with the \"delete\" command)\nout = "), std::string::npos) << r.out;
+}
+
+TEST(SimCommands, StopSyntaxErrorsAddNothing) {
+  testkit::TempDir dir;
+  std::string deck = dir.write("s.cir",
+                               "stop syntax\n.control\nstop after x\nstop when v(out)\nstop sometime\nstatus\ndelete 7\n"
+                               "delete\ndelete abc\n.endc\nR1 1 0 1k\n.end\n");
+  plat_run_result r = corvane({"-b", deck});
+  size_t n = 0;
+  for (size_t p = 0; (p = r.err.find("Syntax error parsing breakpoint specification.", p)) != std::string::npos; p++) n++;
+  EXPECT_EQ(n, 3u) << r.err;
+  EXPECT_NE(r.err.find("Error: no debugs in effect\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error: abc isn't a number.\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("    stop"), std::string::npos) << r.out;
+}
+
+}  // namespace
