@@ -47,6 +47,33 @@
 #include "mos.h"
 #endif
 
+#include <cstring>
+
+#include "analysis.h"
+
+namespace {
+
+// The distortion inputs of the independent sources, for the distortion analysis.
+bool sourceDistoInput(CKTcircuit*, GENinstance* inst, int which, double* magnitude, double* phase) {
+  if (!inst || !inst->GENmodPtr) return false;
+  const int kind = inst->GENmodPtr->GENmodType;
+  if (kind < 0 || kind >= DEVkindCount || !DEVices[kind]) return false;
+  const char* name = DEVices[kind]->DEVpublic.name;
+#ifdef KORVEX_DEV_VSRC
+  if (std::strcmp(name, "Vsource") == 0) return VSRCdistoInput(inst, which, magnitude, phase);
+#endif
+#ifdef KORVEX_DEV_ISRC
+  if (std::strcmp(name, "Isource") == 0) return ISRCdistoInput(inst, which, magnitude, phase);
+#endif
+  (void)name;
+  (void)which;
+  (void)magnitude;
+  (void)phase;
+  return false;
+}
+
+}  // namespace
+
 int DEVregisterBasicDevices() {
   int (*const families[])() = {
 #ifdef KORVEX_DEV_RES
@@ -100,5 +127,6 @@ int DEVregisterBasicDevices() {
     int err = f();
     if (err) return err;
   }
+  DISTOsourceInput = sourceDistoInput;
   return 0;
 }

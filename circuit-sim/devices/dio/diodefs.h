@@ -1,6 +1,7 @@
 #pragma once
 // Junction diode records and operations.
 #include "devcommon.h"
+#include "devnoise.h"
 
 struct DIOmodel {
   GENmodel gen;
@@ -44,6 +45,9 @@ struct DIOinstance {
   // Self-heating values kept for the AC load.
   double dIth_dVrs, dIth_dVd, dIth_dT, gcTt, dIrs_dT;
   double ceqTh;  // companion current of the thermal capacitance in the last load
+  DEVnoiseHistory noise;  // series resistance, shot, flicker, total
+  // Taylor coefficients of the junction current and charges at the operating point.
+  double dg2, dg3, cdif2, cdif3, cjnc2, cjnc3;
   // Element handles.
   double *posPosPrime, *negPosPrime, *posPrimePos, *posPrimeNeg, *posPos, *negNeg, *posPrimePosPrime;
   double *tempPos, *tempPosPrime, *tempNeg, *tempTemp, *posTemp, *posPrimeTemp, *negTemp;
@@ -69,6 +73,12 @@ int DIOconvTest(GENmodel* models, CKTcircuit* ckt);
 int DIOtrunc(GENmodel* models, CKTcircuit* ckt, double* timeStep);
 int DIOsetic(GENmodel* models, CKTcircuit* ckt);
 int DIOsoaCheck(CKTcircuit* ckt, GENmodel* models);
+struct Ndata;
+int DIOnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise);
+// Distortion: mode 1 computes the Taylor coefficients, modes 4 to 8 add the distortion
+// currents of one product; others give E_BADPARM.
+int DIOdisto(int mode, GENmodel* models, CKTcircuit* ckt);
+int DIOdistoSetup(GENmodel* models, CKTcircuit* ckt);
 int DIOelements(DIOinstance* h, DEVelem* out);
 // The elements of an instance with its model (the thermal ones only with self-heating).
 int DIOelementsOf(DIOmodel* m, DIOinstance* h, DEVelem* out);

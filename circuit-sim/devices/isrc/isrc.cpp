@@ -201,3 +201,18 @@ int ISRCdelete(GENinstance* inst) {
 
 SPICEdev* get_isrc_info() { return &record; }
 int ISRCregister() { return DEVregisterBuiltin("Isource", get_isrc_info); }
+
+bool ISRCdistoInput(GENinstance* inst, int which, double* magnitude, double* phase) {
+  const ISRCinstance* h = reinterpret_cast<const ISRCinstance*>(inst);
+  if (which == 1 && h->distoF1Given) {
+    *magnitude = h->distoF1mag;
+    *phase = h->distoF1phase;
+    return true;
+  }
+  if (which == 2 && h->distoF2Given) {
+    *magnitude = h->distoF2mag;
+    *phase = h->distoF2phase;
+    return true;
+  }
+  return false;
+}

@@ -53,6 +53,7 @@ SPICEdev record = [] {
   d.DEVmodAsk = RESmodAsk;
   d.DEVpzLoad = RESpzLoad;
   d.DEVsenPrint = RESsPrint;
+  d.DEVnoise = RESnoise;
   d.DEVsoaCheck = RESsoaCheck;
   d.DEVinstSize = &instanceSize;
   d.DEVmodSize = &modelSize;

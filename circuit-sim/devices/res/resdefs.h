@@ -1,6 +1,7 @@
 #pragma once
 // Resistor records and operations (shared by the files of this folder).
 #include "devcommon.h"
+#include "devnoise.h"
 
 struct RESmodel {
   GENmodel gen;
@@ -19,6 +20,7 @@ struct RESinstance {
   bool resGiven, widthGiven, lengthGiven, scaleGiven, tempGiven, dtempGiven, mGiven, tc1Given, tc2Given, tceGiven,
       acGiven, noisyGiven, bvMaxGiven, sensGiven;
   int senParmNo;
+  DEVnoiseHistory noise;  // thermal, flicker, total
 };
 
 inline int RESpos(const RESinstance* h) { return h->gen.GENnode[0]; }
@@ -43,6 +45,8 @@ int RESload(GENmodel* models, CKTcircuit* ckt);
 int RESacload(GENmodel* models, CKTcircuit* ckt);
 int RESpzLoad(GENmodel* models, CKTcircuit* ckt, SPcomplex* s);
 int RESsoaCheck(CKTcircuit* ckt, GENmodel* models);
+struct Ndata;
+int RESnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise);
 void RESsPrint(GENmodel* models, CKTcircuit* ckt);
 int RESsenSetupCount(GENmodel* models, int* counter);
 int RESelements(RESinstance* h, DEVelem* out);

@@ -180,3 +180,18 @@ int VSRCask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*
     default: return E_BADPARM;
   }
 }
+
+bool VSRCdistoInput(GENinstance* inst, int which, double* magnitude, double* phase) {
+  const VSRCinstance* h = reinterpret_cast<const VSRCinstance*>(inst);
+  if (which == 1 && h->distoF1Given) {
+    *magnitude = h->distoF1mag;
+    *phase = h->distoF1phase;
+    return true;
+  }
+  if (which == 2 && h->distoF2Given) {
+    *magnitude = h->distoF2mag;
+    *phase = h->distoF2phase;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,85 @@
+// Shared noise bookkeeping of the device kinds.
+#include "devnoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "analysis.h"
+
+namespace {
+
+bool summaries(CKTcircuit* ckt) {
+  const NOISEjob* job = reinterpret_cast<const NOISEjob*>(ckt->CKTactiveJob);
+  return job && job->NStpsSm != 0;
+}
+
+double startFrequency(CKTcircuit* ckt) {
+  const NOISEjob* job = reinterpret_cast<const NOISEjob*>(ckt->CKTactiveJob);
+  return job ? job->NstartFreq : 0.0;
+}
+
+}  // namespace
+
+double DEVnoiseLog(double density) { return std::log(std::max(density, 1e-38)); }
+
+int DEVnoiseOpen(CKTcircuit* ckt, int mode, Ndata* data, const char* instance, const char* const* suffixes,
+                 int count) {
+  // The S-parameter analysis's port noise keeps no names.
+  if (ckt->CKTactiveAnalysis & 0x10) return OK;
+  if (!summaries(ckt)) return OK;
+  char name[512];
+  for (int i = 0; i < count; i++) {
+    if (mode == N_DENS) {
+      std::snprintf(name, sizeof name, "onoise_%s%s", instance, suffixes[i]);
+      NOISEaddName(ckt, data, name);
+    } else if (mode == N_CALC_INT) {
+      std::snprintf(name, sizeof name, "onoise_total_%s%s", instance, suffixes[i]);
+      NOISEaddName(ckt, data, name);
+      std::snprintf(name, sizeof name, "inoise_total_%s%s", instance, suffixes[i]);
+      NOISEaddName(ckt, data, name);
+    }
+  }
+  return OK;
+}
+
+void DEVnoiseCalc(CKTcircuit* ckt, int mode, Ndata* data, DEVnoiseHistory* h, double* density, double* logDensity,
+                  int count, double* outNoise) {
+  const int total = count - 1;
+  const bool keep = summaries(ckt);
+  if (mode == N_DENS) {
+    density[total] = 0;
+    for (int i = 0; i < total; i++) density[total] += density[i];
+    logDensity[total] = std::log(density[total]);
+    *outNoise += density[total];
+    if (data->delFreq == 0.0) {
+      // First frequency point: only the history.
+      for (int i = 0; i < count; i++) h->lastLog[i] = logDensity[i];
+      if (data->freq == startFrequency(ckt))
+        for (int i = 0; i < count; i++) h->outTotal[i] = h->inTotal[i] = 0;
+    } else {
+      for (int i = 0; i < total; i++) {
+        double on = noise_integrate(density[i], logDensity[i], h->lastLog[i], data);
+        double in = noise_integrate(density[i] * data->GainSqInv, logDensity[i] + data->lnGainInv,
+                                    h->lastLog[i] + data->lnGainInv, data);
+        h->lastLog[i] = logDensity[i];
+        data->outNoiz += on;
+        data->inNoise += in;
+        if (keep) {
+          h->outTotal[i] += on;
+          h->inTotal[i] += in;
+          h->outTotal[total] += on;
+          h->inTotal[total] += in;
+        }
+      }
+      h->lastLog[total] = logDensity[total];
+    }
+    if (data->prtSummary && data->outpVector)
+      for (int i = 0; i < count; i++) data->outpVector[data->outNumber++] = density[i];
+  } else if (mode == N_CALC_INT && keep && data->outpVector) {
+    for (int i = 0; i < count; i++) {
+      data->outpVector[data->outNumber++] = h->outTotal[i];
+      data->outpVector[data->outNumber++] = h->inTotal[i];
+    }
+  }
+}

@@ -1,0 +1,296 @@
+// The device kinds' noise, distortion and sensitivity operations through the real
+// analyses: circuits of real devices built with the test kit, run as a job of the engine.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "devkit.h"
+
+namespace {
+
+constexpr double kBoltzmann = 1.38064852e-23;
+constexpr double kCharge = 1.6021766208e-19;
+
+struct Plot {
+  std::string name;
+  std::vector<std::string> names;
+  bool complexData = false;
+  std::vector<double> ref;
+  std::vector<std::vector<std::complex<double>>> rows;
+  bool has(const std::string& n) const {
+    for (const std::string& s : names)
+      if (s == n) return true;
+    return false;
+  }
+  std::complex<double> at(const std::string& n, size_t i) const {
+    for (size_t c = 0; c < names.size(); c++)
+      if (names[c] == n && i < rows.size()) return rows[i][c];
+    ADD_FAILURE() << "no vector " << n << " at row " << i << " in plot " << name;
+    return {NAN, NAN};
+  }
+};
+std::deque<Plot> plots;
+std::deque<std::string> uids;
+
+int makeUid(CKTcircuit*, IFuid* out, IFuid owner, IFuid n, int, CKTnodeEntry** node) {
+  uids.push_back(owner ? std::string(owner) + "#" + n : std::string(n));
+  *out = uids.back().data();
+  if (node) *node = nullptr;
+  return OK;
+}
+int releaseUid(CKTcircuit*, IFuid, int) { return OK; }
+int noPause() { return 0; }
+double clock0() { return 0; }
+int error(int, const char*, IFuid*) { return 0; }
+int reportf(int, const char*, ...) { return 0; }
+int pOpen(CKTcircuit*, JOB*, IFuid name, IFuid, int, int count, IFuid* names, int type, void** out) {
+  plots.emplace_back();
+  plots.back().name = name ? name : "";
+  for (int i = 0; i < count; i++) plots.back().names.push_back(names[i]);
+  plots.back().complexData = type == IF_COMPLEX;
+  *out = &plots.back();
+  return OK;
+}
+int pData(void* plot, IFvalue* ref, IFvalue* v) {
+  Plot* p = static_cast<Plot*>(plot);
+  p->ref.push_back(ref ? ref->rValue : 0);
+  std::vector<std::complex<double>> row;
+  for (int i = 0; i < v->v.numValue; i++)
+    row.emplace_back(p->complexData ? std::complex<double>(v->v.vec.cVec[i].real, v->v.vec.cVec[i].imag)
+                                    : std::complex<double>(v->v.vec.rVec[i], 0));
+  p->rows.push_back(row);
+  return OK;
+}
+int pClose(void*) { return OK; }
+int wRef(void*, IFvalue*, void**) { return OK; }
+int wData(void*, int, IFvalue*, void*) { return OK; }
+int domain(void*, IFuid, int, IFvalue*) { return OK; }
+int endDomain(void*) { return OK; }
+int attribute(void*, IFuid, int, IFvalue*) { return OK; }
+IFfrontEnd frontEnd = {makeUid, releaseUid, noPause, clock0, error, reportf, pOpen, pData,
+                       pOpen,   wRef,       wData,   pClose, pClose, domain, endDomain, attribute};
+
+// One job of an analysis kind on a circuit, with its own task.
+class JobRun {
+ public:
+  JobRun(devkit::Circuit& c, int kind) : c_(c) {
+    devkit::install();
+    static bool registered = false;
+    if (!registered) registered = ANALregisterAll() == OK;
+    SPfrontEnd = &frontEnd;
+    plots.clear();
+    CKTnewTask(c.ckt(), &task_, c.uid("job-task"), nullptr);
+    CKTnewAnal(c.ckt(), kind, c.uid("job"), &job_, task_);
+  }
+  ~JobRun() { CKTdelTask(c_.ckt(), task_); }
+  JobRun(const JobRun&) = delete;
+  JobRun& operator=(const JobRun&) = delete;
+  void real(int id, double v) {
+    IFvalue val;
+    val.rValue = v;
+    EXPECT_EQ(CKTsetAnalPm(c_.ckt(), job_, id, &val, nullptr), 0);
+  }
+  void integer(int id, int v) {
+    IFvalue val;
+    val.iValue = v;
+    EXPECT_EQ(CKTsetAnalPm(c_.ckt(), job_, id, &val, nullptr), 0);
+  }
+  void node(int id, const std::string& n) {
+    IFvalue val;
+    val.nValue = CKTnum2nod(c_.ckt(), c_.node(n));
+    EXPECT_EQ(CKTsetAnalPm(c_.ckt(), job_, id, &val, nullptr), 0);
+  }
+  void uid(int id, const std::string& n) {
+    IFvalue val;
+    val.uValue = c_.uid(n);
+    EXPECT_EQ(CKTsetAnalPm(c_.ckt(), job_, id, &val, nullptr), 0);
+  }
+  int go() {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int err = CKTrunTask(c_.ckt(), 1, task_);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return err;
+  }
+
+ private:
+  devkit::Circuit& c_;
+  TSKtask* task_ = nullptr;
+  JOB* job_ = nullptr;
+};
+
+const Plot* findPlot(const std::string& name) {
+  for (const Plot& p : plots)
+    if (p.name == name) return &p;
+  ADD_FAILURE() << "no plot " << name;
+  return nullptr;
+}
+
+// Noise job ids: output 1, input 3, start 4, stop 5, points 6, points per summary 7, lin 10.
+void noiseJob(JobRun& run, const std::string& out, const std::string& input, double f1, double f2, int points,
+              int perSummary, bool lin) {
+  run.node(1, out);
+  run.uid(3, input);
+  run.real(4, f1);
+  run.real(5, f2);
+  run.integer(6, points);
+  run.integer(7, perSummary);
+  if (lin) run.integer(10, 1);
+  else run.integer(8, 1);
+}
+
+void divider(devkit::Circuit& c, double r1, double r2) {
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 0.0);
+  c.set(v, "acmag", 1.0);
+  c.set(c.add("Resistor", "r1", {"in", "out"}), "resistance", r1);
+  c.set(c.add("Resistor", "r2", {"out", "0"}), "resistance", r2);
+}
+
+// ---- noise ------------------------------------------------------------------------------------------
+
+TEST(DeviceNoise, ResistorDividerGivesThermalNoiseOfTheParallelResistance) {
+  devkit::Circuit c;
+  divider(c, 1000, 3000);
+  const double T = c.ckt()->CKTcircTemp;
+  JobRun run(c, ANAL_NOISE);
+  noiseJob(run, "out", "v1", 1e3, 1e5, 2, 1, false);
+  ASSERT_EQ(run.go(), 0);
+  const Plot* p = findPlot("Noise Spectral Density Curves");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->rows.size(), 5u);
+  const double rp = 1000.0 * 3000 / 4000;
+  for (size_t i = 0; i < p->rows.size(); i++) {
+    // Not squared: the output holds the root of the density.
+    EXPECT_NEAR(p->at("onoise_spectrum", i).real(), std::sqrt(4 * kBoltzmann * T * rp), 1e-12) << "row " << i;
+    // Each resistor's current noise 4kT/R through the parallel resistance.
+    EXPECT_NEAR(p->at("onoise_r1_thermal", i).real(), std::sqrt(4 * kBoltzmann * T / 1000) * rp, 1e-12);
+    EXPECT_NEAR(p->at("onoise_r2_thermal", i).real(), std::sqrt(4 * kBoltzmann * T / 3000) * rp, 1e-12);
+    EXPECT_EQ(p->at("onoise_r1_1overf", i).real(), 0.0) << "no flicker without kf";
+    // Input referred: divided by the gain 3/4.
+    EXPECT_NEAR(p->at("inoise_spectrum", i).real(), std::sqrt(4 * kBoltzmann * T * rp) / 0.75, 1e-12);
+  }
+}
+
+TEST(DeviceNoise, IntegratedThermalNoiseOverALinearSweep) {
+  devkit::Circuit c;
+  divider(c, 2000, 2000);
+  const double T = c.ckt()->CKTcircTemp;
+  JobRun run(c, ANAL_NOISE);
+  noiseJob(run, "out", "v1", 1e3, 11e3, 11, 1, true);
+  ASSERT_EQ(run.go(), 0);
+  const Plot* p = findPlot("Integrated Noise");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->rows.size(), 1u);
+  const double total = 4 * kBoltzmann * T * 1000 * 1e4;  // flat density over 10 kHz
+  EXPECT_NEAR(p->at("onoise_total", 0).real(), std::sqrt(total), 1e-9 * std::sqrt(total));
+  EXPECT_NEAR(p->at("onoise_total_r1", 0).real(), std::sqrt(total / 2), 1e-9 * std::sqrt(total));
+  EXPECT_NEAR(p->at("onoise_total_r2_thermal", 0).real(), std::sqrt(total / 2), 1e-9 * std::sqrt(total));
+  EXPECT_NEAR(p->at("inoise_total_r2_thermal", 0).real(), std::sqrt(total / 2) * 2, 1e-9 * std::sqrt(total));
+}
+
+TEST(DeviceNoise, ResistorFlickerNoiseFollowsItsCurrent) {
+  devkit::Circuit c;
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 1.0);
+  c.set(v, "acmag", 1.0);
+  GENmodel* m = c.model("Resistor", "rflick");
+  c.setModel(m, "kf", 1e-10);
+  c.setModel(m, "af", 2.0);
+  c.set(c.add("Resistor", "r1", {"in", "out"}, m), "resistance", 1000);
+  c.set(c.add("Resistor", "r2", {"out", "0"}), "resistance", 1000);
+  const double T = c.ckt()->CKTcircTemp;
+  JobRun run(c, ANAL_NOISE);
+  noiseJob(run, "out", "v1", 100, 100, 1, 1, true);
+  ASSERT_EQ(run.go(), 0);
+  const Plot* p = findPlot("Noise Spectral Density Curves");
+  ASSERT_TRUE(p);
+  // A current noise kf I^af / f through the 500 ohm seen by the resistor.
+  const double i = 0.5e-3, flicker = 1e-10 * i * i / 100 * 500 * 500;
+  EXPECT_NEAR(p->at("onoise_r1_1overf", 0).real(), std::sqrt(flicker), 1e-6 * std::sqrt(flicker));
+  EXPECT_NEAR(p->at("onoise_r1", 0).real(), std::sqrt(flicker + 4 * kBoltzmann * T * 250), 1e-6 * std::sqrt(flicker));
+}
+
+TEST(DeviceNoise, QuietResistorHasNoSourcesAndAddsNothing) {
+  devkit::Circuit c;
+  divider(c, 1000, 1000);
+  devkit::Circuit* cp = &c;
+  GENinstance* r1 = CKTfndDev(cp->ckt(), cp->uid("r1"));
+  ASSERT_TRUE(r1);
+  ASSERT_EQ(c.setInt(r1, "noisy", 0), 0);
+  const double T = c.ckt()->CKTcircTemp;
+  JobRun run(c, ANAL_NOISE);
+  noiseJob(run, "out", "v1", 1e3, 1e3, 1, 1, true);
+  ASSERT_EQ(run.go(), 0);
+  const Plot* p = findPlot("Noise Spectral Density Curves");
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p->has("onoise_r1_thermal"));
+  EXPECT_TRUE(p->has("onoise_r2_thermal"));
+  EXPECT_NEAR(p->at("onoise_spectrum", 0).real(), std::sqrt(4 * kBoltzmann * T / 1000) * 500, 1e-12);
+}
+
+TEST(DeviceNoise, WithoutSummariesOnlyTheTotalsAreWritten) {
+  devkit::Circuit c;
+  divider(c, 1000, 1000);
+  JobRun run(c, ANAL_NOISE);
+  noiseJob(run, "out", "v1", 1e3, 1e4, 1, 0, false);
+  ASSERT_EQ(run.go(), 0);
+  const Plot* p = findPlot("Noise Spectral Density Curves");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->names, (std::vector<std::string>{"onoise_spectrum", "inoise_spectrum"}));
+}
+
+TEST(DeviceNoise, DiodeShotNoiseIsTwoQI) {
+  devkit::Circuit c;
+  GENinstance* i = c.add("Isource", "i1", {"0", "a"});
+  c.set(i, "dc", 1e-3);
+  c.set(i, "acmag", 1.0);
+  GENinstance* d = c.add("Diode", "d1", {"a", "0"});
+  JobRun run(c, ANAL_NOISE);
+  noiseJob(run, "a", "i1", 1e3, 1e3, 1, 1, true);
+  ASSERT_EQ(run.go(), 0);
+  const double id = c.ckt()->CKTstates[0][d->GENstate + 1];
+  ASSERT_NEAR(id, 1e-3, 1e-8) << "the source drives the diode forward";
+  const Plot* p = findPlot("Noise Spectral Density Curves");
+  ASSERT_TRUE(p);
+  // Input referred to the current source, the shot noise is 2qI exactly.
+  EXPECT_NEAR(p->at("inoise_spectrum", 0).real(), std::sqrt(2 * kCharge * id), 1e-6 * std::sqrt(2 * kCharge * id));
+  EXPECT_EQ(p->at("onoise_d1_rs", 0).real(), 0.0) << "no series resistance";
+  EXPECT_EQ(p->at("onoise_d1_1overf", 0).real(), 0.0);
+  EXPECT_NEAR(p->at("onoise_d1_id", 0).real(), p->at("onoise_spectrum", 0).real(), 1e-15);
+}
+
+TEST(DeviceNoise, DiodeSeriesResistanceAndFlickerNoise) {
+  devkit::Circuit c;
+  GENinstance* i = c.add("Isource", "i1", {"0", "a"});
+  c.set(i, "dc", 1e-3);
+  c.set(i, "acmag", 1.0);
+  GENmodel* m = c.model("Diode", "dm");
+  c.setModel(m, "rs", 10);
+  c.setModel(m, "kf", 1e-14);
+  c.setModel(m, "af", 1.0);
+  GENinstance* d = c.add("Diode", "d1", {"a", "0"}, m);
+  const double T = c.ckt()->CKTcircTemp;
+  JobRun run(c, ANAL_NOISE);
+  noiseJob(run, "a", "i1", 10, 10, 1, 1, true);
+  ASSERT_EQ(run.go(), 0);
+  const Plot* p = findPlot("Noise Spectral Density Curves");
+  ASSERT_TRUE(p);
+  const double id = c.ckt()->CKTstates[0][d->GENstate + 1];
+  const double gd = c.ckt()->CKTstates[0][d->GENstate + 2];
+  // The output is driven by an ideal current source: the series resistance's noise current
+  // flows through the resistance alone.
+  const double rsNoise = 4 * kBoltzmann * T * 10;
+  EXPECT_NEAR(p->at("onoise_d1_rs", 0).real(), std::sqrt(rsNoise), 1e-4 * std::sqrt(rsNoise));
+  const double flicker = 1e-14 * id / 10 / (gd * gd);
+  EXPECT_NEAR(p->at("onoise_d1_1overf", 0).real(), std::sqrt(flicker), 1e-4 * std::sqrt(flicker));
+}
+
+}  // namespace
