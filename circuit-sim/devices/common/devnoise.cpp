@@ -44,14 +44,17 @@ int DEVnoiseOpen(CKTcircuit* ckt, int mode, Ndata* data, const char* instance, c
 }
 
 void DEVnoiseCalc(CKTcircuit* ckt, int mode, Ndata* data, DEVnoiseHistory* h, double* density, double* logDensity,
-                  int count, double* outNoise) {
-  const int total = count - 1;
+                  int count, double* outNoise, bool withTotal) {
+  const int total = withTotal ? count - 1 : count;  // sources before the total
   const bool keep = summaries(ckt);
   if (mode == N_DENS) {
-    density[total] = 0;
-    for (int i = 0; i < total; i++) density[total] += density[i];
-    logDensity[total] = std::log(density[total]);
-    *outNoise += density[total];
+    double sum = 0;
+    for (int i = 0; i < total; i++) sum += density[i];
+    if (withTotal) {
+      density[total] = sum;
+      logDensity[total] = std::log(sum);
+    }
+    *outNoise += sum;
     if (data->delFreq == 0.0) {
       // First frequency point: only the history.
       for (int i = 0; i < count; i++) h->lastLog[i] = logDensity[i];
@@ -68,11 +71,13 @@ void DEVnoiseCalc(CKTcircuit* ckt, int mode, Ndata* data, DEVnoiseHistory* h, do
         if (keep) {
           h->outTotal[i] += on;
           h->inTotal[i] += in;
-          h->outTotal[total] += on;
-          h->inTotal[total] += in;
+          if (withTotal) {
+            h->outTotal[total] += on;
+            h->inTotal[total] += in;
+          }
         }
       }
-      h->lastLog[total] = logDensity[total];
+      if (withTotal) h->lastLog[total] = logDensity[total];
     }
     if (data->prtSummary && data->outpVector)
       for (int i = 0; i < count; i++) data->outpVector[data->outNumber++] = density[i];

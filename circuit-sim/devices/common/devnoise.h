@@ -24,9 +24,10 @@ struct DEVnoiseHistory {
 int DEVnoiseOpen(CKTcircuit* ckt, int mode, Ndata* data, const char* instance, const char* const* suffixes, int count);
 
 // Calculate step of one instance. DENSITY and LOGDENSITY hold the COUNT - 1 source values;
-// the total is formed here into the last entry. Adds the total to OUTNOISE.
+// the total is formed here into the last entry. Adds the total to OUTNOISE. Without
+// WITHTOTAL all COUNT entries are sources and no total entry is formed.
 void DEVnoiseCalc(CKTcircuit* ckt, int mode, Ndata* data, DEVnoiseHistory* history, double* density,
-                  double* logDensity, int count, double* outNoise);
+                  double* logDensity, int count, double* outNoise, bool withTotal = true);
 
 // Natural logarithm of a density a device computes itself (floored as the engine floors its own).
 double DEVnoiseLog(double density);

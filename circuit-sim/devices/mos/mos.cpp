@@ -163,6 +163,8 @@ SPICEdev makeRecord(int level) {
     d.DEVpzSetup = MOSsetup;
     d.DEVacLoad = MOSacLoad;
     d.DEVpzLoad = MOSpzLoad;
+    d.DEVnoise = MOSnoise;
+    d.DEVdisto = MOSdisto;
   }
   switch (level) {
     case 1:

@@ -6,6 +6,7 @@
 // the level held in the model.
 
 #include "devcommon.h"
+#include "devnoise.h"
 
 // Symbols of the parameter tables: one per field or answer, the same on every level.
 enum MOSsym : int {
@@ -89,6 +90,7 @@ struct MOSinstance {
   bool off, tempGiven, dtempGiven, mGiven, lGiven, wGiven, adGiven, asGiven, nrdGiven, nrsGiven, pdGiven, psGiven,
       icvbsGiven, icvdsGiven, icvgsGiven, sensL, sensW;
   int senParmNo;
+  DEVnoiseHistory noise;  // drain and source resistances, channel, flicker, total
 
   // The 22 matrix elements, in the order setup creates them.
   double *DdPtr, *GgPtr, *SsPtr, *BbPtr, *DPdpPtr, *SPspPtr, *DdpPtr, *GbPtr, *GdpPtr, *GspPtr, *SspPtr, *BdpPtr,
@@ -190,5 +192,13 @@ int MOSdistoCurrents(int request, GENmodel* models, CKTcircuit* ckt, const MOSdi
 struct MOSnoiseTerms {
   double drainG, sourceG, channelG, flicker, temp;
 };
+struct Ndata;
+// The noise operation of levels 1, 2, 3 and 9.
+int MOSnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise);
+// The distortion operation of levels 1, 2, 3 and 9: request 1 runs the level's setup,
+// 4 to 8 add the distortion currents; others give E_BADPARM.
+int MOSdisto(int mode, GENmodel* models, CKTcircuit* ckt);
+// Whether the flicker noise takes the compatibility form (the netlist reader's choice).
+bool MOSnoiseCompat();
 void MOSnoiseSources(const MOSmodel* m, const MOSinstance* h, const CKTcircuit* ckt, double freq, bool compat,
                      MOSnoiseTerms* out);

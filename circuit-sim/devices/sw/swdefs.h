@@ -2,6 +2,7 @@
 // Switch records, shared by both kinds: the current switch has two terminals and names
 // its controlling source; the voltage switch has four terminals.
 #include "devcommon.h"
+#include "devnoise.h"
 
 struct SWmodel {
   GENmodel gen;
@@ -16,6 +17,7 @@ struct SWinstance {
   double *posPos, *negPos, *posNeg, *negNeg;
   double cond;
   bool initOn;
+  DEVnoiseHistory noise;
 };
 
 // Current switch: terminals W+, W-.
@@ -27,6 +29,7 @@ struct CSWinstance {
   double *posPos, *negPos, *posNeg, *negNeg;
   double cond;
   bool initOn;
+  DEVnoiseHistory noise;
 };
 
 enum SWkind : int { SW_VOLTAGE = 0, SW_CURRENT = 1 };

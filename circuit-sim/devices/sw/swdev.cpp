@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "analysis.h"
 #include "swdefs.h"
 
 namespace {
@@ -198,6 +199,32 @@ int acLoad(GENmodel* models, CKTcircuit* ckt) {
   return OK;
 }
 
+// One thermal source per instance, of the conductance of its present state.
+template <class I>
+int noise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise) {
+  static const char* const suffix[] = {""};
+  for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
+    SWmodel* m = reinterpret_cast<SWmodel*>(gm);
+    for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
+      I* h = reinterpret_cast<I*>(g);
+      if (operation == N_OPEN) {
+        int err = DEVnoiseOpen(ckt, mode, data, g->GENname, suffix, 1);
+        if (err) return err;
+        continue;
+      }
+      if (operation != N_CALC) continue;
+      double density = 0, lnDensity = 0;
+      if (mode == N_DENS) {
+        double s = ckt->CKTstates[0][h->gen.GENstate];
+        noise_eval_source(&density, &lnDensity, ckt, THERMNOISE, h->gen.GENnode[0], h->negNode,
+                          (s == 1 || s == 3) ? m->gon : m->goff);
+      }
+      DEVnoiseCalc(ckt, mode, data, &h->noise, &density, &lnDensity, 1, outNoise, false);
+    }
+  }
+  return OK;
+}
+
 template <class I>
 int pzLoad(GENmodel* models, CKTcircuit* ckt, SPcomplex*) {
   return acLoad<I>(models, ckt);
@@ -291,6 +318,7 @@ SPICEdev makeRecord(const char* name, const char* description, int* terms, const
   d.DEVacLoad = acLoad<I>;
   d.DEVmodAsk = modAsk;
   d.DEVpzLoad = pzLoad<I>;
+  d.DEVnoise = noise<I>;
   d.DEVinstSize = instSize;
   d.DEVmodSize = &modSize;
   d.DEVbindCSC = DEVbindCSC<SWmodel, I, elements<I>>;

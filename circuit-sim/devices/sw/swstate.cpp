@@ -15,7 +15,9 @@ double SWnewState(SWkind kind, unsigned mode, double c, double T, double H, bool
     if (initOn) return c > T + std::fabs(H) ? 1.0 : 3.0;
     return c < T - std::fabs(H) ? 0.0 : 2.0;
   }
-  if (mode & MODEINITSMSIG) return prev;
+  // The small-signal analyses keep the state of the operating point just solved: the
+  // engine leaves the previous point's states unset after an operating point.
+  if (mode & MODEINITSMSIG) return old;
   if (mode & MODEINITFLOAT) {
     double s;
     if (H > 0) {

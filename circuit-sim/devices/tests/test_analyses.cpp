@@ -293,4 +293,195 @@ TEST(DeviceNoise, DiodeSeriesResistanceAndFlickerNoise) {
   EXPECT_NEAR(p->at("onoise_d1_1overf", 0).real(), std::sqrt(flicker), 1e-4 * std::sqrt(flicker));
 }
 
+// A common-source stage: gate source vg, drain resistor to vdd, source and bulk grounded.
+GENinstance* commonSource(devkit::Circuit& c, int level, double rd, GENinstance** vgOut) {
+  GENmodel* m = c.model("Mos" + std::to_string(level), "nm");
+  IFvalue flag;
+  flag.iValue = 1;
+  CKTsetModelParmByKeyword("nmos", &flag, c.ckt(), m->GENmodType, m);
+  c.setModel(m, "vto", 1.0);
+  c.setModel(m, "kp", 2e-5);
+  GENinstance* vg = c.add("Vsource", "vg", {"g", "0"});
+  c.set(vg, "dc", 2.0);
+  c.set(vg, "acmag", 1.0);
+  c.set(c.add("Vsource", "vdd", {"vdd", "0"}), "dc", 5.0);
+  c.set(c.add("Resistor", "rd", {"vdd", "d"}), "resistance", rd);
+  GENinstance* m1 = c.add("Mos" + std::to_string(level), "m1", {"d", "g", "0", "0"}, m);
+  c.set(m1, "w", 10e-6);
+  c.set(m1, "l", 10e-6);
+  if (vgOut) *vgOut = vg;
+  return m1;
+}
+
+TEST(DeviceNoise, MosChannelNoiseOfEveryLevel) {
+  for (int level : {1, 2, 3, 9}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    devkit::Circuit c;
+    GENinstance* m1 = commonSource(c, level, 10e3, nullptr);
+    const double T = c.ckt()->CKTcircTemp;
+    JobRun run(c, ANAL_NOISE);
+    noiseJob(run, "d", "vg", 1e3, 1e3, 1, 1, true);
+    ASSERT_EQ(run.go(), 0);
+    const Plot* p = findPlot("Noise Spectral Density Curves");
+    ASSERT_TRUE(p);
+    const double gm = c.ask(m1, "gm"), gds = c.ask(m1, "gds");
+    ASSERT_GT(gm, 1e-6) << "the transistor conducts";
+    const double zout = 1 / (1 / 10e3 + gds);
+    const double channel = 4 * kBoltzmann * T * (2.0 / 3.0) * gm * zout * zout;
+    EXPECT_NEAR(p->at("onoise_m1_id", 0).real(), std::sqrt(channel), 1e-6 * std::sqrt(channel));
+    EXPECT_EQ(p->at("onoise_m1_rd", 0).real(), 0.0) << "no drain resistance";
+    EXPECT_EQ(p->at("onoise_m1_1overf", 0).real(), 0.0) << "no flicker without kf";
+    const double rdNoise = 4 * kBoltzmann * T / 10e3 * zout * zout;
+    EXPECT_NEAR(p->at("onoise_spectrum", 0).real(), std::sqrt(channel + rdNoise), 1e-6 * std::sqrt(channel));
+  }
+}
+
+TEST(DeviceNoise, SwitchNoiseFollowsItsState) {
+  for (bool on : {true, false}) {
+    devkit::Circuit c;
+    GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+    c.set(v, "dc", 0.0);
+    c.set(v, "acmag", 1.0);
+    c.set(c.add("Vsource", "vc", {"c", "0"}), "dc", on ? 2.0 : 0.0);
+    GENmodel* m = c.model("Switch", "sm");
+    c.setModel(m, "vt", 1.0);
+    c.setModel(m, "ron", 1000);
+    c.setModel(m, "roff", 1e6);
+    c.add("Switch", "s1", {"in", "out", "c", "0"}, m);
+    c.set(c.add("Resistor", "r2", {"out", "0"}), "resistance", 1000);
+    const double T = c.ckt()->CKTcircTemp;
+    JobRun run(c, ANAL_NOISE);
+    noiseJob(run, "out", "v1", 1e3, 1e3, 1, 1, true);
+    ASSERT_EQ(run.go(), 0);
+    const Plot* p = findPlot("Noise Spectral Density Curves");
+    ASSERT_TRUE(p);
+    const double rs = on ? 1000 : 1e6, rp = rs * 1000 / (rs + 1000);
+    const double sw = 4 * kBoltzmann * T / rs * rp * rp;
+    EXPECT_NEAR(p->at("onoise_s1", 0).real(), std::sqrt(sw), 1e-6 * std::sqrt(sw)) << (on ? "on" : "off");
+    EXPECT_NEAR(p->at("onoise_spectrum", 0).real(), std::sqrt(4 * kBoltzmann * T * rp), 1e-6 * std::sqrt(sw));
+  }
+}
+
+// ---- distortion -----------------------------------------------------------------------------------------
+
+// Distortion job ids: lin 3, start 4, stop 5, points 6, f2/f1 7.
+void distoJob(JobRun& run, double f, double f2OverF1) {
+  run.integer(3, 1);
+  run.real(4, f);
+  run.real(5, f);
+  run.integer(6, 1);
+  if (f2OverF1 > 0) run.real(7, f2OverF1);
+}
+
+TEST(DeviceDistortion, DiodeSecondHarmonicFromItsTaylorCoefficients) {
+  devkit::Circuit c;
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 1.0);
+  const double A = 0.01;
+  ASSERT_EQ(c.setVec(v, "distof1", {A, 0.0}), 0);
+  const double R = 1000;
+  c.set(c.add("Resistor", "r1", {"in", "a"}), "resistance", R);
+  GENinstance* d = c.add("Diode", "d1", {"a", "0"});
+  JobRun run(c, ANAL_DISTO);
+  distoJob(run, 1e3, 0);
+  ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+  const Plot* p = findPlot("DISTORTION - 2nd harmonic");
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->rows.size(), 1u);
+  const double vt = 8.617330337217213e-05 * c.ckt()->CKTcircTemp;
+  const double gd = c.ckt()->CKTstates[0][d->GENstate + 2];
+  const double G = 1 / R;
+  const double g2 = (gd - c.ckt()->CKTgminValue) / (2 * vt);
+  const double r1 = 0.5 * A * G / (G + gd);
+  const double expected = 2 * -(g2 * r1 * r1) / (G + gd);
+  const std::complex<double> got = p->at("a", 0);
+  EXPECT_NEAR(got.real(), expected, 1e-6 * std::fabs(expected));
+  EXPECT_NEAR(got.imag(), 0.0, 1e-9 * std::fabs(expected));
+  // The third harmonic is there too, and smaller.
+  const Plot* p3 = findPlot("DISTORTION - 3rd harmonic");
+  ASSERT_TRUE(p3);
+  EXPECT_GT(std::abs(p3->at("a", 0)), 0.0);
+  EXPECT_LT(std::abs(p3->at("a", 0)), std::abs(got));
+}
+
+TEST(DeviceDistortion, DiodeSumFrequencyOfTwoInputs) {
+  devkit::Circuit c;
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 1.0);
+  const double A = 0.01, B = 0.02;
+  ASSERT_EQ(c.setVec(v, "distof1", {A, 0.0}), 0);
+  ASSERT_EQ(c.setVec(v, "distof2", {B, 0.0}), 0);
+  const double R = 1000;
+  c.set(c.add("Resistor", "r1", {"in", "a"}), "resistance", R);
+  GENinstance* d = c.add("Diode", "d1", {"a", "0"});
+  JobRun run(c, ANAL_DISTO);
+  distoJob(run, 1e3, 0.9);
+  ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+  const Plot* p = findPlot("DISTORTION - IM: f1+f2");
+  ASSERT_TRUE(p);
+  const double vt = 8.617330337217213e-05 * c.ckt()->CKTcircTemp;
+  const double gd = c.ckt()->CKTstates[0][d->GENstate + 2];
+  const double G = 1 / R, g2 = (gd - c.ckt()->CKTgminValue) / (2 * vt);
+  const double r1 = 0.5 * A * G / (G + gd), r2 = 0.5 * B * G / (G + gd);
+  // g2 (A cos w1t + B cos w2t)^2 holds g2 A B cos (w1 + w2)t; the analysis drives half
+  // amplitudes and reports four times the product response.
+  const double expected = 4 * -(g2 * r1 * r2) / (G + gd);
+  EXPECT_NEAR(p->at("a", 0).real(), expected, 1e-6 * std::fabs(expected));
+}
+
+TEST(DeviceDistortion, DiodeChargeAddsAQuadratureTerm) {
+  devkit::Circuit c;
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 1.0);
+  const double A = 0.01;
+  ASSERT_EQ(c.setVec(v, "distof1", {A, 0.0}), 0);
+  c.set(c.add("Resistor", "r1", {"in", "a"}), "resistance", 1000);
+  GENmodel* m = c.model("Diode", "dm");
+  c.setModel(m, "tt", 1e-6);
+  c.add("Diode", "d1", {"a", "0"}, m);
+  JobRun run(c, ANAL_DISTO);
+  distoJob(run, 1e5, 0);
+  ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+  const Plot* p = findPlot("DISTORTION - 2nd harmonic");
+  ASSERT_TRUE(p);
+  EXPECT_GT(std::fabs(p->at("a", 0).imag()), 1e-3 * std::abs(p->at("a", 0)))
+      << "the diffusion charge's distortion current is in quadrature";
+}
+
+TEST(DeviceDistortion, MosSquareLawSecondHarmonic) {
+  devkit::Circuit c;
+  GENinstance* vg = nullptr;
+  commonSource(c, 1, 10e3, &vg);
+  const double A = 0.01;
+  ASSERT_EQ(c.setVec(vg, "distof1", {A, 0.0}), 0);
+  JobRun run(c, ANAL_DISTO);
+  distoJob(run, 1e3, 0);
+  ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+  const Plot* p = findPlot("DISTORTION - 2nd harmonic");
+  ASSERT_TRUE(p);
+  // Id = beta/2 (vgs - vto)^2 without channel-length modulation: the second harmonic
+  // current is beta/2 (A/2)^2, flowing from the drain through the load.
+  const double beta = 2e-5 * 10e-6 / 10e-6;
+  const double expected = 2 * -(beta / 2 * (A / 2) * (A / 2)) * 10e3;
+  EXPECT_NEAR(p->at("d", 0).real(), expected, 1e-6 * std::fabs(expected));
+}
+
+TEST(DeviceDistortion, MosLevelsRunTheirDistortion) {
+  for (int level : {2, 3, 9}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    devkit::Circuit c;
+    GENinstance* vg = nullptr;
+    commonSource(c, level, 10e3, &vg);
+    ASSERT_EQ(c.setVec(vg, "distof1", {0.01, 0.0}), 0);
+    JobRun run(c, ANAL_DISTO);
+    distoJob(run, 1e3, 0);
+    ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+    const Plot* p = findPlot("DISTORTION - 2nd harmonic");
+    ASSERT_TRUE(p);
+    const double hd2 = std::abs(p->at("d", 0));
+    EXPECT_GT(hd2, 1e-7);
+    EXPECT_LT(hd2, 1e-3);
+  }
+}
+
 }  // namespace
