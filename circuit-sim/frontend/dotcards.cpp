@@ -252,7 +252,7 @@ int ft_cktcoms(bool terse) {
       if (terse) err_printf(".options: no listing, rawfile was generated.\n");
     }
     if (op) {
-      plot_cur = op;
+      plot_make_current(op);
       print_op_tables(op, terse);
     }
     bool tf_told = false;
@@ -263,7 +263,7 @@ int ft_cktcoms(bool terse) {
         tf_told = true;
         break;
       }
-      plot_cur = p;
+      plot_make_current(p);
       out_printf("Transfer function information:\n");
       wordlist* all = wordlist_from_string("all");
       com_print(all);
@@ -307,7 +307,7 @@ int ft_cktcoms(bool terse) {
         for (plot* p = plot_list; p; p = p->pl_next) {
           if (!p->pl_typename || !prefix_nocase(words[1].c_str(), p->pl_typename)) continue;
           found = true;
-          plot_cur = p;
+          plot_make_current(p);
           std::vector<std::string> args;
           if (is_print) args.push_back("col");
           args.insert(args.end(), names.begin(), names.end());

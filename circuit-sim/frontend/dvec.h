@@ -119,6 +119,8 @@ plot* plot_create(const char* name);
 void plot_push(plot* pl);
 void plot_load_add(plot* pl);
 void plot_set_current(const char* name);
+// Makes PL (on the plot list) the current plot, with its completion words.
+void plot_make_current(plot* pl);
 plot* plot_find(const char* name);
 bool plot_prefix(const char* given, const char* type_name);
 void killplot(plot* pl);

@@ -66,13 +66,11 @@ int fourier_analysis(const std::vector<std::string>& words, plot* pl) {
   }
   wordlist *head = nullptr, *tail = nullptr;
   for (size_t i = 1; i < words.size(); i++) wordlist_append_word(&head, &tail, copy_string(words[i].c_str()));
-  plot* saved = plot_cur;
-  plot_cur = pl;
+  plot_make_current(pl);
   pnode* names = ft_words_to_pnodes(head, true);
   wordlist_free(head);
   if (!names) {
     // An expression that does not parse is a failure of the command.
-    plot_cur = saved;
     return 1;
   }
   int result = 0;
@@ -173,7 +171,6 @@ int fourier_analysis(const std::vector<std::string>& words, plot* pl) {
     }
   }
   pnode_release(names);
-  plot_cur = saved ? saved : pl;
   if (result == 0) call_counter++;
   return result;
 }

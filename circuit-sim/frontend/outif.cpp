@@ -320,7 +320,7 @@ int fe_begin_plot(CKTcircuit* ckt, JOB* job, IFuid plotName, IFuid refName, int 
     pl->pl_ndims = refName ? 1 : 0;
     pl->pl_xdim = pl->pl_ydim = -1;
     plot_push(pl);
-    plot_cur = pl;
+    plot_make_current(pl);
     run->pl = pl;
     short flags = static_cast<short>(DV_PERMANENT | (run->complex ? DV_COMPLEX : DV_REAL));
     for (int j = (int)run->data.size() - 1; j >= 0; j--) {

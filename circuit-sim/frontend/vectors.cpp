@@ -567,6 +567,8 @@ void plot_load_add(plot* pl) {
   plot_set_current(pl->pl_typename);
 }
 
+void plot_make_current(plot* pl) { make_current(pl); }
+
 plot* plot_find(const char* name) {
   if (!*name) return plot_list;
   for (plot* p = plot_list; p; p = p->pl_next)

@@ -31,6 +31,18 @@ const Env env;
 
 plat_run_result corvane(const std::vector<std::string>& args) { return testkit::run("corvane", args); }
 
+// Plots read by raw_read in the test process, freed at scope exit.
+struct plots_guard {
+  plot* list;
+  ~plots_guard() {
+    while (list) {
+      plot* n = list->pl_next;
+      plot_free_record(list);
+      list = n;
+    }
+  }
+};
+
 // The number after "NAME = " in a measurement line; NaN when the line is missing.
 double measured(const std::string& out, const std::string& name) {
   std::smatch m;
@@ -133,6 +145,7 @@ TEST(SimRawFile, StreamedBinaryRawFileReadsBack) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(".print line ignored since rawfile was produced."), std::string::npos) << r.out;
   plot* pl = raw_read(dir.file("tran.raw").c_str());
+  plots_guard g{pl};
   ASSERT_NE(pl, nullptr);
   EXPECT_STREQ(pl->pl_name, "Transient Analysis");
   std::vector<dvec*> vecs;
@@ -166,6 +179,7 @@ TEST(SimRawFile, WriteAndLoadRoundTripRealAndComplex) {
   }
   // The loaded operating point keeps its values exactly.
   plot* pl = raw_read(dir.file("rt.txt.raw").c_str());
+  plots_guard g1{pl};
   ASSERT_NE(pl, nullptr);
   bool seen = false;
   for (dvec* v = pl->pl_dvecs; v; v = v->v_next)
@@ -175,6 +189,7 @@ TEST(SimRawFile, WriteAndLoadRoundTripRealAndComplex) {
     }
   EXPECT_TRUE(seen);
   plot* ac = raw_read(dir.file("ac.bin.raw").c_str());
+  plots_guard g2{ac};
   ASSERT_NE(ac, nullptr);
   std::string flags = testkit::read_file(dir.file("ac.txt.raw"));
   EXPECT_NE(flags.find("Flags: complex\n"), std::string::npos);
