@@ -57,6 +57,8 @@ void com_reset(wordlist*);
 void com_fourier(wordlist*);
 void com_meas(wordlist*);
 void com_alter(wordlist*);
+void com_linearize(wordlist*);
+void com_cutout(wordlist*);
 void com_stop(wordlist*);
 void com_trace(wordlist*);
 void com_save(wordlist*);

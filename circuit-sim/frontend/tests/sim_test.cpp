@@ -326,3 +326,24 @@ TEST(SimCommands, StopSyntaxErrorsAddNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCommands, LinearizeAndCutout) {
+  plat_run_result r = corvane({"-b", kSim + "linearize.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 0 to 100 us in steps of 1 us, whatever steps the simulator took; v(out) = 1 - e^-10.
+  EXPECT_NE(r.out.find("length(time) = 1.010000e+02\ntime[100] = 1.000000e-04\n"), std::string::npos) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(v\(out\)\[100\] = ([-0-9.e+]+))"))) << r.out;
+  EXPECT_NEAR(std::stod(m[1]), 1 - std::exp(-10.0), 1e-3);
+  // The window keeps samples after 20 us up to 40 us.
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(time\[0\] = ([-0-9.e+]+)\ntime\[length\(time\)-1\] = ([-0-9.e+]+))")))
+      << r.out;
+  EXPECT_GT(std::stod(m[1]), 20e-6);
+  EXPECT_LE(std::stod(m[2]), 40e-6);
+  EXPECT_NE(r.err.find("Error: no such vector nosuch\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error: bad parameters -- start = 0, stop = 0.0001, step = 0.0002\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
