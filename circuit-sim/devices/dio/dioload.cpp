@@ -90,11 +90,12 @@ Currents junction(const DIOmodel* m, const DIOinstance* h, double vd, double T, 
     db += -h->tTunSatCur_dT * (et - 1) - h->tTunSatCur * et * vd / (vtetun * T);
   }
   double cd = cdb + cdsw, gd = gdb + gdsw;
-  if (vd >= -3 * vte && m->ikfGiven && cd > 1e-18) {
+  // A knee current of 0 (set after set-up, as a parameter sweep may) means no knee.
+  if (vd >= -3 * vte && m->ikfGiven && h->ikf > 0 && cd > 1e-18) {
     double s = std::sqrt(cd / h->ikf);
     gd = ((1 + s) * gd - cd * gd / (2 * h->ikf * s)) / (1 + 2 * s + cd / h->ikf) + gmin;
     cd = cd / (1 + s) + gmin * vd;
-  } else if (vd < -3 * vte && m->ikrGiven && cd < -1e-18) {
+  } else if (vd < -3 * vte && m->ikrGiven && h->ikr > 0 && cd < -1e-18) {
     double s = std::sqrt(-cd / h->ikr);
     gd = (cd * gd / (2 * h->ikr * s) + (1 + s) * gd) / (1 + 2 * s - cd / h->ikr) + gmin;
     cd = cd / (1 + s) + gmin * vd;

@@ -484,4 +484,116 @@ TEST(DeviceDistortion, MosLevelsRunTheirDistortion) {
   }
 }
 
+// ---- sensitivity -------------------------------------------------------------------------------------
+
+const Plot& sensPlot() { return plots.back(); }
+
+TEST(DeviceSensitivity, ControlledSourceGainsMatchTheirClosedForms) {
+  const double vin = 2, r1 = 1000, rl = 1000;
+  struct Case {
+    const char* kind;
+    const char* name;
+    double gain;
+    double expected;  // d V(out) / d gain
+  } cases[] = {
+      {"VCVS", "e1", 3, vin},
+      {"VCCS", "g1", 1e-3, -vin * rl},
+      {"CCCS", "f1", 2, vin / r1 * rl},
+      {"CCVS", "h1", 500, -vin / r1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    devkit::Circuit c;
+    c.set(c.add("Vsource", "v1", {"in", "0"}), "dc", vin);
+    c.set(c.add("Resistor", "r1", {"in", "0"}), "resistance", r1);
+    const bool voltageControlled = k.kind[0] == 'V';
+    GENinstance* src = voltageControlled ? c.add(k.kind, k.name, {"out", "0", "in", "0"})
+                                         : c.add(k.kind, k.name, {"out", "0"});
+    if (!voltageControlled) c.setName(src, "control", "v1");
+    c.set(src, "gain", k.gain);
+    c.set(c.add("Resistor", "rl", {"out", "0"}), "resistance", rl);
+    JobRun run(c, ANAL_SENS);
+    run.node(2, "out");
+    ASSERT_EQ(run.go(), 0);
+    const std::string name = std::string(k.name) + "_gain";
+    EXPECT_NEAR(sensPlot().at(name, 0).real(), k.expected, 1e-5 * std::fabs(k.expected));
+    // A current source's output is proportional to its load: -gm vin for the VCCS; the
+    // VCVS output does not depend on it.
+    if (std::string(k.kind) == "VCCS") EXPECT_NEAR(sensPlot().at("rl", 0).real(), -k.gain * vin, 1e-5 * k.gain * vin);
+    if (std::string(k.kind) == "VCVS") EXPECT_NEAR(sensPlot().at("rl", 0).real(), 0.0, 1e-9);
+  }
+}
+
+// Every diode model parameter is perturbed and restored in turn: one left at an unusable
+// value (a knee current of 0) must not spoil the others.
+TEST(DeviceSensitivity, DiodeAreaAndSaturationCurrent) {
+  devkit::Circuit c;
+  c.set(c.add("Isource", "i1", {"0", "a"}), "dc", 1e-3);
+  GENmodel* m = c.model("Diode", "dm");
+  c.setModel(m, "is", 1e-14);
+  c.add("Diode", "d1", {"a", "0"}, m);
+  JobRun run(c, ANAL_SENS);
+  run.node(2, "a");
+  ASSERT_EQ(run.go(), 0);
+  const double vt = 8.617330337217213e-05 * c.ckt()->CKTcircTemp;
+  const double x = 1e-3 / 1e-14;
+  // V = vt ln(I / (Is A) + 1): dV/dA = -vt x / (x + 1) at A = 1, dV/dIs = the same over Is.
+  EXPECT_NEAR(sensPlot().at("d1_area", 0).real(), -vt * x / (x + 1), 1e-4 * vt);
+  EXPECT_NEAR(sensPlot().at("dm:is", 0).real(), -vt * x / (x + 1) / 1e-14, 1e-4 * vt / 1e-14);
+}
+
+TEST(DeviceSensitivity, MosWidthOfACommonSourceStage) {
+  devkit::Circuit c;
+  commonSource(c, 1, 10e3, nullptr);
+  JobRun run(c, ANAL_SENS);
+  run.node(2, "d");
+  ASSERT_EQ(run.go(), 0);
+  // Id = beta/2 (vgs - vto)^2 with beta = kp w / l: dV(d)/dw = -Id / w * rd.
+  const double id = 2e-5 / 2 * 1.0;
+  EXPECT_NEAR(sensPlot().at("m1_w", 0).real(), -id / 10e-6 * 10e3, 1e-4 * id / 10e-6 * 10e3);
+  EXPECT_NEAR(sensPlot().at("rd", 0).real(), -id, 1e-4 * id);
+}
+
+// AC sensitivity job: lin sweep of one point at F.
+void acSens(JobRun& run, const std::string& out, double f) {
+  run.node(2, out);
+  run.integer(SENS_LIN, 1);
+  run.real(10, f);
+  run.real(11, f);
+  run.integer(12, 1);
+}
+
+TEST(DeviceSensitivity, AcSensitivityToCapacitanceAndInductance) {
+  using C = std::complex<double>;
+  const double f = 1e3, w = 2 * M_PI * f;
+  {
+    devkit::Circuit c;
+    GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+    c.set(v, "dc", 0.0);
+    c.set(v, "acmag", 1.0);
+    c.set(c.add("Resistor", "r1", {"in", "out"}), "resistance", 1000);
+    c.set(c.add("Capacitor", "c1", {"out", "0"}), "capacitance", 1e-7);
+    JobRun run(c, ANAL_SENS);
+    acSens(run, "out", f);
+    ASSERT_EQ(run.go(), 0);
+    const C jwr(0, w * 1000), d = 1.0 + C(0, w * 1000 * 1e-7);
+    const C expected = -jwr / (d * d);
+    EXPECT_NEAR(std::abs(sensPlot().at("c1", 0) - expected), 0, 1e-4 * std::abs(expected));
+  }
+  {
+    devkit::Circuit c;
+    GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+    c.set(v, "dc", 0.0);
+    c.set(v, "acmag", 1.0);
+    c.set(c.add("Inductor", "l1", {"in", "out"}), "inductance", 1e-2);
+    c.set(c.add("Resistor", "r2", {"out", "0"}), "resistance", 100);
+    JobRun run(c, ANAL_SENS);
+    acSens(run, "out", f);
+    ASSERT_EQ(run.go(), 0);
+    const C d = 100.0 + C(0, w * 1e-2);
+    const C expected = -C(0, w) * 100.0 / (d * d);
+    EXPECT_NEAR(std::abs(sensPlot().at("l1", 0) - expected), 0, 1e-4 * std::abs(expected));
+  }
+}
+
 }  // namespace
