@@ -347,3 +347,25 @@ TEST(SimCommands, LinearizeAndCutout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCommands, SpectrumCommandsOnAUnitSine) {
+  plat_run_result r = corvane({"-b", kSim + "spectrum.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // 801 samples pad to 1024 points: 513 output points.
+  EXPECT_NE(r.out.find("FFT: Time span: 0.004 s, input length: 801, zero padding: 223\n"
+                       "FFT: Frequency resolution: 250 Hz, output length: 513\n"),
+            std::string::npos)
+      << r.out;
+  // The Fourier sum at 1 kHz of a unit sine has magnitude 1.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(mag\(v\(out\)\[4\]\) = ([-0-9.e+]+))"))) << r.out;
+  EXPECT_NEAR(std::stod(m[1]), 1.0, 1e-3);
+  EXPECT_NE(r.out.find("Total noise power up to Nyquist frequency"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Number of averaged data points:  1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Warning: unknown window type nosuch\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error: bad step freq 50k\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
