@@ -218,6 +218,25 @@ TEST(DeviceNoise, ResistorFlickerNoiseFollowsItsCurrent) {
   EXPECT_NEAR(p->at("onoise_r1", 0).real(), std::sqrt(flicker + 4 * kBoltzmann * T * 250), 1e-6 * std::sqrt(flicker));
 }
 
+// The thermal noise follows the instance's own temperature, given or offset.
+TEST(DeviceNoise, ResistorNoiseAtItsInstanceTemperature) {
+  devkit::Circuit c;
+  divider(c, 1000, 1000);
+  GENinstance* r1 = CKTfndDev(c.ckt(), c.uid("r1"));
+  GENinstance* r2 = CKTfndDev(c.ckt(), c.uid("r2"));
+  ASSERT_TRUE(r1 && r2);
+  ASSERT_EQ(c.set(r1, "temp", 127.0), 0);
+  ASSERT_EQ(c.set(r2, "dtemp", 50.0), 0);
+  const double T = c.ckt()->CKTcircTemp;
+  JobRun run(c, ANAL_NOISE);
+  noiseJob(run, "out", "v1", 1e3, 1e3, 1, 1, true);
+  ASSERT_EQ(run.go(), 0);
+  const Plot* p = findPlot("Noise Spectral Density Curves");
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(p->at("onoise_r1_thermal", 0).real(), std::sqrt(4 * kBoltzmann * 400.15 / 1000) * 500, 1e-15);
+  EXPECT_NEAR(p->at("onoise_r2_thermal", 0).real(), std::sqrt(4 * kBoltzmann * (T + 50) / 1000) * 500, 1e-15);
+}
+
 TEST(DeviceNoise, QuietResistorHasNoSourcesAndAddsNothing) {
   devkit::Circuit c;
   divider(c, 1000, 1000);
@@ -334,6 +353,37 @@ TEST(DeviceNoise, MosChannelNoiseOfEveryLevel) {
     const double rdNoise = 4 * kBoltzmann * T / 10e3 * zout * zout;
     EXPECT_NEAR(p->at("onoise_spectrum", 0).real(), std::sqrt(channel + rdNoise), 1e-6 * std::sqrt(channel));
   }
+}
+
+// Level 1 without an oxide thickness: the flicker forms use the oxide term of a 1e-7 m oxide.
+TEST(DeviceNoise, MosFlickerNoiseByNoiseModel) {
+  const double cx = std::sqrt(1.1924202101337491e-7);
+  const double kf = 1e-20, f = 100, w = 20e-6, leff = 10e-6;
+  double byModel[2] = {};
+  for (int nlev : {0, 1}) {
+    SCOPED_TRACE("nlev " + std::to_string(nlev));
+    devkit::Circuit c;
+    GENinstance* m1 = commonSource(c, 1, 10e3, nullptr);
+    c.set(m1, "w", w);
+    GENmodel* m = m1->GENmodPtr;
+    c.setModel(m, "kf", kf);
+    IFvalue v;
+    v.iValue = nlev;
+    ASSERT_EQ(CKTsetModelParmByKeyword("nlev", &v, c.ckt(), m->GENmodType, m), 0);
+    JobRun run(c, ANAL_NOISE);
+    noiseJob(run, "d", "vg", f, f, 1, 1, true);
+    ASSERT_EQ(run.go(), 0);
+    const Plot* p = findPlot("Noise Spectral Density Curves");
+    ASSERT_TRUE(p);
+    const double id = std::fabs(c.ask(m1, "id")), gds = c.ask(m1, "gds");
+    const double zout = 1 / (1 / 10e3 + gds);
+    const double expected = nlev == 0 ? kf * id / (f * leff * leff * cx) * zout * zout
+                                      : kf * id / (w * f * leff * cx) * zout * zout;
+    byModel[nlev] = p->at("onoise_m1_1overf", 0).real();
+    EXPECT_NEAR(byModel[nlev], std::sqrt(expected), 1e-6 * std::sqrt(expected));
+  }
+  // The two forms differ by W / Leff only.
+  EXPECT_NEAR(byModel[0] * byModel[0] / (byModel[1] * byModel[1]), w / leff, 1e-9);
 }
 
 TEST(DeviceNoise, SwitchNoiseFollowsItsState) {
