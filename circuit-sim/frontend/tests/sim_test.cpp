@@ -369,3 +369,28 @@ TEST(SimCommands, SpectrumCommandsOnAUnitSine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCommands, DevhelpAndParameterTableCheck) {
+  plat_run_result r = corvane({"-b", kSim + "devhelp.cir"});
+  EXPECT_NE(r.out.find("\nDevices available in the simulator\n\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Resistor             :\tSimple linear resistor\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Resistor - Simple linear resistor\n\nModel Parameters\n"
+                       "  id#\t Name      \t Dir\t Type      \t Flags \t Description\n"),
+            std::string::npos)
+      << r.out;
+  // An alias row carries the R letter after its own flags.
+  EXPECT_NE(r.out.find("  106\t dw        \t inout\t real      \t ZR   \t Narrowing of resistor\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Model Parameters\nid#, Name, Dir, Description\n107, r, inout, Resistor model default value\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Error: Device nosuch not found\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error: Parameter nosuch not found\n"), std::string::npos) << r.out;
+  // Every built-in table is checked and none is inconsistent.
+  EXPECT_NE(r.err.find(" checking Resistor modelParams\n checking Resistor instanceParams\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+}
+
+}  // namespace
