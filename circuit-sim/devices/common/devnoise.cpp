@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "analysis.h"
 
@@ -28,16 +28,13 @@ int DEVnoiseOpen(CKTcircuit* ckt, int mode, Ndata* data, const char* instance, c
   // The S-parameter analysis's port noise keeps no names.
   if (ckt->CKTactiveAnalysis & 0x10) return OK;
   if (!summaries(ckt)) return OK;
-  char name[512];
   for (int i = 0; i < count; i++) {
+    const std::string tail = std::string(instance) + suffixes[i];
     if (mode == N_DENS) {
-      std::snprintf(name, sizeof name, "onoise_%s%s", instance, suffixes[i]);
-      NOISEaddName(ckt, data, name);
+      NOISEaddName(ckt, data, ("onoise_" + tail).c_str());
     } else if (mode == N_CALC_INT) {
-      std::snprintf(name, sizeof name, "onoise_total_%s%s", instance, suffixes[i]);
-      NOISEaddName(ckt, data, name);
-      std::snprintf(name, sizeof name, "inoise_total_%s%s", instance, suffixes[i]);
-      NOISEaddName(ckt, data, name);
+      NOISEaddName(ckt, data, ("onoise_total_" + tail).c_str());
+      NOISEaddName(ckt, data, ("inoise_total_" + tail).c_str());
     }
   }
   return OK;

@@ -498,6 +498,29 @@ TEST(DeviceDistortion, DiodeChargeAddsAQuadratureTerm) {
       << "the diffusion charge's distortion current is in quadrature";
 }
 
+// Below -3 n vt the diode has no diffusion charge: with a transit time but no junction
+// capacitance its distortion stays in phase.
+TEST(DeviceDistortion, ReverseBiasedDiodeHasNoDiffusionTerm) {
+  devkit::Circuit c;
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", -1.0);
+  ASSERT_EQ(c.setVec(v, "distof1", {0.01, 0.0}), 0);
+  c.set(c.add("Resistor", "r1", {"in", "a"}), "resistance", 1000);
+  GENmodel* m = c.model("Diode", "dm");
+  c.setModel(m, "tt", 1e-6);
+  c.add("Diode", "d1", {"a", "0"}, m);
+  JobRun run(c, ANAL_DISTO);
+  distoJob(run, 1e5, 0);
+  ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+  const Plot* p = findPlot("DISTORTION - 2nd harmonic");
+  ASSERT_TRUE(p);
+  const std::complex<double> hd2 = p->at("a", 0);
+  EXPECT_TRUE(std::isfinite(hd2.real()));
+  EXPECT_GT(std::fabs(hd2.real()), 0.0);
+  // Only the small-signal responses carry a trace of the diffusion capacitance of gmin.
+  EXPECT_LT(std::fabs(hd2.imag()), 1e-6 * std::abs(hd2)) << "no charge term: " << hd2;
+}
+
 TEST(DeviceDistortion, MosSquareLawSecondHarmonic) {
   devkit::Circuit c;
   GENinstance* vg = nullptr;
