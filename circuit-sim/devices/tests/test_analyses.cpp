@@ -454,6 +454,26 @@ TEST(DeviceDistortion, DiodeSecondHarmonicFromItsTaylorCoefficients) {
   EXPECT_LT(std::abs(p3->at("a", 0)), std::abs(got));
 }
 
+TEST(DeviceDistortion, CurrentSourceInputDrivesADiode) {
+  devkit::Circuit c;
+  GENinstance* i = c.add("Isource", "i1", {"0", "a"});
+  c.set(i, "dc", 1e-3);
+  const double A = 1e-5;
+  ASSERT_EQ(c.setVec(i, "distof1", {A}), 0);
+  GENinstance* d = c.add("Diode", "d1", {"a", "0"});
+  JobRun run(c, ANAL_DISTO);
+  distoJob(run, 1e3, 0);
+  ASSERT_EQ(run.go(), 0) << (pendingErrorText ? pendingErrorText : "");
+  const Plot* p = findPlot("DISTORTION - 2nd harmonic");
+  ASSERT_TRUE(p);
+  const double vt = 8.617330337217213e-05 * c.ckt()->CKTcircTemp;
+  const double gd = c.ckt()->CKTstates[0][d->GENstate + 2];
+  const double g2 = (gd - c.ckt()->CKTgminValue) / (2 * vt);
+  const double r1 = 0.5 * A / gd;
+  const double expected = 2 * -(g2 * r1 * r1) / gd;
+  EXPECT_NEAR(p->at("a", 0).real(), expected, 1e-6 * std::fabs(expected));
+}
+
 TEST(DeviceDistortion, DiodeSumFrequencyOfTwoInputs) {
   devkit::Circuit c;
   GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
