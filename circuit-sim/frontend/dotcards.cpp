@@ -76,6 +76,12 @@ void print_op_tables(plot* pl, bool terse) {
     out_printf("\t%-30s%15s\n", v->v_name, v->v_length ? number_text(v->v_realdata[0]).c_str() : "");
   }
   out_printf("\n");
+  if (!cp_isset("nomod")) {
+    wordlist* all = wordlist_from_string("all");
+    com_showmod(all);
+    com_show(all);
+    wordlist_free(all);
+  }
 }
 
 }  // namespace

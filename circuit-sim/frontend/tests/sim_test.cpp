@@ -394,3 +394,30 @@ TEST(SimCommands, DevhelpAndParameterTableCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCommands, ShowAndShowmod) {
+  plat_run_result r = corvane({"-b", kSim + "show.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Without arguments: the default kinds only (the diode and the source, not the resistors).
+  size_t first_resistor = r.out.find(" Resistor: Simple linear resistor\n");
+  size_t diode = r.out.find(" Diode: Junction Diode model\n     device                    d1\n      model                  dmod\n");
+  ASSERT_NE(diode, std::string::npos) << r.out;
+  EXPECT_LT(diode, first_resistor);
+  // A named parameter of one instance.
+  EXPECT_NE(r.out.find(" Resistor: Simple linear resistor\n     device                    r1\n      model                     R\n"
+                       " resistance                  1000\n\n"),
+            std::string::npos)
+      << r.out;
+  // All resistors side by side, with their operating-point currents.
+  EXPECT_NE(r.out.find("     device                    r2                    r1\n"), std::string::npos) << r.out;
+  // One parameter per line with altshow.
+  EXPECT_NE(r.out.find("v1:\n    model              = V\n    dc                 = 3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" Diode models (Junction Diode model)\n      model                  dmod\n\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("         is                 1e-14\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("No matching instances or models\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
