@@ -91,6 +91,7 @@ SPICEdev record = [] {
   d.DEVmodAsk = DIOmodAsk;
   d.DEVpzLoad = DIOpzLoad;
   d.DEVconvTest = DIOconvTest;
+  d.DEVsenPrint = DIOsenPrint;
   d.DEVdisto = DIOdisto;
   d.DEVnoise = DIOnoise;
   d.DEVsoaCheck = DIOsoaCheck;

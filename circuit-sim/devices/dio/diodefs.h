@@ -73,6 +73,8 @@ int DIOconvTest(GENmodel* models, CKTcircuit* ckt);
 int DIOtrunc(GENmodel* models, CKTcircuit* ckt, double* timeStep);
 int DIOsetic(GENmodel* models, CKTcircuit* ckt);
 int DIOsoaCheck(CKTcircuit* ckt, GENmodel* models);
+// The listing of every instance with its area and sensitivity parameter number.
+void DIOsenPrint(GENmodel* models, CKTcircuit* ckt);
 struct Ndata;
 int DIOnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise);
 // Distortion: mode 1 computes the Taylor coefficients, modes 4 to 8 add the distortion

@@ -61,3 +61,19 @@ int DIOsoaCheck(CKTcircuit* ckt, GENmodel* models) {
   });
   return OK;
 }
+
+void DIOsenPrint(GENmodel* models, CKTcircuit* ckt) {
+  ENGprintf(stdout, "DIOS-----------------\n");
+  for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
+    ENGprintf(stdout, "Model name:%s\n", gm->GENmodName);
+    for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
+      DIOinstance* h = reinterpret_cast<DIOinstance*>(g);
+      ENGprintf(stdout, "    Instance name:%s\n", g->GENname);
+      ENGprintf(stdout, "      Positive, negative nodes: %s, %s\n", CKTnodeName(ckt, DIOpos(h)),
+                CKTnodeName(ckt, h->negNode));
+      ENGprintf(stdout, "      Area: %g ", h->area);
+      ENGprintf(stdout, h->areaGiven ? "(specified)\n" : "(default)\n");
+      ENGprintf(stdout, "    DIOsenParmNo:%d\n", h->senParmNo);
+    }
+  }
+}

@@ -206,3 +206,27 @@ TEST(DiodeParams, KneeCurrentHalvesTheSlopeAboveIkf) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DiodeListing, AreaAndSensitivityNumber) {
+  devkit::Circuit c;
+  c.set(c.add("Vsource", "v1", {"a", "0"}), "dc", 0.5);
+  GENinstance* d1 = c.add("Diode", "d1", {"a", "0"});
+  c.set(d1, "area", 2.0);
+  c.add("Diode", "d2", {"a", "0"});
+  ASSERT_EQ(c.setup(), 0);
+  testing::internal::CaptureStdout();
+  DEVices[c.kindOf("Diode")]->DEVsenPrint(c.ckt()->CKTmodelHeads[c.kindOf("Diode")], c.ckt());
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("DIOS-----------------\nModel name:", 0), 0u) << out;
+  EXPECT_NE(out.find("    Instance name:d1\n      Positive, negative nodes: a, 0\n      Area: 2 (specified)\n"
+                     "    DIOsenParmNo:0\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("    Instance name:d2\n      Positive, negative nodes: a, 0\n      Area: 1 (default)\n"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace
