@@ -165,6 +165,7 @@ SPICEdev makeRecord(int level) {
     d.DEVpzLoad = MOSpzLoad;
     d.DEVnoise = MOSnoise;
     d.DEVdisto = MOSdisto;
+    d.DEVsenPrint = MOSsenPrint;
   }
   switch (level) {
     case 1:

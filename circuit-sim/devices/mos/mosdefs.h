@@ -198,6 +198,8 @@ int MOSnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* 
 // The distortion operation of levels 1, 2, 3 and 9: request 1 runs the level's setup,
 // 4 to 8 add the distortion currents; others give E_BADPARM.
 int MOSdisto(int mode, GENmodel* models, CKTcircuit* ckt);
+// The listing of every instance with its geometry and sensitivity parameter numbers.
+void MOSsenPrint(GENmodel* models, CKTcircuit* ckt);
 // Whether the flicker noise takes the compatibility form (the netlist reader's choice).
 bool MOSnoiseCompat();
 void MOSnoiseSources(const MOSmodel* m, const MOSinstance* h, const CKTcircuit* ckt, double freq, bool compat,

@@ -77,3 +77,35 @@ int MOSdisto(int mode, GENmodel* models, CKTcircuit* ckt) {
   r.sf1mf2Im = job->i1H1F1mF2;
   return MOSdistoCurrents(mode, models, ckt, &r);
 }
+
+void MOSsenPrint(GENmodel* models, CKTcircuit* ckt) {
+  if (!models) return;
+  const int level = reinterpret_cast<MOSmodel*>(models)->level;
+  if (level == 9)
+    ENGprintf(stdout, "LEVEL 9 MOSFETS (ZR) -----------------\n");
+  else
+    ENGprintf(stdout, "LEVEL %d MOSFETS-----------------\n", level);
+  for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
+    ENGprintf(stdout, "Model name:%s\n", gm->GENmodName);
+    for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
+      MOSinstance* h = reinterpret_cast<MOSinstance*>(g);
+      ENGprintf(stdout, "    Instance name:%s\n", g->GENname);
+      ENGprintf(stdout, "      Drain, Gate , Source nodes: %s, %s ,%s\n", CKTnodeName(ckt, MOSdnode(h)),
+                CKTnodeName(ckt, h->gnode), CKTnodeName(ckt, h->snode));
+      ENGprintf(stdout, "  Multiplier: %g ", h->m);
+      ENGprintf(stdout, h->mGiven ? "(specified)\n" : "(default)\n");
+      ENGprintf(stdout, "      Length: %g ", h->l);
+      ENGprintf(stdout, h->lGiven ? "(specified)\n" : "(default)\n");
+      ENGprintf(stdout, "      Width: %g ", h->w);
+      ENGprintf(stdout, h->wGiven ? "(specified)\n" : "(default)\n");
+      if (h->sensL)
+        ENGprintf(stdout, "    MOS%dsenParmNo:l = %d ", level, h->senParmNo);
+      else
+        ENGprintf(stdout, "    MOS%dsenParmNo:l = 0 ", level);
+      if (h->sensW)
+        ENGprintf(stdout, "    w = %d \n", h->senParmNo + (h->sensL ? 1 : 0));
+      else
+        ENGprintf(stdout, "    w = 0 \n");
+    }
+  }
+}

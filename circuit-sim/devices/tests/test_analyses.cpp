@@ -690,3 +690,28 @@ TEST(DeviceSensitivity, AcSensitivityToCapacitanceAndInductance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MosListing, GeometryAndSensitivityNumbers) {
+  for (int level : {1, 9}) {
+    devkit::Circuit c;
+    GENinstance* m1 = commonSource(c, level, 10e3, nullptr);
+    ASSERT_EQ(c.setInt(m1, "sens_w", 1), 0);
+    ASSERT_EQ(c.setup(), 0);
+    int kind = c.kindOf("Mos" + std::to_string(level));
+    testing::internal::CaptureStdout();
+    DEVices[kind]->DEVsenPrint(c.ckt()->CKTmodelHeads[kind], c.ckt());
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string head = level == 9 ? "LEVEL 9 MOSFETS (ZR) -----------------\n" : "LEVEL 1 MOSFETS-----------------\n";
+    EXPECT_EQ(out.rfind(head + "Model name:nm\n", 0), 0u) << out;
+    const std::string p = "MOS" + std::to_string(level);
+    EXPECT_NE(out.find("    Instance name:m1\n      Drain, Gate , Source nodes: d, g ,0\n  Multiplier: 1 (default)\n"
+                       "      Length: 1e-05 (specified)\n      Width: 1e-05 (specified)\n    " + p +
+                       "senParmNo:l = 0     w = 1 \n"),
+              std::string::npos)
+        << out;
+  }
+}
+
+}  // namespace
