@@ -56,7 +56,14 @@ struct run_desc {
   long long points = 0;
   std::vector<double> row;
   double lastProgress = -1;
+  // Interpolation of transient output onto the regular time grid.
+  bool interp = false, varsWritten = false;
+  double start = 0, stop = 0, step = 0, next = 0, last = 0;
+  std::vector<double> old;
 };
+
+// Set once by the variable interp; every later transient output is interpolated.
+bool interp_flag = false;
 
 const char* kSkipped[] = {"probe_int_", "#internal", "#source", "#drain", "#collector", "#collCX", "#emitter", "#base"};
 
@@ -187,6 +194,10 @@ int fe_begin_plot(CKTcircuit* ckt, JOB* job, IFuid plotName, IFuid refName, int 
     return 0;
   }
   if (cp_isset("printinfo")) err_printf("(debug printing enabled)\n");
+  if (cp_isset("interp")) {
+    interp_flag = true;
+    out_printf("Warning: Interpolated raw file data!\n\n");
+  }
   auto* run = new run_desc;
   run->analysis = job;
   run->circuit = ckt;
@@ -333,6 +344,13 @@ int fe_begin_plot(CKTcircuit* ckt, JOB* job, IFuid plotName, IFuid refName, int 
     }
     if (!run->data.empty()) pl->pl_scale = run->data[0].vec;
   }
+  if (interp_flag && ckt && job && strcmp(if_job_kind_name(job), "TRAN") == 0 && run->scaleIndex == 0) {
+    run->interp = true;
+    run->start = ckt->CKTstartTime;
+    run->stop = ckt->CKTstopTime;
+    run->step = ckt->CKTprintStep;
+    run->old.assign(run->data.size(), 0.0);
+  }
   *handle = run;
   return 0;
 }
@@ -365,10 +383,78 @@ bool special_value(const data_desc& d, double* out) {
   return ok;
 }
 
+void after_point(run_desc* run);
+
+// A transient point mapped onto the regular grid start + k * step: exact grid points are
+// kept, a point past the next grid time gives one row interpolated at that time, others are
+// only remembered.
+int interp_data(run_desc* run, IFvalue* ref, IFvalue* values) {
+  enum { SKIP, EXACT, INTERP } mode;
+  double r = ref->rValue, scale = 0, newt = 0;
+  if (run->points == 1) run->next = run->start + run->step;
+  if (r == run->start) {
+    mode = EXACT;
+    scale = r;
+  } else if (r == run->stop) {
+    mode = EXACT;
+    scale = run->stop;
+  } else if (std::isnan(r) || std::isnan(run->next)) {
+    mode = SKIP;
+  } else if (r == run->next) {
+    mode = EXACT;
+    scale = run->next;
+    run->next += run->step;
+  } else if (r > run->next) {
+    mode = INTERP;
+    newt = r;
+    scale = run->next;
+    run->next += run->step;
+  } else {
+    mode = SKIP;
+  }
+  if (mode == SKIP) run->points--;
+  if (run->toFile && !run->varsWritten) {
+    write_variables(run);
+    run->varsWritten = true;
+  }
+  size_t fill = 0;
+  if (mode != SKIP && run->toFile && !run->binary) fprintf(run->file, "%lld\t", run->points - 1);
+  for (size_t j = 0; j < run->data.size(); j++) {
+    const data_desc& d = run->data[j];
+    double v;
+    if (d.outIndex == -1) {
+      v = scale;
+    } else if (!d.regular) {
+      v = 0;
+      if (!special_value(d, &v)) {
+        if (!run->toFile) continue;
+        if (run->points <= 1) err_printf("Warning: unrecognized variable - %s\n", d.name.c_str());
+      }
+    } else {
+      v = values->v.vec.rVec[d.outIndex];
+    }
+    double out = v;
+    if (d.outIndex != -1) {
+      if (mode == INTERP) out = run->old[j] + (v - run->old[j]) * ((run->next - run->step - run->last) / (newt - run->last));
+      run->old[j] = v;
+    }
+    if (mode == SKIP) continue;
+    if (run->toFile)
+      write_value(run, fill, out, 0.0, false);
+    else
+      append(d.vec, out, 0.0, run->circuit);
+  }
+  run->last = r;
+  if (mode != SKIP && run->toFile && run->binary) fwrite(run->row.data(), sizeof(double), fill, run->file);
+  after_point(run);
+  return 0;
+}
+
 int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
   auto* run = static_cast<run_desc*>(handle);
   if (!run) return 0;
   run->points++;
+  if (run->interp && ref) return interp_data(run, ref, values);
   if (run->toFile) {
     if (run->points == 1) write_variables(run);
     if (!run->binary) fprintf(run->file, "%lld\t", run->points - 1);
@@ -395,10 +481,6 @@ int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
       }
     }
     if (run->binary) fwrite(run->row.data(), sizeof(double), fill, run->file);
-    if (run->file != stdout && run->file != stderr && ferror(run->file)) {
-      err_printf("Warning: rawfile write error !!\n");
-      out_stop_requested = true;
-    }
   } else {
     for (const data_desc& d : run->data) {
       if (d.outIndex == -1) {
@@ -418,8 +500,7 @@ int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
       }
     }
   }
-  if (!run->toFile) trace_update(run->pl);
-  if (!ft_bpcheck(run->toFile ? nullptr : run->pl, run->points)) out_stop_requested = true;
+  after_point(run);
   if (!ft_norefvalue && ref && isatty(fileno(stdout))) {
     double now = plat_clock_cpu();
     if (run->lastProgress < 0 || now - run->lastProgress >= 0.25) {
@@ -430,6 +511,15 @@ int fe_data(void* handle, IFvalue* ref, IFvalue* values) {
     }
   }
   return 0;
+}
+
+void after_point(run_desc* run) {
+  if (run->toFile && run->file != stdout && run->file != stderr && ferror(run->file)) {
+    err_printf("Warning: rawfile write error !!\n");
+    out_stop_requested = true;
+  }
+  if (!run->toFile) trace_update(run->pl);
+  if (!ft_bpcheck(run->toFile ? nullptr : run->pl, run->points)) out_stop_requested = true;
 }
 
 int fe_close_plot(void* handle) {

@@ -446,3 +446,28 @@ TEST(SimCommands, TouchstoneFileOfASeriesResistor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimRawFile, InterpolatedTransientOnTheRegularGrid) {
+  plat_run_result r = corvane({"-b", kSim + "interp.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Warning: Interpolated raw file data!\n"), std::string::npos) << r.out;
+  // 0 to 1 ms in steps of 10 us: 101 rows, the 50th at 0.5 ms.
+  EXPECT_NE(r.out.find("length(time) = 1.010000e+02\ntime[50] = 5.000000e-04\n"), std::string::npos) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(v\(out\)\[50\] = ([-0-9.e+]+))"))) << r.out;
+  EXPECT_NEAR(std::stod(m[1]), 1 - std::exp(-0.5), 1e-4);
+  // The same into a text raw file: the header counts only the grid rows.
+  testkit::TempDir dir;
+  setenv("SPICE_ASCIIRAWFILE", "1", 1);
+  plat_run_result f = corvane({"-b", "-r", dir.file("i.raw"), kSim + "interp2.cir"});
+  unsetenv("SPICE_ASCIIRAWFILE");
+  ASSERT_EQ(f.status, 0) << f.err;
+  std::string raw = dir.read("i.raw");
+  EXPECT_NE(raw.find("No. Points: 101 "), std::string::npos) << raw.substr(0, 300);
+  EXPECT_NE(raw.find("\n100\t\t1.000000000000000e-03\n"), std::string::npos);
+  EXPECT_EQ(raw.find("\n101\t"), std::string::npos);
+}
+
+}  // namespace
