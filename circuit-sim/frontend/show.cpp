@@ -2,6 +2,9 @@
 // columns or one per line.
 #include <strings.h>
 
+#include <fnmatch.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,6 +13,7 @@
 #include "cktdefs.h"
 #include "commands.h"
 #include "devdefs.h"
+#include "params.h"
 #include "simctl.h"
 #include "streams.h"
 #include "variables.h"
@@ -283,6 +287,64 @@ bool show_group(CKTcircuit* ckt, const std::vector<std::string>& specs, int sel,
   return true;
 }
 
+// show -v: named devices (all, or names matched with * ? [ ]) with parameter values.
+void verbose_listing(CKTcircuit* ckt, const std::vector<std::string>& w) {
+  std::vector<std::string> devs, parms;
+  bool after = false;
+  for (const std::string& x : w) {
+    if (x == ":") {
+      after = true;
+      continue;
+    }
+    (after ? parms : devs).push_back(x);
+  }
+  std::vector<std::string> names;
+  for (std::string d : devs) {
+    for (char& c : d) c = (char)tolower((unsigned char)c);
+    std::vector<std::string> found;
+    bool pattern = d == "all" || d.find_first_of("*?[") != std::string::npos;
+    if (!pattern) {
+      names.push_back(d);
+      continue;
+    }
+    for (int k = 0; k < ft_sim->numDevices; k++)
+      for (GENmodel* m = ckt->CKTmodelHeads[k]; m; m = m->GENnextModel)
+        for (GENinstance* i = m->GENinstances; i; i = i->GENnextInstance)
+          if (d == "all" || fnmatch(d.c_str(), i->GENname, 0) == 0) found.push_back(i->GENname);
+    std::sort(found.begin(), found.end());
+    names.insert(names.end(), found.begin(), found.end());
+  }
+  bool all_parms = parms.empty() || (parms.size() == 1 && parms[0] == "all");
+  for (const std::string& n : names) {
+    out_printf("%s:\n", n.c_str());
+    std::vector<std::string> list = parms;
+    if (all_parms) {
+      list.clear();
+      GENinstance* inst;
+      GENmodel* model;
+      if (!if_find_device(n.c_str(), &inst, &model)) {
+        err_printf("Error: no such device or model name %s\n", n.c_str());
+        continue;
+      }
+      const IFdevice& pub = ft_sim->devices[inst ? inst->GENmodPtr->GENmodType : model->GENmodType]->DEVpublic;
+      const IFparm* table = inst ? pub.instanceParms : pub.modelParms;
+      int cnt = inst ? (pub.numInstanceParms ? *pub.numInstanceParms : 0) : (pub.numModelParms ? *pub.numModelParms : 0);
+      for (int i = 0; i < cnt; i++)
+        if ((table[i].dataType & IF_ASK) && !(table[i].dataType & IF_REDUNDANT)) list.push_back(table[i].keyword);
+    }
+    for (const std::string& p : list) {
+      variable* v = if_getparam(n.c_str(), p.c_str(), 0);
+      if (!v) continue;
+      out_printf("\t%s =", p.c_str());
+      wordlist* wl = cp_varwl(v);
+      for (wordlist* x = wl; x; x = x->wl_next) out_printf(" %s", x->wl_word);
+      wordlist_free(wl);
+      out_printf("\n");
+      var_free_one(v);
+    }
+  }
+}
+
 void show_command(wordlist* words, bool models) {
   if (!ft_curckt || !ft_curckt->ci_circuit) {
     fprintf(stderr, "Error: no circuit loaded\n");
@@ -294,7 +356,10 @@ void show_command(wordlist* words, bool models) {
   if (columns && cp_getvar("width", CP_NUM, &width, 0)) ncols = std::max(1, (width - 11) / 22);
   std::vector<std::string> w;
   for (wordlist* x = words; x; x = x->wl_next) w.emplace_back(x->wl_word);
-  if (!w.empty() && w[0] == "-v") w.erase(w.begin());  // the value listing below serves both
+  if (!w.empty() && w[0] == "-v") {
+    verbose_listing(ckt, std::vector<std::string>(w.begin() + 1, w.end()));
+    return;
+  }
   bool any_output = false, last_matched = true;
   size_t i = 0;
   do {

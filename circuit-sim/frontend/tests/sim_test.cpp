@@ -471,3 +471,29 @@ TEST(SimRawFile, InterpolatedTransientOnTheRegularGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCommands, ShowVerboseListsParameterValues) {
+  plat_run_result r = corvane({"-b", kSim + "showv.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("r1:\n\tresistance = 1000\n\ti = 0.001\nr2:\n\tresistance = 2000\n\ti = 0.001\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("v1:\n\tdc = 3\n"), std::string::npos) << r.out;
+}
+
+TEST(SimCommands, ResetReloadsAndRemcircRemoves) {
+  plat_run_result r = corvane({"-b", kSim + "reset.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> values;
+  std::regex re(R"(v\(out\) = ([-0-9.e+]+))");
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), re); it != std::sregex_iterator(); ++it)
+    values.push_back((*it)[1]);
+  // The alteration is gone after the reload.
+  EXPECT_EQ(values, (std::vector<std::string>{"2.000000e+00", "2.400000e+00", "2.000000e+00"})) << r.out;
+  EXPECT_NE(r.err.find("Error: there aren't any circuits loaded.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Warning: there is no circuit loaded.\n    Command 'reset' is ignored.\n"), std::string::npos)
+      << r.err;
+}
+
+}  // namespace
