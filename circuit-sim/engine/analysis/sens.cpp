@@ -95,6 +95,11 @@ std::vector<Param> eligibleParams(CKTcircuit* ckt, bool dc) {
           if (!count || !table) continue;
           for (int i = 0; i < *count; i++) {
             if (!eligible(table[i], dc)) continue;
+            // A mutual inductor answers its "k" with the mutual inductance but takes the
+            // coupling factor when set: perturbing it would write the one back as the other
+            // and corrupt the circuit, so it takes no part.
+            if (instanceParm && strcmp(d->DEVpublic.name, "mutual") == 0 && strcmp(table[i].keyword, "k") == 0)
+              continue;
             Param p{kind, m, inst, &table[i], instanceParm, {}};
             double v;
             if (!getParam(ckt, p, &v)) continue;
