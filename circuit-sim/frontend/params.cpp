@@ -16,6 +16,10 @@
 #include "dvec.h"
 #include "inp_core.h"
 #include "inp_number.h"
+#include "card.h"
+#include "deck_reader.h"
+#include "pathresolve.h"
+#include "platform.h"
 #include "interrupts.h"
 #include "variables.h"
 #include "simctl.h"
@@ -405,10 +409,101 @@ void com_alter(wordlist* words) {
   alter_command(words, false);
 }
 
+namespace {
+
+// altermod model ... file=name: the named models take every parameter of their cards in the
+// model file.
+void altermod_file(wordlist* words) {
+  constexpr int kMaxModels = 16;
+  std::vector<std::string> models;
+  wordlist* w = words;
+  for (; w && strncasecmp(w->wl_word, "file", 4) != 0; w = w->wl_next) models.emplace_back(w->wl_word);
+  if ((int)models.size() > kMaxModels) {
+    fprintf(stderr, "Error: too many model names in altermod command\n");
+    terminate_program(1);
+  }
+  char* rest = wordlist_join(w);
+  std::string text = rest ? rest : "";
+  tfree(rest);
+  size_t eq = text.find('=');
+  std::string name = eq != std::string::npos ? text.substr(eq + 1) : text.substr(4);
+  size_t b = name.find_first_not_of(" \t");
+  name = b == std::string::npos ? "" : name.substr(b);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+  if (name.empty()) {
+    fprintf(stderr, "Error: no filename given\n");
+    terminate_program(1);
+  }
+  FILE* fp = inp_open_resolved(name.c_str(), "r");
+  if (!fp) {
+    fprintf(stderr, "Warning: Could not open file %s, altermod ignored\n", name.c_str());
+    return;
+  }
+  std::string dir = plat_dirname(name.c_str());
+  card* deck = inp_read_deck(fp, dir.c_str(), name.c_str(), false, false, nullptr);
+  fclose(fp);
+  std::vector<std::string> cards;
+  for (card* c = deck; c; c = c->next) {
+    if (strncasecmp(c->line.c_str(), "*model", 6) != 0 && strncasecmp(c->line.c_str(), ".model", 6) != 0) continue;
+    if ((int)cards.size() == kMaxModels) {
+      fprintf(stderr, "Error: more than %d models in deck, rest ignored\n", kMaxModels);
+      break;
+    }
+    cards.push_back(c->line);
+  }
+  card_free_list(deck);
+  auto split = [](const std::string& line) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char ch : line) {
+      if (ch == ' ' || ch == '\t' || ch == ',' || ch == '(' || ch == ')') {
+        if (!cur.empty()) out.push_back(cur);
+        cur.clear();
+      } else {
+        cur += ch;
+      }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+  };
+  std::vector<std::vector<std::string>> chosen;
+  for (const std::string& m : models) {
+    const std::vector<std::string>* found = nullptr;
+    std::vector<std::vector<std::string>> split_cards;
+    for (const std::string& c : cards) split_cards.push_back(split(c));
+    for (const auto& sc : split_cards)
+      if (sc.size() > 1 && strcasecmp(sc[1].c_str(), m.c_str()) == 0) {
+        chosen.push_back(sc);
+        found = &chosen.back();
+        break;
+      }
+    if (!found) {
+      fprintf(stderr, "Error: could not find model %s in input deck\n", m.c_str());
+      terminate_program(1);
+    }
+  }
+  for (size_t k = 0; k < models.size(); k++) {
+    const std::vector<std::string>& sc = chosen[k];
+    for (size_t i = 3; i < sc.size(); i++) {
+      const std::string& word = sc[i];
+      if (strncasecmp(word.c_str(), "version", 7) == 0 || strncasecmp(word.c_str(), "level", 5) == 0 ||
+          strncasecmp(word.c_str(), "mfg", 3) == 0 || strncasecmp(word.c_str(), "type", 4) == 0)
+        continue;
+      wordlist *head = nullptr, *tail = nullptr;
+      wordlist_append_word(&head, &tail, copy_string(models[k].c_str()));
+      wordlist_append_word(&head, &tail, copy_string(word.c_str()));
+      alter_command(head, true);
+      wordlist_free(head);
+    }
+  }
+}
+
+}  // namespace
+
 void com_altermod(wordlist* words) {
   for (wordlist* w = words; w; w = w->wl_next)
     if (strncasecmp(w->wl_word, "file", 4) == 0) {
-      err_printf("Error: altermod with a model file is not available; give the parameters instead\n");
+      altermod_file(words);
       return;
     }
   if (!words) {

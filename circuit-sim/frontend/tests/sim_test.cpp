@@ -497,3 +497,21 @@ TEST(SimCommands, ResetReloadsAndRemcircRemoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCommands, AltermodTakesModelCardsFromAFile) {
+  plat_run_result r = testkit::run("corvane", {"-b", kSim + "altermod.cir"}, kSim);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("         is                 1e-12\n          n                     2\n"), std::string::npos) << r.out;
+  std::vector<double> v;
+  std::regex re(R"(v\(out\) = ([-0-9.e+]+))");
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), re); it != std::sregex_iterator(); ++it)
+    v.push_back(std::stod((*it)[1]));
+  ASSERT_EQ(v.size(), 2u) << r.out;
+  // With n = 2 and is = 1e-12 the diode drop is 2 Vt ln(I / Is) at about 3.86 mA.
+  EXPECT_NEAR(v[1], 2 * 0.025865 * std::log((5 - v[1]) / 1e3 / 1e-12), 2e-3);
+  EXPECT_GT(v[1], v[0]);
+}
+
+}  // namespace
