@@ -45,3 +45,8 @@ int CAPgetic(GENmodel* models, CKTcircuit* ckt);
 int CAPsoaCheck(CKTcircuit* ckt, GENmodel* models);
 void CAPsPrint(GENmodel* models, CKTcircuit* ckt);
 int CAPelements(CAPinstance* h, DEVelem* out);
+struct SENstruct;
+int CAPsenSetup(SENstruct* info, GENmodel* models);
+int CAPsenLoad(GENmodel* models, CKTcircuit* ckt);
+int CAPsenAcLoad(GENmodel* models, CKTcircuit* ckt);
+int CAPsenUpdate(GENmodel* models, CKTcircuit* ckt);

@@ -1,5 +1,6 @@
 // Capacitor set-up and temperature.
 #include "capdefs.h"
+#include "devsens.h"
 
 int CAPelements(CAPinstance* h, DEVelem* out) {
   int p = CAPpos(h), n = h->negNode;
@@ -37,7 +38,7 @@ int CAPsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) 
       if (!h->lengthGiven) h->length = 0;
       if (!h->bvMaxGiven) h->bvMax = m->bvMax;
       h->gen.GENstate = *states;
-      *states += 2;
+      *states += 2 + DEVsenTranStates(ckt);
       DEVelem e[4];
       CAPelements(h, e);
       for (auto& el : e)

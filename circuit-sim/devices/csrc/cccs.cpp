@@ -1,6 +1,7 @@
 // Current-controlled current source.
 #include "csrc.h"
 #include "csrcdefs.h"
+#include "csrcsen.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ SPICEdev record = [] {
   d.DEVask = ask;
   d.DEVpzLoad = pzLoad;
   d.DEVsenPrint = CCCSsPrint;
+  d.DEVsenSetup = CCCSsenSetup;
+  d.DEVsenLoad = CCCSsenLoad;
+  d.DEVsenAcLoad = CCCSsenAcLoad;
   d.DEVbindCSC = DEVbindCSC<CSRCmodel, CCCSinstance, elements>;
   d.DEVbindCSCComplex = DEVbindCSCComplex<CSRCmodel, CCCSinstance, elements>;
   d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<CSRCmodel, CCCSinstance, elements>;

@@ -1,6 +1,7 @@
 // Current-controlled voltage source.
 #include "csrc.h"
 #include "csrcdefs.h"
+#include "csrcsen.h"
 
 namespace {
 
@@ -129,6 +130,9 @@ SPICEdev record = [] {
   d.DEVask = ask;
   d.DEVpzLoad = pzLoad;
   d.DEVsenPrint = CCVSsPrint;
+  d.DEVsenSetup = CCVSsenSetup;
+  d.DEVsenLoad = CCVSsenLoad;
+  d.DEVsenAcLoad = CCVSsenAcLoad;
   d.DEVbindCSC = DEVbindCSC<CSRCmodel, CCVSinstance, elements>;
   d.DEVbindCSCComplex = DEVbindCSCComplex<CSRCmodel, CCVSinstance, elements>;
   d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<CSRCmodel, CCVSinstance, elements>;

@@ -1,6 +1,7 @@
 // Voltage-controlled current source.
 #include "csrc.h"
 #include "csrcdefs.h"
+#include "csrcsen.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ SPICEdev record = [] {
   d.DEVask = ask;
   d.DEVpzLoad = pzLoad;
   d.DEVsenPrint = VCCSsPrint;
+  d.DEVsenSetup = VCCSsenSetup;
+  d.DEVsenLoad = VCCSsenLoad;
+  d.DEVsenAcLoad = VCCSsenAcLoad;
   d.DEVbindCSC = DEVbindCSC<CSRCmodel, VCCSinstance, elements>;
   d.DEVbindCSCComplex = DEVbindCSCComplex<CSRCmodel, VCCSinstance, elements>;
   d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<CSRCmodel, VCCSinstance, elements>;

@@ -1,6 +1,7 @@
 // Voltage-controlled voltage source.
 #include "csrc.h"
 #include "csrcdefs.h"
+#include "csrcsen.h"
 
 namespace {
 
@@ -125,6 +126,9 @@ SPICEdev record = [] {
   d.DEVask = ask;
   d.DEVpzLoad = pzLoad;
   d.DEVsenPrint = VCVSsPrint;
+  d.DEVsenSetup = VCVSsenSetup;
+  d.DEVsenLoad = VCVSsenLoad;
+  d.DEVsenAcLoad = VCVSsenAcLoad;
   d.DEVbindCSC = DEVbindCSC<CSRCmodel, VCVSinstance, elements>;
   d.DEVbindCSCComplex = DEVbindCSCComplex<CSRCmodel, VCVSinstance, elements>;
   d.DEVbindCSCComplexToReal = DEVbindCSCComplexToReal<CSRCmodel, VCVSinstance, elements>;

@@ -74,3 +74,10 @@ int MUTacLoad(GENmodel* models, CKTcircuit* ckt);
 int MUTpzLoad(GENmodel* models, CKTcircuit* ckt, SPcomplex* s);
 void MUTsPrint(GENmodel* models, CKTcircuit* ckt);
 int MUTelements(MUTinstance* h, DEVelem* out);
+
+struct SENstruct;
+int INDsenSetup(SENstruct* info, GENmodel* models);
+int INDsenLoad(GENmodel* models, CKTcircuit* ckt);
+int INDsenAcLoad(GENmodel* models, CKTcircuit* ckt);
+int INDsenUpdate(GENmodel* models, CKTcircuit* ckt);
+int MUTsenSetup(SENstruct* info, GENmodel* models);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "inddefs.h"
+#include "devsens.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int INDsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) 
     for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
       INDinstance* h = reinterpret_cast<INDinstance*>(g);
       h->gen.GENstate = *states;
-      *states += 2;
+      *states += 2 + DEVsenTranStates(ckt);
       int err = DEVmakeBranch(ckt, g, &h->branch);
       if (err) return err;
       h->system = nullptr;

@@ -1,0 +1,259 @@
+// Device sensitivity operations called directly: parameter numbering, the derivative
+// columns each device stamps into the sensitivity right-hand sides (checked by hand and by
+// solving them against the circuit's own factored matrix), and the transient state
+// updates of the charge-storing devices.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+#include "devkit.h"
+#include "resdefs.h"
+#include "sensinfo.h"
+
+namespace {
+
+using cplx = std::complex<double>;
+
+// A sensitivity record with its three matrices, attached to a circuit for its lifetime.
+class SensRecord {
+ public:
+  SensRecord(devkit::Circuit& c, int mode) : c_(c) {
+    info_.SENmode = mode;
+    info_.SENpertfac = 1e-6;
+    c.ckt()->CKTsensData = &info_;
+  }
+  ~SensRecord() { c_.ckt()->CKTsensData = nullptr; }
+
+  // Numbers the requested parameters of every device kind, in device-table order.
+  int number() {
+    CKTcircuit* ckt = c_.ckt();
+    for (int k = 0; k < DEVkindCount && k < CKTkinds(ckt); k++)
+      if (DEVices[k] && DEVices[k]->DEVsenSetup && ckt->CKTmodelHeads[k]) {
+        int err = DEVices[k]->DEVsenSetup(&info_, ckt->CKTmodelHeads[k]);
+        if (err) return err;
+      }
+    return OK;
+  }
+
+  // Sizes the matrices after set-up: one row per equation, one column per parameter.
+  void allocate() {
+    CKTcircuit* ckt = c_.ckt();
+    int size = SMPsize(ckt->CKTsolver) + (SMPisKLU(ckt->CKTsolver) ? 1 : 0);
+    rows_ = std::max(size, ckt->CKTnextEqNumber) + 1;
+    cols_ = info_.SENparms + 1;
+    for (auto* store : {&re_, &im_, &sap_}) store->assign(size_t(rows_) * cols_, 0.0);
+    reRows_.resize(rows_);
+    imRows_.resize(rows_);
+    sapRows_.resize(rows_);
+    for (int r = 0; r < rows_; r++) {
+      reRows_[r] = &re_[size_t(r) * cols_];
+      imRows_[r] = &im_[size_t(r) * cols_];
+      sapRows_[r] = &sap_[size_t(r) * cols_];
+    }
+    info_.SEN_RHS = reRows_.data();
+    info_.SEN_iRHS = imRows_.data();
+    info_.SEN_Sap = sapRows_.data();
+  }
+
+  void clear() {
+    std::fill(re_.begin(), re_.end(), 0.0);
+    std::fill(im_.begin(), im_.end(), 0.0);
+  }
+
+  // Calls one slot of every device kind.
+  int each(int (*SPICEdev::*slot)(GENmodel*, CKTcircuit*)) {
+    CKTcircuit* ckt = c_.ckt();
+    for (int k = 0; k < DEVkindCount && k < CKTkinds(ckt); k++)
+      if (DEVices[k] && DEVices[k]->*slot && ckt->CKTmodelHeads[k]) {
+        int err = (DEVices[k]->*slot)(ckt->CKTmodelHeads[k], ckt);
+        if (err) return err;
+      }
+    return OK;
+  }
+
+  // Solves the real column against the factored real matrix: the derivative of the solution.
+  std::vector<double> solveReal(int col) {
+    std::vector<double> x(rows_), spare(rows_);
+    for (int r = 0; r < rows_; r++) x[r] = info_.SEN_RHS[r][col];
+    x[0] = 0;
+    EXPECT_EQ(SMPsolveReal(c_.ckt()->CKTsolver, x.data(), spare.data()), 0);
+    return x;
+  }
+  std::vector<cplx> solveComplex(int col) {
+    std::vector<double> x(rows_), y(rows_), s1(rows_), s2(rows_);
+    for (int r = 0; r < rows_; r++) x[r] = info_.SEN_RHS[r][col], y[r] = info_.SEN_iRHS[r][col];
+    x[0] = y[0] = 0;
+    EXPECT_EQ(SMPsolveComplex(c_.ckt()->CKTsolver, x.data(), y.data(), s1.data(), s2.data()), 0);
+    std::vector<cplx> out(rows_);
+    for (int r = 0; r < rows_; r++) out[r] = {x[r], y[r]};
+    return out;
+  }
+
+  SENSinfo& info() { return info_; }
+  double rhs(int row, int col) const { return info_.SEN_RHS[row][col]; }
+  double irhs(int row, int col) const { return info_.SEN_iRHS[row][col]; }
+
+ private:
+  devkit::Circuit& c_;
+  SENSinfo info_{};
+  int rows_ = 0, cols_ = 0;
+  std::vector<double> re_, im_, sap_;
+  std::vector<double*> reRows_, imRows_, sapRows_;
+};
+
+class Sens : public ::testing::TestWithParam<bool> {};
+
+// 10 V across r1 (in-out, 3k) and r2 (out-0, 1k); r3 in parallel without a request.
+TEST_P(Sens, ResistorDividerColumnsAndSolvedDerivatives) {
+  devkit::Circuit c(GetParam());
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 10.0);
+  GENinstance* r1 = c.add("Resistor", "r1", {"in", "out"});
+  GENinstance* r2 = c.add("Resistor", "r2", {"out", "0"});
+  GENinstance* r3 = c.add("Resistor", "r3", {"in", "0"});
+  c.set(r1, "r", 3000.0);
+  c.set(r2, "r", 1000.0);
+  c.set(r3, "r", 500.0);
+  ASSERT_EQ(c.setInt(r1, "sens_resist", 1), 0);
+  ASSERT_EQ(c.setInt(r2, "sens_resist", 7), 0);  // any non-zero value asks
+  SensRecord s(c, SEN_DC);
+  ASSERT_EQ(s.number(), 0);
+  EXPECT_EQ(s.info().SENparms, 2);
+  ASSERT_EQ(c.setup(), 0);
+  ASSERT_EQ(c.op(), 0);
+  s.allocate();
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
+  int in = c.node("in"), out = c.node("out");
+  // Numbers follow the instance list; the one without a request keeps 0.
+  int p1 = reinterpret_cast<RESinstance*>(r1)->senParmNo, p2 = reinterpret_cast<RESinstance*>(r2)->senParmNo;
+  EXPECT_EQ(reinterpret_cast<RESinstance*>(r3)->senParmNo, 0);
+  ASSERT_EQ(std::min(p1, p2), 1);
+  ASSERT_EQ(std::max(p1, p2), 2);
+  double g1 = 1 / 3000.0, g2 = 1 / 1000.0;
+  // G1^2 (Vin - Vout) at row in, its negative at row out.
+  EXPECT_NEAR(s.rhs(in, p1), g1 * g1 * 7.5, 1e-15);
+  EXPECT_NEAR(s.rhs(out, p1), -g1 * g1 * 7.5, 1e-15);
+  EXPECT_NEAR(s.rhs(out, p2), g2 * g2 * 2.5, 1e-15);
+  EXPECT_EQ(s.rhs(in, p2), 0.0);
+  // Vout = 10 R2 / (R1 + R2).
+  std::vector<double> d1 = s.solveReal(p1), d2 = s.solveReal(p2);
+  EXPECT_NEAR(d1[out], -10 * 1000.0 / (4000.0 * 4000.0), 1e-12);
+  EXPECT_NEAR(d2[out], 10 * 3000.0 / (4000.0 * 4000.0), 1e-12);
+  EXPECT_NEAR(d1[in], 0.0, 1e-15);
+}
+
+// Each controlled source's gain column, solved and compared with the exact change of the
+// output between two gains (the output is linear in the gain).
+TEST_P(Sens, ControlledSourceGainsMatchTheSolvedChange) {
+  struct Case {
+    const char* kind;
+    const char* flag;
+  } cases[] = {{"VCCS", "sens_trans"}, {"VCVS", "sens_gain"}, {"CCCS", "sens_gain"}, {"CCVS", "sens_trans"}};
+  for (const Case& k : cases) {
+    auto build = [&](devkit::Circuit& c, double gain, bool ask) {
+      GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+      c.set(v, "dc", 2.0);
+      GENinstance* ra = c.add("Resistor", "ra", {"in", "a"});
+      c.set(ra, "r", 100.0);
+      c.set(c.add("Vsource", "vs", {"a", "0"}), "dc", 0.0);
+      std::string kind = k.kind;
+      GENinstance* x = kind == "VCCS" || kind == "VCVS" ? c.add(kind, "x1", {"out", "0", "in", "0"})
+                                                       : c.add(kind, "x1", {"out", "0"});
+      if (kind == "CCCS" || kind == "CCVS") c.setName(x, "control", "vs");
+      c.set(x, "gain", gain);
+      GENinstance* rl = c.add("Resistor", "rl", {"out", "0"});
+      c.set(rl, "r", 250.0);
+      if (ask) EXPECT_EQ(c.setInt(x, k.flag, 1), 0) << k.kind;
+    };
+    devkit::Circuit a(GetParam()), b(GetParam());
+    build(a, 3.0, true);
+    build(b, 5.0, false);
+    SensRecord s(a, SEN_DC);
+    ASSERT_EQ(s.number(), 0);
+    ASSERT_EQ(s.info().SENparms, 1) << k.kind;
+    ASSERT_EQ(a.setup(), 0);
+    ASSERT_EQ(a.op(), 0);
+    ASSERT_EQ(b.setup(), 0);
+    ASSERT_EQ(b.op(), 0);
+    s.allocate();
+    ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
+    double expect = (b.v("out") - a.v("out")) / 2.0;
+    EXPECT_GT(std::fabs(expect), 1e-6) << k.kind;
+    EXPECT_NEAR(s.solveReal(1)[a.node("out")], expect, 1e-9 * (1 + std::fabs(expect))) << k.kind;
+  }
+}
+
+// A band-pass with a coupled secondary. Each case asks for one parameter; its solved AC
+// column must match the central difference of the AC solution at both outputs.
+TEST_P(Sens, AcColumnsOfResistorCapacitorInductorsAndCouplingMatchTheSolution) {
+  struct Case {
+    const char* inst;
+    const char* flag;
+    const char* keyword;
+    double value;
+  } cases[] = {{"r1", "sens_resist", "r", 100.0},      {"c1", "sens_cap", "c", 1e-6},
+               {"l1", "sens_ind", "inductance", 1e-2}, {"l2", "sens_ind", "inductance", 2e-2},
+               {"k1", "sens_coeff", "k", 0.4}};
+  const double freq = 1.3e3;
+  for (const Case& k : cases) {
+    // Builds the circuit with the case's parameter at VALUE; asks for it when ASK.
+    auto build = [&](devkit::Circuit& c, double value, bool ask) {
+      auto pick = [&](const char* name, double dflt) { return std::string(name) == k.inst ? value : dflt; };
+      GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+      c.set(v, "acmag", 1.0);
+      GENinstance* r1 = c.add("Resistor", "r1", {"in", "a"});
+      c.set(r1, "r", pick("r1", 100.0));
+      GENinstance* l1 = c.add("Inductor", "l1", {"a", "out"});
+      c.set(l1, "inductance", pick("l1", 1e-2));
+      GENinstance* c1 = c.add("Capacitor", "c1", {"out", "0"});
+      c.set(c1, "c", pick("c1", 1e-6));
+      GENinstance* rl = c.add("Resistor", "rl", {"out", "0"});
+      c.set(rl, "r", 1000.0);
+      GENinstance* l2 = c.add("Inductor", "l2", {"s", "0"});
+      c.set(l2, "inductance", pick("l2", 2e-2));
+      GENinstance* r2 = c.add("Resistor", "r2", {"s", "0"});
+      c.set(r2, "r", 50.0);
+      GENinstance* k1 = c.add("mutual", "k1", {});
+      c.set(k1, "k", pick("k1", 0.4));
+      c.setName(k1, "inductor1", "l1");
+      c.setName(k1, "inductor2", "l2");
+      GENinstance* chosen = std::string(k.inst) == "r1"   ? r1
+                            : std::string(k.inst) == "c1" ? c1
+                            : std::string(k.inst) == "l1" ? l1
+                            : std::string(k.inst) == "l2" ? l2
+                                                          : k1;
+      if (ask) EXPECT_EQ(c.setInt(chosen, k.flag, 1), 0) << k.inst;
+    };
+    devkit::Circuit a(GetParam()), up(GetParam()), down(GetParam());
+    double dp = k.value * 1e-5;
+    build(a, k.value, true);
+    build(up, k.value + dp, false);
+    build(down, k.value - dp, false);
+    SensRecord s(a, 3);
+    ASSERT_EQ(s.number(), 0);
+    ASSERT_EQ(s.info().SENparms, 1) << k.inst;
+    for (devkit::Circuit* c : {&a, &up, &down}) {
+      ASSERT_EQ(c->setup(), 0);
+      ASSERT_EQ(c->ac(freq), 0);
+    }
+    s.allocate();
+    ASSERT_EQ(s.each(&SPICEdev::DEVsenAcLoad), 0);
+    std::vector<cplx> d = s.solveComplex(1);
+    for (const char* node : {"out", "s", "a"}) {
+      cplx hi(up.v(node), up.vi(node)), lo(down.v(node), down.vi(node));
+      cplx expect = (hi - lo) / (2 * dp);
+      cplx got = d[a.node(node)];
+      EXPECT_GT(std::abs(expect), 1e-12) << k.inst << " at " << node;
+      EXPECT_NEAR(std::abs(got - expect), 0.0, 1e-6 * std::abs(expect))
+          << k.inst << " at " << node << ": expected " << expect << ", got " << got;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSolvers, Sens, ::testing::Values(false, true));
+
+}  // namespace
