@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "devkit.h"
+#include "capdefs.h"
+#include "inddefs.h"
+#include "niter.h"
 #include "resdefs.h"
 #include "sensinfo.h"
 
@@ -250,6 +253,102 @@ TEST_P(Sens, AcColumnsOfResistorCapacitorInductorsAndCouplingMatchTheSolution) {
       EXPECT_GT(std::abs(expect), 1e-12) << k.inst << " at " << node;
       EXPECT_NEAR(std::abs(got - expect), 0.0, 1e-6 * std::abs(expect))
           << k.inst << " at " << node << ": expected " << expect << ", got " << got;
+    }
+  }
+}
+
+// Transient sensitivity of the charge-storing devices: two extra state slots per parameter,
+// the history terms they add to the right-hand side, and the update of those slots.
+TEST_P(Sens, TransientStatesLoadAndUpdateOfCapacitorAndInductor) {
+  auto build = [](devkit::Circuit& c, bool ask) {
+    GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+    c.set(v, "dc", 2.0);
+    GENinstance* r1 = c.add("Resistor", "r1", {"in", "a"});
+    c.set(r1, "r", 1000.0);
+    GENinstance* c1 = c.add("Capacitor", "c1", {"a", "0"});
+    c.set(c1, "c", 1e-6);
+    GENinstance* l1 = c.add("Inductor", "l1", {"a", "b"});
+    c.set(l1, "inductance", 1e-3);
+    GENinstance* r2 = c.add("Resistor", "r2", {"b", "0"});
+    c.set(r2, "r", 100.0);
+    if (ask) {
+      EXPECT_EQ(c.setInt(c1, "sens_cap", 1), 0);
+      EXPECT_EQ(c.setInt(l1, "sens_ind", 1), 0);
+    }
+    return std::make_pair(reinterpret_cast<CAPinstance*>(c1), reinterpret_cast<INDinstance*>(l1));
+  };
+  devkit::Circuit plain(GetParam()), c(GetParam());
+  build(plain, false);
+  auto [cap, ind] = build(c, true);
+  SensRecord s(c, SEN_TRAN);
+  ASSERT_EQ(s.number(), 0);
+  ASSERT_EQ(s.info().SENparms, 2);
+  ASSERT_EQ(plain.setup(), 0);
+  ASSERT_EQ(c.setup(), 0);
+  // Two more slots per parameter for each of the two charge-storing instances.
+  EXPECT_EQ(c.ckt()->CKTstateCount, plain.ckt()->CKTstateCount + 2 * 2 * 2);
+  ASSERT_EQ(c.op(), 0);
+  s.allocate();
+  CKTcircuit* ckt = c.ckt();
+  int a = c.node("a"), br = ind->branch;
+  double va = 2.0 * 100 / 1100, il = va / 100;
+  ASSERT_NEAR(ckt->CKTrhsOld[a], va, 1e-12);
+  ASSERT_NEAR(ckt->CKTrhsOld[br], il, 1e-12);
+  int q = cap->gen.GENstate, f = ind->gen.GENstate, pc = cap->senParmNo, pl = ind->senParmNo;
+  ASSERT_EQ(pc + pl, 3);
+
+  // History of the previous point: distinct values in every sensitivity slot.
+  double* s1 = ckt->CKTstates[1];
+  for (int k = 1; k <= 2; k++) {
+    s1[q + 2 * k] = 0.1 * k, s1[q + 2 * k + 1] = 0.01 * k;
+    s1[f + 2 * k] = 0.3 * k, s1[f + 2 * k + 1] = 0.07 * k;
+  }
+  ckt->CKTintegMethod = TRAPEZOIDAL;
+  ckt->CKTintegOrder = 2;
+  ckt->CKTintegCoeffs[0] = 4e5;
+  ckt->CKTintegCoeffs[1] = 0.5;
+  double a0 = 4e5, a1 = 0.5;
+  // Nothing at the initial operating point, at the first transient point, or in DC mode.
+  struct Quiet {
+    unsigned mode;
+    int senMode;
+  } quiet[] = {{MODETRANOP | MODEINITFLOAT, SEN_TRAN}, {MODETRAN | MODEINITTRAN, SEN_TRAN}, {MODETRAN, SEN_DC}};
+  for (const Quiet& qm : quiet) {
+    ckt->CKTmodeWord = qm.mode;
+    s.info().SENmode = qm.senMode;
+    ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
+    for (int k = 1; k <= 2; k++) EXPECT_EQ(s.rhs(a, k), 0.0) << std::hex << qm.mode;
+  }
+  s.info().SENmode = SEN_TRAN;
+  ckt->CKTmodeWord = MODETRAN | MODEINITFLOAT;
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
+  for (int k = 1; k <= 2; k++) {
+    double g = a0 * 0.1 * k + a1 * 0.01 * k - (k == pc ? a0 * va : 0.0);
+    EXPECT_NEAR(s.rhs(a, k), g, 1e-9 * std::fabs(g)) << "capacitor column " << k;
+    double h = -(a0 * 0.3 * k + a1 * 0.07 * k) + (k == pl ? a0 * il : 0.0);
+    EXPECT_NEAR(s.rhs(br, k), h, 1e-9 * std::fabs(h)) << "inductor column " << k;
+  }
+
+  // Update from a given sensitivity solution, at time 0 and after a step (order 1).
+  double** S = s.info().SEN_Sap;
+  for (int k = 1; k <= 2; k++) S[a][k] = 0.2 * k, S[br][k] = -0.05 * k;
+  ckt->CKTintegOrder = 1;
+  ckt->CKTintegCoeffs[0] = 1e6;
+  ckt->CKTintegCoeffs[1] = -1e6;
+  for (double time : {0.0, 1e-6}) {
+    ckt->CKTcurTime = time;
+    ckt->CKTmodeWord = time == 0 ? (MODETRANOP | MODEINITFLOAT) : (MODETRAN | MODEINITFLOAT);
+    ASSERT_EQ(s.each(&SPICEdev::DEVsenUpdate), 0);
+    const double* s0 = ckt->CKTstates[0];
+    for (int k = 1; k <= 2; k++) {
+      double qk = 1e-6 * 0.2 * k + (k == pc ? va : 0.0);
+      double fk = 1e-3 * -0.05 * k + (k == pl ? il : 0.0);
+      EXPECT_NEAR(s0[q + 2 * k], qk, 1e-15) << "charge sensitivity " << k;
+      EXPECT_NEAR(s0[f + 2 * k], fk, 1e-15) << "flux sensitivity " << k;
+      double ic = time == 0 ? 0.0 : 1e6 * (qk - s1[q + 2 * k]);
+      double vl = time == 0 ? 0.0 : 1e6 * (fk - s1[f + 2 * k]);
+      EXPECT_NEAR(s0[q + 2 * k + 1], ic, 1e-9 * (1 + std::fabs(ic))) << "at " << time;
+      EXPECT_NEAR(s0[f + 2 * k + 1], vl, 1e-9 * (1 + std::fabs(vl))) << "at " << time;
     }
   }
 }
