@@ -57,6 +57,8 @@ void com_reset(wordlist*);
 void com_fourier(wordlist*);
 void com_meas(wordlist*);
 void com_alter(wordlist*);
+void com_snsave(wordlist*);
+void com_snload(wordlist*);
 void com_show(wordlist*);
 void com_showmod(wordlist*);
 void com_devhelp(wordlist*);

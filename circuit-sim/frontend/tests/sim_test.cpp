@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "cktdefs.h"
 #include "dvec.h"
 #include "outif.h"
 #include "rawfile.h"
@@ -512,6 +515,40 @@ TEST(SimCommands, AltermodTakesModelCardsFromAFile) {
   // With n = 2 and is = 1e-12 the diode drop is 2 Vt ln(I / Is) at about 3.86 mA.
   EXPECT_NEAR(v[1], 2 * 0.025865 * std::log((5 - v[1]) / 1e3 / 1e-12), 2e-3);
   EXPECT_GT(v[1], v[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimSnapshot, SaveLoadAndResumeContinuesTheTransient) {
+  testkit::TempDir dir;
+  for (const char* f : {"rcsn.cir", "sn1.cir", "sn2.cir"}) dir.write(f, testkit::read_file(kSim + f));
+  plat_run_result a = testkit::run("corvane", {"-b", "sn1.cir"}, dir.path());
+  EXPECT_NE(a.out.find("Snapshot saved to rc.snap.\n"), std::string::npos) << a.out << a.err;
+  plat_run_result b = testkit::run("corvane", {"-b", "sn2.cir"}, dir.path());
+  // The loaded run goes on from the saved time: 50 points fewer, the same end value.
+  EXPECT_NE(b.out.find("v(out)[length(v(out))-1] = 9.932623e-01\nlength(time) = 4.760000e+02\n"), std::string::npos)
+      << b.out << b.err;
+
+  // A snapshot whose block sizes do not fit the circuit is refused, not read on.
+  std::string snap = dir.read("rc.snap");
+  size_t first_block = 4 + sizeof(CKTcircuit);
+  ASSERT_GT(snap.size(), first_block + 4);
+  int32_t wrong = 12345;
+  memcpy(&snap[first_block], &wrong, 4);
+  dir.write("rc.snap", snap);
+  plat_run_result c = testkit::run("corvane", {"-b", "sn2.cir"}, dir.path());
+  EXPECT_NE(c.err.find("but got 12345 for ckt->CKTstates[0]\n"), std::string::npos) << c.err;
+  EXPECT_NE(c.err.find("Error: snapshot does not match the circuit, nothing loaded\n"), std::string::npos) << c.err;
+  EXPECT_EQ(c.out.find("length(time) = 4.760000e+02"), std::string::npos) << c.out;
+
+  // Another record layout is refused by the version word.
+  int32_t version = 7;
+  memcpy(&snap[0], &version, 4);
+  dir.write("rc.snap", snap);
+  plat_run_result d = testkit::run("corvane", {"-b", "sn2.cir"}, dir.path());
+  EXPECT_NE(d.err.find("Error: snapshot saved with different version of spice\n"), std::string::npos) << d.err;
 }
 
 }  // namespace
