@@ -35,6 +35,10 @@ struct DIOinstance {
   bool areaGiven, pjGiven, wGiven, lGiven, mGiven, tempGiven, dtempGiven, lmGiven, lpGiven, wmGiven, wpGiven,
       icGiven;
   int senParmNo;
+  // Sensitivity: set while this instance alone is evaluated at perturbed values, and the
+  // values kept between the sensitivity loads (DIO_SEN_* below).
+  int senPert;
+  double sen[7];
   // Values fixed at set-up.
   double ikf, ikr, cj0, cjsw0, cmetal, cpoly;
   // Temperature-scaled values.
@@ -52,6 +56,10 @@ struct DIOinstance {
   double *posPosPrime, *negPosPrime, *posPrimePos, *posPrimeNeg, *posPos, *negNeg, *posPrimePosPrime;
   double *tempPos, *tempPosPrime, *tempNeg, *tempTemp, *posTemp, *posPrimeTemp, *negTemp;
 };
+
+// Kept sensitivity values: junction conductance and capacitance at the operating point,
+// at the perturbed area and at the perturbed voltage; area derivative of the charge.
+enum : int { DIO_SEN_G0, DIO_SEN_GA, DIO_SEN_GV, DIO_SEN_C0, DIO_SEN_CA, DIO_SEN_CV, DIO_SEN_DQDA };
 
 inline int DIOpos(const DIOinstance* h) { return h->gen.GENnode[0]; }
 inline bool DIOselfHeating(const DIOmodel* m, const DIOinstance* h) {
@@ -84,6 +92,11 @@ int DIOdistoSetup(GENmodel* models, CKTcircuit* ckt);
 int DIOelements(DIOinstance* h, DEVelem* out);
 // The elements of an instance with its model (the thermal ones only with self-heating).
 int DIOelementsOf(DIOmodel* m, DIOinstance* h, DEVelem* out);
+struct SENstruct;
+int DIOsenSetup(SENstruct* info, GENmodel* models);
+int DIOsenLoad(GENmodel* models, CKTcircuit* ckt);
+int DIOsenUpdate(GENmodel* models, CKTcircuit* ckt);
+int DIOsenAcLoad(GENmodel* models, CKTcircuit* ckt);
 int DIObindCSC(GENmodel* models, CKTcircuit* ckt);
 int DIObindCSCComplex(GENmodel* models, CKTcircuit* ckt);
 int DIObindCSCComplexToReal(GENmodel* models, CKTcircuit* ckt);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "devsens.h"
 #include "diodefs.h"
 #include "niter.h"
 
@@ -131,6 +132,11 @@ int DIOload(GENmodel* models, CKTcircuit* ckt) {
   unsigned mode = ckt->CKTmodeWord;
   double** st = ckt->CKTstates;
   const double* x = ckt->CKTrhsOld;
+  // A sensitivity perturbation evaluates only the flagged instances, at the voltage and
+  // temperature rise kept in their states, and stamps nothing.
+  const SENSinfo* sen = CKTsenInfo(ckt);
+  bool perturb = sen && (sen->SENstatus & SEN_PERTURB);
+  bool senTran = perturb && sen->SENmode == SEN_TRAN;
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
     DIOmodel* m = reinterpret_cast<DIOmodel*>(gm);
     for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
@@ -141,7 +147,12 @@ int DIOload(GENmodel* models, CKTcircuit* ckt) {
       int check = 1, checkTemp = heat ? 1 : 0;
       double vd, dT, cd, gd, dIdT;
       bool chosen = true;
-      if (mode & MODEINITSMSIG) {
+      if (perturb) {
+        if (!h->senPert) continue;
+        const double* src = senTran && (mode & MODEINITTRAN) ? s1 : s0;
+        vd = src[DIO_VD];
+        dT = src[DIO_DELTEMP];
+      } else if (mode & MODEINITSMSIG) {
         vd = s0[DIO_VD];
         dT = s0[DIO_DELTEMP];
       } else if (mode & MODEINITTRAN) {
@@ -234,6 +245,15 @@ int DIOload(GENmodel* models, CKTcircuit* ckt) {
           if (!((mode & MODETRANOP) && (mode & MODEUIC))) {
             if (mode & MODEINITSMSIG) {
               s0[DIO_CQD] = h->capd;
+              if (perturb) {
+                s0[DIO_ID] = cd;
+                s0[DIO_GD] = gd;
+                s0[DIO_DIDT] = dIdT;
+              }
+              continue;
+            }
+            if (senTran) {
+              s0[DIO_ID] = cd;
               continue;
             }
             if (mode & MODEINITTRAN) s1[DIO_QD] = s0[DIO_QD];
@@ -250,7 +270,7 @@ int DIOload(GENmodel* models, CKTcircuit* ckt) {
             }
           }
         }
-        if (!((mode & MODEINITFIX) && h->off) && (check || checkTemp)) {
+        if (!perturb && !((mode & MODEINITFIX) && h->off) && (check || checkTemp)) {
           ckt->CKTnonconCount++;
           ckt->CKTblameInstance = g;
         }
@@ -259,6 +279,7 @@ int DIOload(GENmodel* models, CKTcircuit* ckt) {
         s0[DIO_GD] = gd;
         s0[DIO_DELTEMP] = dT;
         s0[DIO_DIDT] = dIdT;
+        if (perturb) continue;
         h->gcTt = gcth;
         h->ceqTh = ceqth;
       }
@@ -308,6 +329,11 @@ int DIOload(GENmodel* models, CKTcircuit* ckt) {
 
 int DIOconvTest(GENmodel* models, CKTcircuit* ckt) {
   const double* x = ckt->CKTrhsOld;
+  // A sensitivity perturbation evaluates only the flagged instances, at the voltage and
+  // temperature rise kept in their states, and stamps nothing.
+  const SENSinfo* sen = CKTsenInfo(ckt);
+  bool perturb = sen && (sen->SENstatus & SEN_PERTURB);
+  bool senTran = perturb && sen->SENmode == SEN_TRAN;
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
     DIOmodel* m = reinterpret_cast<DIOmodel*>(gm);
     for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {

@@ -2,6 +2,7 @@
 // temperature scaling of every junction quantity.
 #include <cmath>
 
+#include "devsens.h"
 #include "diodefs.h"
 
 namespace {
@@ -155,7 +156,7 @@ int DIOsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) 
       DIOinstance* h = reinterpret_cast<DIOinstance*>(g);
       instanceGeometry(m, h, scale);
       h->gen.GENstate = *states;
-      *states += DIO_NUMSTATES;
+      *states += DIO_NUMSTATES + DEVsenTranStates(ckt);
       if (m->rs != 0.0) {
         if (h->posPrime == 0) {
           CKTnodeEntry* node = nullptr;

@@ -12,6 +12,7 @@
 
 #include "devkit.h"
 #include "capdefs.h"
+#include "diodefs.h"
 #include "inddefs.h"
 #include "niter.h"
 #include "resdefs.h"
@@ -351,6 +352,126 @@ TEST_P(Sens, TransientStatesLoadAndUpdateOfCapacitorAndInductor) {
       EXPECT_NEAR(s0[f + 2 * k + 1], vl, 1e-9 * (1 + std::fabs(vl))) << "at " << time;
     }
   }
+}
+
+// Diode area: the DC column (series resistance and junction) and the AC column (which also
+// carries the shift of the operating point through the DC sensitivity solution) against
+// central differences of the solved circuit.
+TEST_P(Sens, DiodeAreaColumnsMatchTheSolvedCircuit) {
+  const double area = 2.0, freq = 2e7;
+  auto build = [&](devkit::Circuit& c, double a, bool ask) {
+    GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+    c.set(v, "dc", 1.0);
+    c.set(v, "acmag", 1.0);
+    GENinstance* r = c.add("Resistor", "r1", {"in", "a"});
+    c.set(r, "r", 200.0);
+    GENmodel* m = c.model("Diode", "dm");
+    c.setModel(m, "is", 1e-14);
+    c.setModel(m, "rs", 20.0);
+    c.setModel(m, "cjo", 2e-12);
+    c.setModel(m, "tt", 5e-9);
+    GENinstance* d = c.add("Diode", "d1", {"a", "0"}, m);
+    c.set(d, "area", a);
+    if (ask) EXPECT_EQ(c.setInt(d, "sens_area", 1), 0);
+  };
+  double dA = area * 1e-3;
+  devkit::Circuit c(GetParam()), up(GetParam()), down(GetParam());
+  build(c, area, true);
+  build(up, area + dA, false);
+  build(down, area - dA, false);
+  SensRecord s(c, SEN_DC);
+  ASSERT_EQ(s.number(), 0);
+  ASSERT_EQ(s.info().SENparms, 1);
+  for (devkit::Circuit* k : {&c, &up, &down}) {
+    ASSERT_EQ(k->setup(), 0);
+    ASSERT_EQ(k->op(), 0);
+  }
+  s.allocate();
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
+  EXPECT_EQ(s.info().SENstatus & SEN_PERTURB, 0u);
+  std::vector<double> d = s.solveReal(1);
+  double expectA = (up.v("a") - down.v("a")) / (2 * dA);
+  ASSERT_GT(std::fabs(expectA), 1e-4);
+  EXPECT_NEAR(d[c.node("a")], expectA, 2e-3 * std::fabs(expectA));
+  // The loads left the operating point intact.
+  double va = c.v("a");
+  ASSERT_EQ(c.op(), 0);
+  EXPECT_NEAR(c.v("a"), va, 1e-9);
+
+  // AC: the DC solution above is the weight of the voltage perturbation.
+  for (int r = 0; r <= c.ckt()->CKTnextEqNumber; r++) s.info().SEN_Sap[r][1] = d[r];
+  for (devkit::Circuit* k : {&c, &up, &down}) ASSERT_EQ(k->ac(freq), 0);
+  s.clear();
+  s.info().SENmode = 3;
+  s.info().SENstatus = SEN_ACEVAL;
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenAcLoad), 0);
+  std::vector<cplx> g = s.solveComplex(1);
+  cplx hi(up.v("a"), up.vi("a")), lo(down.v("a"), down.vi("a"));
+  cplx expect = (hi - lo) / (2 * dA);
+  ASSERT_GT(std::abs(expect), 1e-6);
+  EXPECT_NEAR(std::abs(g[c.node("a")] - expect), 0.0, 2e-3 * std::abs(expect))
+      << "expected " << expect << ", got " << g[c.node("a")];
+  // With the evaluation bit off the kept values give the same column.
+  std::vector<double> first(s.info().SEN_RHS[c.node("a")], s.info().SEN_RHS[c.node("a")] + 2);
+  s.clear();
+  s.info().SENstatus = 0;
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenAcLoad), 0);
+  EXPECT_DOUBLE_EQ(s.rhs(c.node("a"), 1), first[1]);
+}
+
+// Transient sensitivity: the diode's extra state slots and their update from the DC
+// sensitivity solution.
+TEST(SensDiode, TransientStatesAndUpdate) {
+  auto build = [](devkit::Circuit& c, bool ask) {
+    GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+    c.set(v, "dc", 1.0);
+    GENinstance* r = c.add("Resistor", "r1", {"in", "a"});
+    c.set(r, "r", 200.0);
+    GENmodel* m = c.model("Diode", "dm");
+    c.setModel(m, "cjo", 2e-12);
+    GENinstance* d = c.add("Diode", "d1", {"a", "0"}, m);
+    if (ask) EXPECT_EQ(c.setInt(d, "sens_area", 1), 0);
+    return reinterpret_cast<DIOinstance*>(d);
+  };
+  devkit::Circuit plain, c;
+  build(plain, false);
+  DIOinstance* h = build(c, true);
+  SensRecord s(c, SEN_TRAN);
+  ASSERT_EQ(s.number(), 0);
+  ASSERT_EQ(plain.setup(), 0);
+  ASSERT_EQ(c.setup(), 0);
+  EXPECT_EQ(c.ckt()->CKTstateCount, plain.ckt()->CKTstateCount + 2);
+  ASSERT_EQ(c.op(), 0);
+  s.allocate();
+  CKTcircuit* ckt = c.ckt();
+  int a = c.node("a"), slot = h->gen.GENstate + DIO_NUMSTATES;
+  s.info().SEN_Sap[a][1] = 0.25;
+  h->capd = 3e-12;
+  h->sen[DIO_SEN_DQDA] = 1e-13;
+  ckt->CKTintegMethod = TRAPEZOIDAL;
+  ckt->CKTintegOrder = 1;
+  ckt->CKTintegCoeffs[0] = 1e9;
+  ckt->CKTintegCoeffs[1] = -1e9;
+  // Nothing at time 0.
+  ckt->CKTcurTime = 0;
+  ckt->CKTstates[0][slot] = -1;
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenUpdate), 0);
+  EXPECT_EQ(ckt->CKTstates[0][slot], -1);
+  // The first point also seeds the previous slots.
+  ckt->CKTcurTime = 1e-9;
+  ckt->CKTmodeWord = MODETRAN | MODEINITTRAN;
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenUpdate), 0);
+  double sxp = 0.25 * 3e-12 + 1e-13;
+  EXPECT_DOUBLE_EQ(ckt->CKTstates[0][slot], sxp);
+  EXPECT_DOUBLE_EQ(ckt->CKTstates[1][slot], sxp);
+  EXPECT_EQ(ckt->CKTstates[1][slot + 1], 0.0);
+  // A later point integrates the charge sensitivity.
+  ckt->CKTmodeWord = MODETRAN | MODEINITFLOAT;
+  s.info().SEN_Sap[a][1] = 0.5;
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenUpdate), 0);
+  double sxp2 = 0.5 * 3e-12 + 1e-13;
+  EXPECT_DOUBLE_EQ(ckt->CKTstates[0][slot], sxp2);
+  EXPECT_NEAR(ckt->CKTstates[0][slot + 1], 1e9 * (sxp2 - sxp), 1e-9 * 1e9 * sxp);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSolvers, Sens, ::testing::Values(false, true));
