@@ -505,7 +505,8 @@ int corvane_main(int argc, char** argv) {
   }
   int sim_status = 1;
   cp_getvar("sim_status", CP_NUM, &sim_status, 0);
-  if (ft_curckt && (rawfile_given || dotcards_have_output())) {
+  // A simulation run from the deck's .control section is not repeated here.
+  if (sim_status != 0 && ft_curckt && (rawfile_given || dotcards_have_output())) {
     ft_batch_rawfile = rawfile_given;
     bool failed = sim_batch_run(rawfile_given ? ft_rawfile_name : nullptr) != 0;
     ft_cktcoms(rawfile_given);

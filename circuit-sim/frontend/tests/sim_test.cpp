@@ -552,3 +552,44 @@ TEST(SimSnapshot, SaveLoadAndResumeContinuesTheTransient) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimMeasure, MeasCommandKindsAgainstClosedForms) {
+  plat_run_result r = corvane({"-b", kSim + "meascmd.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // A one-element vector made by meas stands for its value in a later meas.
+  EXPECT_NE(r.out.find("vmax = 9.932623e-01\n"), std::string::npos) << r.out;
+  EXPECT_NEAR(measured(r.out, "tmax"), 5e-3, 1e-8) << r.out;
+  // Half way up a 1 ms RC: ln 2 ms after the input step.
+  EXPECT_NEAR(measured(r.out, "t1"), std::log(2.0) * 1e-3, 1e-6) << r.out;
+  // Mean of 1 - e^(-t/tau) over 5 tau, and the integral of 1 V over 2 ms.
+  EXPECT_NEAR(measured(r.out, "a"), 1 - (1 - std::exp(-5.0)) / 5, 1e-4) << r.out;
+  EXPECT_NEAR(measured(r.out, "i"), 2e-3, 1e-9) << r.out;
+  EXPECT_NE(r.err.find("\tinvalid num params\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\tno such function as 'nosuch'\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("\tfunction 'deriv' currently not supported\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find(" meas tran bad failed!\n"), std::string::npos) << r.out;
+}
+
+TEST(SimMeasure, ResultsFileAndParamCards) {
+  testkit::TempDir dir;
+  std::string deck = dir.write("m.cir",
+                               "meas cards\nV1 in 0 PULSE(0 1 0 1n 1n 10 20)\nR1 in out 1k\nC1 out 0 1u\n"
+                               ".tran 10u 5m\n.print tran v(out)\n"
+                               ".meas tran tdelay trig v(in) val=0.5 rise=1 targ v(out) val=0.5 rise=1\n"
+                               ".meas ac nothere max vdb(out)\n"
+                               ".control\nset measoutfile=res.txt\nrun\n.endc\n.end\n");
+  plat_run_result r = testkit::run("corvane", {"-b", deck}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string file = dir.read("res.txt");
+  EXPECT_NE(file.find("\n  Measurements for Transient Analysis\n\n"), std::string::npos) << file;
+  EXPECT_NEAR(measured(file, "tdelay"), std::log(2.0) * 1e-3, 1e-6) << file;
+  // The .control run is the only run: one header on standard output.
+  size_t first = r.out.find("Measurements for Transient Analysis");
+  EXPECT_NE(first, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Measurements for Transient Analysis", first + 1), std::string::npos) << r.out;
+  EXPECT_EQ(file.find("nothere"), std::string::npos) << file;
+}
+
+}  // namespace
