@@ -329,11 +329,6 @@ int DIOload(GENmodel* models, CKTcircuit* ckt) {
 
 int DIOconvTest(GENmodel* models, CKTcircuit* ckt) {
   const double* x = ckt->CKTrhsOld;
-  // A sensitivity perturbation evaluates only the flagged instances, at the voltage and
-  // temperature rise kept in their states, and stamps nothing.
-  const SENSinfo* sen = CKTsenInfo(ckt);
-  bool perturb = sen && (sen->SENstatus & SEN_PERTURB);
-  bool senTran = perturb && sen->SENmode == SEN_TRAN;
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
     DIOmodel* m = reinterpret_cast<DIOmodel*>(gm);
     for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {

@@ -171,7 +171,9 @@ TEST_P(Sens, ControlledSourceGainsMatchTheSolvedChange) {
       c.set(x, "gain", gain);
       GENinstance* rl = c.add("Resistor", "rl", {"out", "0"});
       c.set(rl, "r", 250.0);
-      if (ask) EXPECT_EQ(c.setInt(x, k.flag, 1), 0) << k.kind;
+      if (ask) {
+        EXPECT_EQ(c.setInt(x, k.flag, 1), 0) << k.kind;
+      }
     };
     devkit::Circuit a(GetParam()), b(GetParam());
     build(a, 3.0, true);
@@ -230,7 +232,9 @@ TEST_P(Sens, AcColumnsOfResistorCapacitorInductorsAndCouplingMatchTheSolution) {
                             : std::string(k.inst) == "l1" ? l1
                             : std::string(k.inst) == "l2" ? l2
                                                           : k1;
-      if (ask) EXPECT_EQ(c.setInt(chosen, k.flag, 1), 0) << k.inst;
+      if (ask) {
+        EXPECT_EQ(c.setInt(chosen, k.flag, 1), 0) << k.inst;
+      }
     };
     devkit::Circuit a(GetParam()), up(GetParam()), down(GetParam());
     double dp = k.value * 1e-5;
@@ -372,7 +376,9 @@ TEST_P(Sens, DiodeAreaColumnsMatchTheSolvedCircuit) {
     c.setModel(m, "tt", 5e-9);
     GENinstance* d = c.add("Diode", "d1", {"a", "0"}, m);
     c.set(d, "area", a);
-    if (ask) EXPECT_EQ(c.setInt(d, "sens_area", 1), 0);
+    if (ask) {
+      EXPECT_EQ(c.setInt(d, "sens_area", 1), 0);
+    }
   };
   double dA = area * 1e-3;
   devkit::Circuit c(GetParam()), up(GetParam()), down(GetParam());
@@ -430,7 +436,9 @@ TEST(SensDiode, TransientStatesAndUpdate) {
     GENmodel* m = c.model("Diode", "dm");
     c.setModel(m, "cjo", 2e-12);
     GENinstance* d = c.add("Diode", "d1", {"a", "0"}, m);
-    if (ask) EXPECT_EQ(c.setInt(d, "sens_area", 1), 0);
+    if (ask) {
+      EXPECT_EQ(c.setInt(d, "sens_area", 1), 0);
+    }
     return reinterpret_cast<DIOinstance*>(d);
   };
   devkit::Circuit plain, c;
