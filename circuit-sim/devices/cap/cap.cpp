@@ -2,6 +2,7 @@
 #include "cap.h"
 
 #include "capdefs.h"
+#include "devsens.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ int CAPmParam(int id, IFvalue* value, GENmodel* inModel) {
   return OK;
 }
 
-int CAPask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
+int CAPask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* select) {
   CAPinstance* h = reinterpret_cast<CAPinstance*>(inst);
   switch (id) {
     case CAP_CAP: value->rValue = h->capac * h->m; return OK;
@@ -145,7 +146,8 @@ int CAPask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*)
       value->rValue = id == CAP_CURRENT ? i : DEVvolt(ckt, CAPpos(h), h->negNode) * i;
       return OK;
     }
-    case 201: case 202: case 203: case 204: case 205: case 206: return OK;
+    case 201: case 202: case 203: case 204: case 205: case 206:
+      return DEVsenAsk(ckt, id - 200, h->senParmNo, value, select);
     default: return E_BADPARM;
   }
 }

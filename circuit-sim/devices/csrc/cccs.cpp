@@ -47,7 +47,7 @@ int param(int id, IFvalue* value, GENinstance* inst, IFvalue*) {
   }
 }
 
-int ask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
+int ask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* select) {
   CCCSinstance* h = reinterpret_cast<CCCSinstance*>(inst);
   switch (id) {
     case GAIN: value->rValue = h->coeff; return OK;
@@ -65,7 +65,7 @@ int ask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
       value->rValue = id == CURRENT ? i : i * DEVvolt(ckt, pos(h), h->negNode);
       return OK;
     }
-    default: return CSRCsenOutput(id);
+    default: return CSRCsenOutput(ckt, id, h->senParmNo, value, select);
   }
 }
 

@@ -2,6 +2,7 @@
 #include "csrc.h"
 
 #include "csrcdefs.h"
+#include "devsens.h"
 
 int CSRCmodelSize = sizeof(CSRCmodel);
 
@@ -26,7 +27,10 @@ SPICEdev CSRCrecord(const char* name, const char* description, int* terms, const
   return d;
 }
 
-int CSRCsenOutput(int id) { return (id >= 201 && id <= 206) ? OK : E_BADPARM; }
+int CSRCsenOutput(CKTcircuit* ckt, int id, int p, IFvalue* value, IFvalue* select) {
+  if (id < 201 || id > 206) return E_BADPARM;
+  return DEVsenAsk(ckt, id - 200, p, value, select);
+}
 
 int CSRCregister() {
   int err = DEVregisterBuiltin("VCCS", get_vccs_info);

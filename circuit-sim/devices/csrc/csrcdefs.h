@@ -50,7 +50,8 @@ struct CCVSinstance {
 // Fills the common parts of a controlled-source record.
 SPICEdev CSRCrecord(const char* name, const char* description, int* terms, const char* const* termNames,
                     int* parmCount, IFparm* parms, int* instSize);
-int CSRCsenOutput(int id);  // 0 for the sensitivity outputs (no record to read), else E_BADPARM
+// The sensitivity outputs (read from the circuit's sensitivity record); E_BADPARM for other ids.
+int CSRCsenOutput(CKTcircuit* ckt, int id, int p, IFvalue* value, IFvalue* select);
 extern int CSRCmodelSize;
 
 // Listings (the sensitivity-print slot).

@@ -47,7 +47,7 @@ int param(int id, IFvalue* value, GENinstance* inst, IFvalue*) {
   }
 }
 
-int ask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
+int ask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* select) {
   VCVSinstance* h = reinterpret_cast<VCVSinstance*>(inst);
   switch (id) {
     case GAIN: value->rValue = h->coeff; return OK;
@@ -64,7 +64,7 @@ int ask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
       value->rValue = ckt->CKTrhsOld[h->branch];
       if (id == POWER) value->rValue *= DEVvolt(ckt, pos(h), h->negNode);
       return OK;
-    default: return CSRCsenOutput(id);
+    default: return CSRCsenOutput(ckt, id, h->senParmNo, value, select);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "devsens.h"
 #include "diodefs.h"
 
 namespace {
@@ -171,7 +172,7 @@ int DIOmodAsk(CKTcircuit* ckt, GENmodel* inModel, int id, IFvalue* value) {
   return OK;
 }
 
-int DIOask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
+int DIOask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* select) {
   DIOinstance* h = reinterpret_cast<DIOinstance*>(inst);
   const double* s0 = ckt->CKTstates[0] ? ckt->CKTstates[0] + h->gen.GENstate : nullptr;
   auto slot = [&](int k) { return s0 ? s0[k] : 0.0; };
@@ -200,7 +201,8 @@ int DIOask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*)
       if (h->tConductance != 0) value->rValue += id_ * id_ / h->tConductance;
       return OK;
     }
-    case 12: case 13: case 14: case 15: case 16: case 17: return OK;
+    case 12: case 13: case 14: case 15: case 16: case 17:
+      return DEVsenAsk(ckt, id - 11, h->senParmNo, value, select);
     default: return E_BADPARM;
   }
 }

@@ -1,6 +1,7 @@
 // Inductor and mutual inductor device records, parameter tables, set and ask.
 #include "ind.h"
 
+#include "devsens.h"
 #include "inddefs.h"
 
 namespace {
@@ -86,7 +87,7 @@ int INDmParam(int id, IFvalue* value, GENmodel* inModel) {
   return OK;
 }
 
-int INDask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
+int INDask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* select) {
   INDinstance* h = reinterpret_cast<INDinstance*>(inst);
   switch (id) {
     case IND_IND: value->rValue = h->inductance; return OK;
@@ -112,7 +113,8 @@ int INDask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*)
       value->rValue = ckt->CKTrhsOld[h->branch];
       if (id == IND_POWER) value->rValue *= ckt->CKTstates[0] ? ckt->CKTstates[0][INDflux(h) + 1] : 0.0;
       return OK;
-    case 201: case 202: case 203: case 204: case 205: case 206: return OK;
+    case 201: case 202: case 203: case 204: case 205: case 206:
+      return DEVsenAsk(ckt, id - 200, h->senParmNo, value, select);
     default: return E_BADPARM;
   }
 }
@@ -144,13 +146,14 @@ int MUTparam(int id, IFvalue* value, GENinstance* inst, IFvalue*) {
   }
 }
 
-int MUTask(CKTcircuit*, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
+int MUTask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* select) {
   MUTinstance* h = reinterpret_cast<MUTinstance*>(inst);
   switch (id) {
     case MUT_COEFF: value->rValue = h->factor; return OK;
     case MUT_IND1: value->uValue = h->indName1; return OK;
     case MUT_IND2: value->uValue = h->indName2; return OK;
-    case 601: case 602: case 603: case 604: case 605: case 606: return OK;
+    case 601: case 602: case 603: case 604: case 605: case 606:
+      return DEVsenAsk(ckt, id - 600, h->senParmNo, value, select);
     default: return E_BADPARM;
   }
 }

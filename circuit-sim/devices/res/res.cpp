@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "alloc.h"
+#include "devsens.h"
 #include "resdefs.h"
 
 namespace {
@@ -140,7 +141,7 @@ int RESmParam(int id, IFvalue* value, GENmodel* inModel) {
   return OK;
 }
 
-int RESask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*) {
+int RESask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* select) {
   RESinstance* h = reinterpret_cast<RESinstance*>(inst);
   switch (id) {
     case RES_RESIST: value->rValue = h->resist; return OK;
@@ -177,7 +178,7 @@ int RESask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue*)
       return OK;
     }
     case 201: case 202: case 203: case 204: case 205: case 206:
-      return OK;  // sensitivity outputs: nothing to report without a sensitivity record
+      return DEVsenAsk(ckt, id - 200, h->senParmNo, value, select);
     default: return E_BADPARM;
   }
 }

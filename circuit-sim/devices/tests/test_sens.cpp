@@ -482,6 +482,79 @@ TEST(SensDiode, TransientStatesAndUpdate) {
   EXPECT_NEAR(ckt->CKTstates[0][slot + 1], 1e9 * (sxp2 - sxp), 1e-9 * 1e9 * sxp);
 }
 
+// The sensitivity outputs of the ask operations read the record at the selected row:
+// every device kind with its own output identifiers.
+TEST(SensAsk, OutputsReadTheRecordAtTheSelectedRow) {
+  devkit::Circuit c;
+  GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+  c.set(v, "dc", 1.0);
+  GENinstance* r = c.add("Resistor", "r1", {"in", "out"});
+  c.set(r, "r", 100.0);
+  GENinstance* l1 = c.add("Inductor", "l1", {"out", "0"});
+  c.set(l1, "inductance", 1e-3);
+  GENinstance* l2 = c.add("Inductor", "l2", {"s", "0"});
+  c.set(l2, "inductance", 1e-3);
+  GENinstance* k = c.add("mutual", "k1", {});
+  c.set(k, "k", 0.5);
+  c.setName(k, "inductor1", "l1");
+  c.setName(k, "inductor2", "l2");
+  GENinstance* d = c.add("Diode", "d1", {"s", "0"});
+  struct Case {
+    GENinstance* inst;
+    const char* flag;
+    int firstId;  // the id of the real part; the others follow as imag, mag, phase, complex, dc
+  } cases[] = {{r, "sens_resist", 201}, {l2, "sens_ind", 201}, {k, "sens_coeff", 601}, {d, "sens_area", 12}};
+  for (const Case& cs : cases) ASSERT_EQ(c.setInt(cs.inst, cs.flag, 1), 0) << cs.flag;
+  auto ask = [&](GENinstance* inst, int id, int row, IFvalue* out) {
+    IFvalue sel{};
+    sel.iValue = row - 1;
+    int kind = inst->GENmodPtr->GENmodType;
+    return DEVices[kind]->DEVask(c.ckt(), inst, id, out, &sel);
+  };
+  ASSERT_EQ(c.setup(), 0);
+  ASSERT_EQ(c.op(), 0);
+  int out = c.node("out");
+  // No record yet: the value stays as it was.
+  IFvalue val{};
+  val.rValue = 42;
+  EXPECT_EQ(ask(r, 206, out, &val), 0);
+  EXPECT_EQ(val.rValue, 42);
+
+  SensRecord s(c, SEN_DC);
+  ASSERT_EQ(s.number(), 0);
+  ASSERT_EQ(s.info().SENparms, 4);
+  s.allocate();
+  CKTcircuit* ckt = c.ckt();
+  ckt->CKTrhsOld[out] = 3, ckt->CKTirhsOld[out] = 4;
+  for (const Case& cs : cases) {
+    int p = cs.firstId == 12 ? reinterpret_cast<DIOinstance*>(cs.inst)->senParmNo
+            : cs.firstId == 601 ? reinterpret_cast<MUTinstance*>(cs.inst)->senParmNo
+            : cs.inst == r ? reinterpret_cast<RESinstance*>(cs.inst)->senParmNo
+                           : reinterpret_cast<INDinstance*>(cs.inst)->senParmNo;
+    ASSERT_GE(p, 1);
+    s.info().SEN_RHS[out][p] = 0.5 * p, s.info().SEN_iRHS[out][p] = -0.25 * p, s.info().SEN_Sap[out][p] = 7.0 * p;
+    double sr = 0.5 * p, si = -0.25 * p;
+    double expect[5] = {sr, si, (3 * sr + 4 * si) / 5, (3 * si - 4 * sr) / 25, 7.0 * p};
+    for (int j = 0; j < 4; j++) {
+      ASSERT_EQ(ask(cs.inst, cs.firstId + j, out, &val), 0) << cs.flag << " output " << j;
+      EXPECT_DOUBLE_EQ(val.rValue, expect[j]) << cs.flag << " output " << j;
+    }
+    ASSERT_EQ(ask(cs.inst, cs.firstId + 4, out, &val), 0);
+    EXPECT_DOUBLE_EQ(val.cValue.real, sr);
+    EXPECT_DOUBLE_EQ(val.cValue.imag, si);
+    ASSERT_EQ(ask(cs.inst, cs.firstId + 5, out, &val), 0);
+    EXPECT_DOUBLE_EQ(val.rValue, expect[4]) << cs.flag;
+    // A row past the equations is refused instead of read.
+    EXPECT_EQ(ask(cs.inst, cs.firstId, ckt->CKTnextEqNumber + 5, &val), E_BADPARM) << cs.flag;
+  }
+  // Magnitude and phase are 0 where the solution is 0.
+  ckt->CKTrhsOld[out] = ckt->CKTirhsOld[out] = 0;
+  ASSERT_EQ(ask(r, 203, out, &val), 0);
+  EXPECT_EQ(val.rValue, 0.0);
+  ASSERT_EQ(ask(r, 204, out, &val), 0);
+  EXPECT_EQ(val.rValue, 0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSolvers, Sens, ::testing::Values(false, true));
 
 }  // namespace
