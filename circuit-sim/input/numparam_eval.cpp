@@ -2,6 +2,7 @@
 // cards before subcircuit expansion, and the in-order evaluation of the expanded deck with
 // its scopes, assignments and substitutions.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,11 @@ std::string rtrim(const std::string& s) {
   return s.substr(0, n);
 }
 
+// The highest placeholder number handed out since start-up. The counters are reset after
+// every expansion, but cards kept for later (.meas ... param= evaluated after the run)
+// still carry the placeholders of their expansion.
+long placeholder_high_water = 0;
+
 // Replaces every brace group of S by a placeholder; returns the number replaced.
 int strip_braces(std::string& s) {
   int n = 0;
@@ -39,6 +45,7 @@ int strip_braces(std::string& s) {
     }
     size_t after = j < s.size() ? j + 1 : s.size();
     ++nupa_count.placeholders;
+    if (nupa_count.placeholders > placeholder_high_water) placeholder_high_water = nupa_count.placeholders;
     char ph[40];
     std::snprintf(ph, sizeof ph, "%s%08lx", NUPA_PLACEHOLDER, (unsigned long)nupa_count.placeholders);
     std::string out = s.substr(0, i);
@@ -318,7 +325,7 @@ int nupa_substitute(nupa_dictionary* d, const std::string& recorded, std::string
       char* endp = nullptr;
       std::string digits(hex, 8);
       id = std::strtol(digits.c_str(), &endp, 16);
-      ok = endp == digits.c_str() + 8 && id >= 1 && id <= nupa_count.placeholders;
+      ok = endp == digits.c_str() + 8 && id >= 1 && id <= std::max(nupa_count.placeholders, placeholder_high_water);
     }
     if (!ok) {
       std::fprintf(stderr, "insertnumber: fails.\n  s = \"%s\" u=\"%s\" id=%ld\n", text.c_str(), repl.c_str(), id);

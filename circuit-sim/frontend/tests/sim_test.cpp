@@ -60,6 +60,8 @@ TEST(SimBatch, RcStepPrintsTableAndMeasuresTimeConstant) {
   // 63.2 % of the step is reached after one time constant, 1 ms.
   double t63 = measured(r.out, "t63");
   EXPECT_NEAR(t63, 1.000e-3, 1e-6) << r.out;
+  // A param= measurement is evaluated after the run from the results before it.
+  EXPECT_NEAR(measured(r.out, "t63ms"), 1.000, 1e-3) << r.out << r.err;
   EXPECT_NE(r.out.find("  Measurements for Transient Analysis"), std::string::npos);
   // The .print card: a column table of time, v(in), v(out) and the source current.
   EXPECT_NE(r.out.find("Index   time            v(in)           v(out)          v1#branch"), std::string::npos) << r.out;
