@@ -555,6 +555,57 @@ TEST(SensAsk, OutputsReadTheRecordAtTheSelectedRow) {
   EXPECT_EQ(val.rValue, 0.0);
 }
 
+// A small transient-sensitivity driver over the kit's fixed-step transient: at each accepted
+// point the devices load the sensitivity right-hand side, the column is solved against the
+// point's factored matrix, and the devices update their sensitivity states. RC charging
+// (with respect to C) and RL charging (with respect to L) against the closed forms.
+TEST(SensTransient, RcAndRlChargingFollowTheClosedForms) {
+  struct Case {
+    const char* kind;
+    const char* flag;
+    const char* keyword;
+    double value;
+  } cases[] = {{"Capacitor", "sens_cap", "c", 1e-6}, {"Inductor", "sens_ind", "inductance", 1.0}};
+  for (const Case& k : cases) {
+    devkit::Circuit c;
+    GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
+    c.set(v, "dc", 1.0);
+    bool rc = std::string(k.kind) == "Capacitor";
+    // RC: r1 in-out, c1 out-0 (Vout = 1 - e^-t/RC). RL: l1 in-out, r1 out-0 (Vout = 1 - e^-tR/L).
+    GENinstance* r = c.add("Resistor", "r1", rc ? std::vector<std::string>{"in", "out"} : std::vector<std::string>{"out", "0"});
+    c.set(r, "r", 1000.0);
+    GENinstance* x = c.add(k.kind, "x1", rc ? std::vector<std::string>{"out", "0"} : std::vector<std::string>{"in", "out"});
+    c.set(x, k.keyword, k.value);
+    c.set(x, "ic", 0.0);
+    ASSERT_EQ(c.setInt(x, k.flag, 1), 0);
+    SensRecord s(c, SEN_TRAN);
+    ASSERT_EQ(s.number(), 0);
+    ASSERT_EQ(c.setup(), 0);
+    s.allocate();
+    CKTcircuit* ckt = c.ckt();
+    int out = c.node("out");
+    double tau = 1e-3;
+    std::vector<std::pair<double, double>> seen;  // time, dVout/dparameter
+    int err = c.tran(2 * tau, 2e-6, [&](double t) {
+      if (t == 0) return;
+      s.clear();
+      ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
+      std::vector<double> col = s.solveReal(1);
+      for (int row = 0; row <= ckt->CKTnextEqNumber; row++) s.info().SEN_Sap[row][1] = col[row];
+      ASSERT_EQ(s.each(&SPICEdev::DEVsenUpdate), 0);
+      seen.emplace_back(t, col[out]);
+    }, true);
+    ASSERT_EQ(err, 0);
+    ASSERT_GT(seen.size(), 500u);
+    for (auto [t, got] : seen) {
+      if (t < 0.2 * tau) continue;
+      // Vout = 1 - exp(-t/tau) with tau = RC or L/R; d/dp = -(t/tau) exp(-t/tau) / p.
+      double expect = -(t / tau) * std::exp(-t / tau) / k.value;
+      ASSERT_NEAR(got, expect, 1e-2 * std::fabs(expect)) << k.kind << " at t = " << t;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSolvers, Sens, ::testing::Values(false, true));
 
 }  // namespace
