@@ -393,8 +393,11 @@ TEST_P(Sens, DiodeAreaColumnsMatchTheSolvedCircuit) {
     ASSERT_EQ(k->op(), 0);
   }
   s.allocate();
+  std::vector<double> before(c.ckt()->CKTstates[0], c.ckt()->CKTstates[0] + c.ckt()->CKTstateCount);
   ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
   EXPECT_EQ(s.info().SENstatus & SEN_PERTURB, 0u);
+  for (int k = 0; k < c.ckt()->CKTstateCount; k++)
+    EXPECT_EQ(c.ckt()->CKTstates[0][k], before[k]) << "state " << k << " changed by the sensitivity load";
   std::vector<double> d = s.solveReal(1);
   double expectA = (up.v("a") - down.v("a")) / (2 * dA);
   ASSERT_GT(std::fabs(expectA), 1e-4);
