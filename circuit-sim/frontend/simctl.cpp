@@ -147,6 +147,9 @@ void sim_init() {
   deck_hooks.dodeck = fe_dodeck;
   deck_hooks.apply_dot_saves = dotcards_save_cards;
   deck_hooks.expand_subcircuits = expand;
+  deck_hooks.store_deck_stats = [](const deck_stats& stats) {
+    if (ft_curckt) ft_curckt->ci_stats = stats;
+  };
   fe_param_vector = if_param_vector;
   fe_circuit_loaded = []() { return ft_curckt != nullptr; };
   fe_circuit_vars = []() -> variable** { return ft_curckt ? &ft_curckt->ci_vars : nullptr; };

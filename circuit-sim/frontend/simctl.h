@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "deck_source.h"
+
 struct card;
 struct CKTcircuit;
 struct TSKtask;
@@ -38,6 +40,7 @@ struct circinfo {
   std::string ci_lastAnalysis;
   variable* ci_vars = nullptr;
   debug_entry* ci_debuglist = nullptr;  // option variables of the circuit
+  deck_stats ci_stats;                   // filled by the deck reader
   circinfo* ci_next = nullptr;
 };
 

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "commands.h"
+#include "deckstats.h"
 #include "envpaths.h"
 #include "platform.h"
+#include "simctl.h"
 #include "streams.h"
 #include "variables.h"
 #include "wordlist.h"
@@ -86,6 +88,15 @@ void memory_lines() {
   out_printf(".\n");
 }
 
+// One statistic as "name", SEPARATOR, its value as words and a line end.
+void print_stat(const variable* v, const char* separator) {
+  wordlist* words = cp_varwl(v);
+  out_printf("%s%s", v->var_name, separator);
+  wordlist_print(words, cp_cur_out);
+  out_printf("\n");
+  wordlist_free(words);
+}
+
 void report(const char* name) {
   bool all = !name;
   bool known = false;
@@ -111,7 +122,23 @@ void report(const char* name) {
     known = true;
     memory_lines();
   }
-  if (!known && !all && !fe_circuit_loaded()) {
+  if (ft_curckt) {
+    if (all) {
+      variable* list = deck_stats_query(ft_curckt, nullptr);
+      out_printf("\n");
+      for (const variable* v = list; v; v = v->var_next) print_stat(v, " = ");
+      var_free_chain(list);
+    } else {
+      // "task" asks for the whole list and shows its head.
+      variable* v = deck_stats_query(ft_curckt, strcmp(name, "task") == 0 ? nullptr : name);
+      if (v) {
+        known = true;
+        print_stat(v, "= ");
+        var_free_chain(v);
+      }
+    }
+  }
+  if (!known && !all && (!ft_curckt || !ft_curckt->ci_circuit)) {
     err_printf("Note: no resource usage information for '%s',\n", name);
     err_printf("\tor no active circuit available\n");
   }

@@ -329,6 +329,8 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   card* deck = nullptr;
   bool temper = false;
   bool from_internal = false;
+  deck_stats stats;
+  double started = plat_clock_monotonic();
   if (fp || in_memory) {
     deck = inp_read_deck(fp, file_name ? dir.c_str() : nullptr, file_name, comfile, in_memory, &temper);
     if (!deck) {
@@ -371,6 +373,8 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
     temper = true;
   }
   bool script = comfile || ciprefix("*cv_script", deck->line);
+  for (const card* c = deck; c; c = c->next) stats.lines++;
+  stats.load_time = plat_clock_monotonic() - started;
   card* options = nullptr;
   std::string title = deck->line;
   if (!script) {
@@ -479,6 +483,7 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   if (deck->next) {
     fe_out("\nCircuit: %s\n\n", title.c_str());
     if (newcompat.hs || newcompat.spe) scale_options(options);
+    started = plat_clock_monotonic();
     if (!fe_var_bool("nosubckt") && deck_hooks.expand_subcircuits) {
       card* rest = deck->next;
       deck->next = nullptr;  // the expansion takes the cards
@@ -490,6 +495,7 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
       }
       deck->next = expanded;
     }
+    stats.prep_time = plat_clock_monotonic() - started;
     if (!fe_var_bool("statlocal")) inp_replace_stat_functions(deck->next);
     for (card* c = deck->next; c; c = c->next) {
       if (ciprefix(".save", c->line)) {
@@ -544,8 +550,11 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   if (deck->next) {
     inp_savecurrents(deck, options, commands, dot_commands);
     if (fe_flags.cvdebug) write_debug_out2(deck);
+    started = plat_clock_monotonic();
     if (deck_hooks.dodeck) result = deck_hooks.dodeck(deck, title, dot_commands, options, file_name);
     else result = inp_dodeck(deck, title, dot_commands, options, file_name);
+    stats.parse_time = plat_clock_monotonic() - started;
+    if (deck_hooks.store_deck_stats) deck_hooks.store_deck_stats(stats);
     deck = nullptr;
     options = nullptr;
   }

@@ -11,6 +11,15 @@
 
 #include "card.h"
 
+// What the reader learnt about one deck: its number of lines as read, and the seconds spent
+// reading it, expanding its subcircuits and parameters, and parsing it into a circuit.
+struct deck_stats {
+  int lines = 0;
+  double load_time = 0.0;
+  double prep_time = 0.0;
+  double parse_time = 0.0;
+};
+
 struct deck_services {
   // Subcircuit expansion of the cards after the title; takes them and returns the new list, or
   // nullptr (the cards freed).
@@ -39,6 +48,8 @@ struct deck_services {
   void (*mark_ipc_error)() = nullptr;
   // The program arguments not yet consumed (for scripts whose title asks for them).
   std::vector<std::string> (*remaining_program_args)() = nullptr;
+  // Keeps the statistics of the deck just handed to dodeck with the circuit it made.
+  void (*store_deck_stats)(const deck_stats& stats) = nullptr;
   // .save cards of the current circuit.
   void (*apply_dot_saves)() = nullptr;
   // Standard normal and signed uniform deviates of the simulator's generators.
