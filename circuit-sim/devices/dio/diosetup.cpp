@@ -4,6 +4,9 @@
 
 #include "devsens.h"
 #include "diodefs.h"
+#ifdef KORVEX_DIO_COMPAT
+#include "compat.h"
+#endif
 
 namespace {
 
@@ -12,6 +15,22 @@ constexpr double Q = 1.6021766208e-19;
 constexpr double TWO_K = 2.76129704e-23;
 constexpr double REFTEMP = 300.15;
 constexpr double EPS_OX = 3.453133248871952e-11;
+
+// In the ps and lt netlist dialects a shell variable may supply a default for a model
+// quantity the card leaves out; only a real above 0 counts.
+bool compatDefault(const char* var, double* out) {
+#ifdef KORVEX_DIO_COMPAT
+  if (!(newcompat.ps || newcompat.lt) || !ENGhook.getvar) return false;
+  double v = 0.0;
+  if (!ENGhook.getvar(var, CP_REAL, &v, sizeof v) || !(v > 0.0)) return false;
+  *out = v;
+  return true;
+#else
+  (void)var;
+  (void)out;
+  return false;
+#endif
+}
 
 template <class T>
 void dflt(T& value, bool given, T d) {
@@ -27,7 +46,11 @@ void modelDefaults(DIOmodel* m, CKTcircuit* ckt) {
   dflt(m->tt, m->ttGiven, 0.0);
   dflt(m->ttt1, m->ttt1Given, 0.0);
   dflt(m->ttt2, m->ttt2Given, 0.0);
-  dflt(m->cjo, m->cjoGiven, 0.0);
+  if (!m->cjoGiven) {
+    m->cjo = 0.0;
+    if (compatDefault("diode_cj0", &m->cjo) && ENGcvdebug())
+      ENGprintf(stderr, "Diode junction capacitance in model %s set to %e F\n", m->gen.GENmodName, m->cjo);
+  }
   dflt(m->vj, m->vjGiven, 1.0);
   dflt(m->mj, m->mjGiven, 0.5);
   dflt(m->tm1, m->tm1Given, 0.0);
@@ -90,8 +113,17 @@ void modelDefaults(DIOmodel* m, CKTcircuit* ckt) {
   dflt(m->eg, m->egGiven, m->tlev == 2 ? 1.16 : 1.11);
   if (m->is < epsmin) m->is = epsmin;
   dflt(m->tnom, m->tnomGiven, ckt->CKTnominalTemp);
-  m->cond = (m->rsGiven && m->rs != 0.0) ? 1.0 / m->rs : 0.0;
   if (!m->rsGiven) m->rs = 0.0;
+  if (m->rsGiven && m->rs != 0.0) {
+    m->cond = 1.0 / m->rs;
+  } else if (compatDefault("diode_rser", &m->rs)) {
+    // The given bit stays clear: the value is a default, not part of the card.
+    m->cond = 1.0 / m->rs;
+    if (ENGcvdebug())
+      ENGprintf(stderr, "Diode series resistance in model %s set to %e Ohm\n", m->gen.GENmodName, m->rs);
+  } else {
+    m->cond = 0.0;
+  }
 }
 
 void instanceGeometry(DIOmodel* m, DIOinstance* h, double scale) {

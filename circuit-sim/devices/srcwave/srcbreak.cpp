@@ -33,7 +33,7 @@ void freeNoiseTables(const char* who) {
 inline bool same(double a, double b) { return almost_equal_ulps(a, b, 3) != 0; }
 
 struct Pulse {
-  double td, tr, tf, pw, per, limit;
+  double td, tr, tf, pw, per, limit, shift;
 };
 Pulse pulseOf(const SRCwave* w, const CKTcircuit* ckt) {
   Pulse p;
@@ -42,7 +42,14 @@ Pulse pulseOf(const SRCwave* w, const CKTcircuit* ckt) {
   p.tf = coeffNz(w, 4, ckt->CKTprintStep);
   p.pw = coeffNz(w, 5, ckt->CKTstopTime);
   p.per = coeffNz(w, 6, ckt->CKTstopTime);
-  p.limit = (w->order > 7 && w->coeffs[7] > 0) ? w->coeffs[7] * p.per : 1e99;
+  if (SRCpulsePhaseMode()) {
+    // The eighth value is a phase: no count limit, the time is shifted instead.
+    p.limit = 1e99;
+    p.shift = SRCpulseShift(w, p.per);
+  } else {
+    p.limit = (w->order > 7 && w->coeffs[7] > 0) ? w->coeffs[7] * p.per : 1e99;
+    p.shift = 0.0;
+  }
   return p;
 }
 
@@ -57,7 +64,7 @@ int SRCvoltageBreaks(SRCwave* w, CKTcircuit* ckt) {
   switch (w->function) {
     case SRC_PULSE: {
       Pulse p = pulseOf(w, ckt);
-      double tp = t - p.td;
+      double tp = t - p.td + p.shift;
       if (tp > p.limit) break;
       if (tp >= p.per) tp -= std::floor(tp / p.per) * p.per;
       if (t < B) break;
@@ -151,8 +158,9 @@ int SRCcurrentBreaks(SRCwave* w, CKTcircuit* ckt) {
   switch (w->function) {
     case SRC_PULSE: {
       Pulse p = pulseOf(w, ckt);
-      double tp = t - p.td;
+      double tp = t - p.td + p.shift;
       if (tp > p.limit) break;
+      p.td -= p.shift;  // the corners below are placed relative to the shifted delay
       double base = 0.0;
       if (tp >= p.per) {
         base = std::floor(tp / p.per) * p.per;

@@ -6,6 +6,9 @@
 
 #include "alloc.h"
 #include "rng.h"
+#ifdef KORVEX_SRCWAVE_COMPAT
+#include "compat.h"
+#endif
 
 namespace {
 
@@ -27,8 +30,12 @@ double pulseValue(const SRCwave* w, const CKTcircuit* ckt, double t) {
   double pw = coeffNz(w, 5, ckt->CKTstopTime);
   double per = coeffNz(w, 6, ckt->CKTstopTime);
   double tp = t - td;
-  double limit = (w->order > 7 && w->coeffs[7] > 0) ? w->coeffs[7] * per : 1e99;
-  if (tp > limit) return v1;
+  if (SRCpulsePhaseMode()) {
+    tp += SRCpulseShift(w, per);
+  } else {
+    double limit = (w->order > 7 && w->coeffs[7] > 0) ? w->coeffs[7] * per : 1e99;
+    if (tp > limit) return v1;  // the pulses have stopped
+  }
   if (tp > per) tp -= std::floor(tp / per) * per;
   if (tp <= 0) return v1;
   if (tp < tr) return v1 + (v2 - v1) * tp / tr;
@@ -36,6 +43,25 @@ double pulseValue(const SRCwave* w, const CKTcircuit* ckt, double t) {
   if (tp < tr + pw + tf) return v2 + (v1 - v2) * (tp - tr - pw) / tf;
   return v1;
 }
+
+}  // namespace
+
+bool SRCpulsePhaseMode() {
+#ifdef KORVEX_SRCWAVE_COMPAT
+  return newcompat.xs;
+#else
+  return false;
+#endif
+}
+
+double SRCpulseShift(const SRCwave* w, double per) {
+  if (w->order < 8) return 0.0;
+  double s = std::fmod(w->coeffs[7] / 360.0, 1.0) * per;
+  while (s > 0) s -= per;
+  return s;
+}
+
+namespace {
 
 double sineValue(const SRCwave* w, const CKTcircuit* ckt, double t) {
   double vo = w->coeffs[0], va = w->coeffs[1];

@@ -54,6 +54,11 @@ bool SRCtimeZeroValue(const SRCwave* w, double* value);
 // Breakpoints at an accepted time point.
 int SRCvoltageBreaks(SRCwave* w, CKTcircuit* ckt);
 int SRCcurrentBreaks(SRCwave* w, CKTcircuit* ckt);
+// Whether the deck reader's code-model dialect is on: the pulse's eighth value is then a
+// phase in degrees instead of a pulse count.
+bool SRCpulsePhaseMode();
+// The time shift (at most 0) a pulse of period PER takes from its phase value.
+double SRCpulseShift(const SRCwave* w, double per);
 // Releases the coefficient array and both noise states.
 void SRCfree(SRCwave* w);
 // A new copy of the coefficients as a vector value.
