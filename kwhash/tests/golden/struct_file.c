@@ -1,5 +1,5 @@
 /* ANSI-C code produced by kwhash version 3.3 */
-/* Command-line: kwhash -t -G struct.gperf  */
+/* Command-line: kwhash -t -G struct.kw  */
 /* Computed positions: -k'1' */
 
 #if !((' ' == 32) && ('!' == 33) && ('"' == 34) && ('#' == 35) \
@@ -29,11 +29,11 @@
 #error "kwhash generated tables don't work with this execution character set. Please report a bug to <kwhash-bugs@korvex.org>."
 #endif
 
-#line 1 "struct.gperf"
+#line 1 "struct.kw"
 
 /* Statement keywords of a small language.  */
 #include <string.h>
-#line 7 "struct.gperf"
+#line 7 "struct.kw"
 struct statement { const char *word; int code; };
 
 #define TOTAL_KEYWORDS 6
@@ -97,17 +97,17 @@ static unsigned char lengthtable[] =
 static struct statement wordlist[] =
   {
     {""}, {""},
-#line 9 "struct.gperf"
+#line 9 "struct.kw"
     {"if", 1},
-#line 10 "struct.gperf"
+#line 10 "struct.kw"
     {"for", 2},
-#line 13 "struct.gperf"
+#line 13 "struct.kw"
     {"else"},
-#line 11 "struct.gperf"
+#line 11 "struct.kw"
     {"while", 3},
-#line 14 "struct.gperf"
+#line 14 "struct.kw"
     {"return", 6},
-#line 12 "struct.gperf"
+#line 12 "struct.kw"
     {"do", 4}
   };
 #if (defined __GNUC__ && __GNUC__ + (__GNUC_MINOR__ >= 6) > 4) || (defined __clang__ && __clang_major__ >= 3)
@@ -132,7 +132,7 @@ in_word_set (register const char *str, register size_t len)
     }
   return (struct statement *) 0;
 }
-#line 15 "struct.gperf"
+#line 15 "struct.kw"
 
 /* trailing code */
 int statement_count (void) { return 6; }

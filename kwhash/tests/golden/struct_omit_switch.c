@@ -1,5 +1,5 @@
 /* ANSI-C code produced by kwhash version 3.3 */
-/* Command-line: kwhash -t -T -S 1 -P struct.gperf  */
+/* Command-line: kwhash -t -T -S 1 -P struct.kw  */
 /* Computed positions: -k'1' */
 
 #if !((' ' == 32) && ('!' == 33) && ('"' == 34) && ('#' == 35) \
@@ -29,7 +29,7 @@
 #error "kwhash generated tables don't work with this execution character set. Please report a bug to <kwhash-bugs@korvex.org>."
 #endif
 
-#line 1 "struct.gperf"
+#line 1 "struct.kw"
 
 /* Statement keywords of a small language.  */
 #include <string.h>
@@ -111,17 +111,17 @@ in_word_set (register const char *str, register size_t len)
 #endif
   static struct statement wordlist[] =
     {
-#line 9 "struct.gperf"
+#line 9 "struct.kw"
       {(int)(size_t)&((struct stringpool_t *)0)->stringpool_str0, 1},
-#line 10 "struct.gperf"
+#line 10 "struct.kw"
       {(int)(size_t)&((struct stringpool_t *)0)->stringpool_str1, 2},
-#line 13 "struct.gperf"
+#line 13 "struct.kw"
       {(int)(size_t)&((struct stringpool_t *)0)->stringpool_str2},
-#line 11 "struct.gperf"
+#line 11 "struct.kw"
       {(int)(size_t)&((struct stringpool_t *)0)->stringpool_str3, 3},
-#line 14 "struct.gperf"
+#line 14 "struct.kw"
       {(int)(size_t)&((struct stringpool_t *)0)->stringpool_str4, 6},
-#line 12 "struct.gperf"
+#line 12 "struct.kw"
       {(int)(size_t)&((struct stringpool_t *)0)->stringpool_str5, 4}
     };
 #if (defined __GNUC__ && __GNUC__ + (__GNUC_MINOR__ >= 6) > 4) || (defined __clang__ && __clang_major__ >= 3)
@@ -193,7 +193,7 @@ in_word_set (register const char *str, register size_t len)
     }
   return (struct statement *) 0;
 }
-#line 15 "struct.gperf"
+#line 15 "struct.kw"
 
 /* trailing code */
 int statement_count (void) { return 6; }
