@@ -17,28 +17,25 @@ int sweepFlag(int* stepType, int id, int flag) {
   return OK;
 }
 
+// A start or stop frequency of a frequency sweep; a negative one is refused and left at 1.
+int setSweepFrequency(double* field, double value, bool start) {
+  if (value < 0) {
+    setPendingErrorText(start ? "Frequency of < 0 is invalid for AC start" : "Frequency of < 0 is invalid for AC stop");
+    *field = 1;
+    return E_PARMVAL;
+  }
+  *field = value;
+  return OK;
+}
+
 int acSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
   ACjob* job = reinterpret_cast<ACjob*>(anal);
   switch (id) {
     case 1:
     case 2:
     case 3: return sweepFlag(&job->ACstepType, id, value->iValue);
-    case 4:
-      if (value->rValue < 0) {
-        setPendingErrorText("Frequency of < 0 is invalid for AC start");
-        job->ACstartFreq = 1;
-        return E_PARMVAL;
-      }
-      job->ACstartFreq = value->rValue;
-      return OK;
-    case 5:
-      if (value->rValue < 0) {
-        setPendingErrorText("Frequency of < 0 is invalid for AC stop");
-        job->ACstopFreq = 1;
-        return E_PARMVAL;
-      }
-      job->ACstopFreq = value->rValue;
-      return OK;
+    case 4: return setSweepFrequency(&job->ACstartFreq, value->rValue, true);
+    case 5: return setSweepFrequency(&job->ACstopFreq, value->rValue, false);
     case 6: job->ACnumberSteps = value->iValue; return OK;
     default: return E_BADPARM;
   }
@@ -264,22 +261,8 @@ int spSetParm(CKTcircuit*, JOB* anal, int id, IFvalue* value) {
     case 1:
     case 2:
     case 3: return sweepFlag(&job->SPstepType, id, value->iValue);
-    case 4:
-      if (value->rValue < 0) {
-        setPendingErrorText("Frequency of < 0 is invalid for AC start");
-        job->SPstartFreq = 1;
-        return E_PARMVAL;
-      }
-      job->SPstartFreq = value->rValue;
-      return OK;
-    case 5:
-      if (value->rValue < 0) {
-        setPendingErrorText("Frequency of < 0 is invalid for AC stop");
-        job->SPstopFreq = 1;
-        return E_PARMVAL;
-      }
-      job->SPstopFreq = value->rValue;
-      return OK;
+    case 4: return setSweepFrequency(&job->SPstartFreq, value->rValue, true);
+    case 5: return setSweepFrequency(&job->SPstopFreq, value->rValue, false);
     case 6: job->SPnumberSteps = value->iValue; return OK;
     case 7: job->SPdonoise = value->iValue == 1; return OK;
     default: return E_BADPARM;
