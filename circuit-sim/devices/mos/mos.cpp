@@ -166,6 +166,10 @@ SPICEdev makeRecord(int level) {
     d.DEVnoise = MOSnoise;
     d.DEVdisto = MOSdisto;
     d.DEVsenPrint = MOSsenPrint;
+    d.DEVsenSetup = MOSsenSetup;
+    d.DEVsenLoad = MOSsenLoad;
+    d.DEVsenUpdate = MOSsenUpdate;
+    d.DEVsenAcLoad = MOSsenAcLoad;
   }
   switch (level) {
     case 1:

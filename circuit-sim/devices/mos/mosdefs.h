@@ -90,6 +90,12 @@ struct MOSinstance {
   bool off, tempGiven, dtempGiven, mGiven, lGiven, wGiven, adGiven, asGiven, nrdGiven, nrsGiven, pdGiven, psGiven,
       icvbsGiven, icvdsGiven, icvgsGiven, sensL, sensW;
   int senParmNo;
+  // Sensitivity: senPert marks the one instance a perturbed evaluation re-runs; senCg* are
+  // the gate capacitances of the last load; senWork keeps the small-signal values of the
+  // AC evaluations (6k + j) and the explicit charge derivatives (MOS_SEN_DQ).
+  int senPert;
+  double senCgs, senCgd, senCgb;
+  double senWork[70];
   DEVnoiseHistory noise;  // drain and source resistances, channel, flicker, total
 
   // The 22 matrix elements, in the order setup creates them.
@@ -123,6 +129,14 @@ MOSlevelTables MOStables(int level);
 MOSsym MOSinstanceSym(int level, int id);
 MOSsym MOSmodelSym(int level, int id);
 int MOSlevelOf(GENmodel* model);
+
+// Layout of the sensitivity work array and state slots.
+enum : int {
+  MOS_SEN_DQL = 60,     // five length derivatives: qgs, qgd, qgb, qbs, qbd (times type)
+  MOS_SEN_DQW = 65,     // the same five for the width
+  MOS_SEN_WORK = 70,
+  MOS_SEN_STATES = 10,  // sensitivity state slots per parameter behind the ordinary ones
+};
 
 // Operations (the level is read from the model or fixed by the record).
 int MOSparam(int id, IFvalue* value, GENinstance* inst, IFvalue* select);
@@ -198,6 +212,12 @@ int MOSnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* 
 // The distortion operation of levels 1, 2, 3 and 9: request 1 runs the level's setup,
 // 4 to 8 add the distortion currents; others give E_BADPARM.
 int MOSdisto(int mode, GENmodel* models, CKTcircuit* ckt);
+// Sensitivity with respect to channel length and width (levels 1, 2, 3 and 9).
+struct SENstruct;
+int MOSsenSetup(SENstruct* info, GENmodel* models);
+int MOSsenLoad(GENmodel* models, CKTcircuit* ckt);
+int MOSsenUpdate(GENmodel* models, CKTcircuit* ckt);
+int MOSsenAcLoad(GENmodel* models, CKTcircuit* ckt);
 // The listing of every instance with its geometry and sensitivity parameter numbers.
 void MOSsenPrint(GENmodel* models, CKTcircuit* ckt);
 // Whether the flicker noise takes the compatibility form (the netlist reader's choice).

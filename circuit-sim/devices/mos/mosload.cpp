@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devsens.h"
 #include "mosdefs.h"
 #include "niter.h"
 
@@ -72,12 +73,18 @@ int loadLevel(GENmodel* models, CKTcircuit* ckt) {
   double* st2 = ckt->CKTstates[2];
   const double* rhsOld = ckt->CKTrhsOld;
   double* rhs = ckt->CKTrhs;
+  // A sensitivity perturbation re-evaluates only the flagged instance, at the voltages kept
+  // in its states, without limiting, integration, convergence counting or stamps.
+  const SENSinfo* sen = CKTsenInfo(ckt);
+  const bool perturb = sen && (sen->SENstatus & SEN_PERTURB);
+  const bool senFromPrev = perturb && sen->SENmode == SEN_TRAN && (cmode & MODEINITTRAN);
 
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
     MOSmodel* m = reinterpret_cast<MOSmodel*>(gm);
     const double type = m->type;
     for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
       MOSinstance* h = reinterpret_cast<MOSinstance*>(g);
+      if (perturb && !h->senPert) continue;
       const int base = h->gen.GENstate;
       double* s0 = st0 + base;
       const double* s1 = st1 ? st1 + base : s0;
@@ -101,7 +108,14 @@ int loadLevel(GENmodel* models, CKTcircuit* ckt) {
       double vbs = 0, vgs = 0, vds = 0, vbd = 0, vgd = 0, vgb = 0;
       double cdrain = 0, capgs = 0, capgd = 0, capgb = 0;
       bool fromSolution = false;
-      if (cmode & (MODEINITFLOAT | MODEINITSMSIG | MODEINITTRAN | MODEINITPRED)) {
+      if (perturb) {
+        const double* src = senFromPrev ? s1 : s0;
+        vbs = src[MOSvbs];
+        vbd = src[MOSvbd];
+        vgs = src[MOSvgs];
+        // AC perturbations move the two junction voltages independently.
+        vds = sen->SENmode != SEN_DC && sen->SENmode != SEN_TRAN ? vbs - vbd : src[MOSvds];
+      } else if (cmode & (MODEINITFLOAT | MODEINITSMSIG | MODEINITTRAN | MODEINITPRED)) {
         if (cmode & (MODEINITTRAN | MODEINITPRED)) {
           xfact = ckt->CKTcurStep / ckt->CKTpastSteps[1];
           s0[MOSvbs] = s1[MOSvbs];
@@ -134,7 +148,7 @@ int loadLevel(GENmodel* models, CKTcircuit* ckt) {
           vds = 0;
         }
       }
-      vbd = vbs - vds;
+      if (!perturb) vbd = vbs - vds;
       vgd = vgs - vds;
       vgb = vgs - vbs;
 
@@ -222,7 +236,7 @@ int loadLevel(GENmodel* models, CKTcircuit* ckt) {
           depletion(m, h, vbd, h->cbd0, h->cbdsw0, h->fbCap0D, h->fbCapSlopeD, h->fbCharge0D, &s0[MOSqbd], &h->cbd);
           bool integrate = L == 1 ? ((cmode & MODETRAN) || ((cmode & MODEINITTRAN) && !(cmode & MODEUIC)))
                                   : (cmode & MODETRAN) != 0;
-          if (integrate) {
+          if (integrate && !perturb) {
             double geq, ceq;
             int err = NIintegrateState(ckt, &geq, &ceq, h->cbd, base + MOSqbd);
             if (err) return err;
@@ -236,7 +250,7 @@ int loadLevel(GENmodel* models, CKTcircuit* ckt) {
           }
         }
 
-        if (check == 1 && (!h->off || !(cmode & (MODEINITFIX | MODEINITSMSIG)))) {
+        if (!perturb && check == 1 && (!h->off || !(cmode & (MODEINITFIX | MODEINITSMSIG)))) {
           ckt->CKTnonconCount++;
           ckt->CKTblameInstance = &h->gen;
         }
@@ -277,6 +291,11 @@ int loadLevel(GENmodel* models, CKTcircuit* ckt) {
           }
         }
       }
+
+      h->senCgs = capgs;
+      h->senCgd = capgd;
+      h->senCgb = capgb;
+      if (perturb) continue;
 
       double gcgs = 0, gcgd = 0, gcgb = 0, ceqgs = 0, ceqgd = 0, ceqgb = 0;
       if ((cmode & MODETRAN) && !(cmode & MODEINITTRAN)) {

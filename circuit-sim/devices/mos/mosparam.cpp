@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "alloc.h"
+#include "devsens.h"
 #include "mosdefs.h"
 
 namespace {
@@ -254,9 +255,22 @@ int MOSask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* 
     case MOS_I_SENS_L_DC: case MOS_I_SENS_L_REAL: case MOS_I_SENS_L_IMAG: case MOS_I_SENS_L_CPLX:
     case MOS_I_SENS_L_MAG: case MOS_I_SENS_L_PH: case MOS_I_SENS_W_DC: case MOS_I_SENS_W_REAL:
     case MOS_I_SENS_W_IMAG: case MOS_I_SENS_W_CPLX: case MOS_I_SENS_W_MAG: case MOS_I_SENS_W_PH:
-      // This engine carries no sensitivity record, so there is never a value to report.
-      (void)select;
-      return OK;
+    {
+      // Read from the circuit's sensitivity record when there is one (untouched otherwise).
+      const bool width = sym >= MOS_I_SENS_W_DC && sym <= MOS_I_SENS_W_CPLX;
+      if (width ? !h->sensW : !h->sensL) return OK;
+      const int p = width ? h->senParmNo + (h->sensL ? 1 : 0) : h->senParmNo;
+      int which = 0;
+      switch (sym) {
+        case MOS_I_SENS_L_REAL: case MOS_I_SENS_W_REAL: which = 1; break;
+        case MOS_I_SENS_L_IMAG: case MOS_I_SENS_W_IMAG: which = 2; break;
+        case MOS_I_SENS_L_MAG: case MOS_I_SENS_W_MAG: which = 3; break;
+        case MOS_I_SENS_L_PH: case MOS_I_SENS_W_PH: which = 4; break;
+        case MOS_I_SENS_L_CPLX: case MOS_I_SENS_W_CPLX: which = 5; break;
+        default: which = 6; break;
+      }
+      return DEVsenAsk(ckt, which, p, value, select);
+    }
     default: return E_BADPARM;
   }
 }

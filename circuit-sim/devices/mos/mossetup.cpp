@@ -1,5 +1,6 @@
 // MOSFET setup and unsetup: model defaults, state slots, internal drain and source nodes
 // behind the series resistances, and the 22 matrix elements.
+#include "devsens.h"
 #include "mosdefs.h"
 
 namespace {
@@ -144,7 +145,8 @@ int MOSsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) 
     for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
       MOSinstance* h = reinterpret_cast<MOSinstance*>(g);
       h->gen.GENstate = *states;
-      *states += MOSnumStates;
+      // Transient sensitivity keeps ten charge slots per parameter behind the ordinary ones.
+      *states += MOSnumStates + (L == 6 ? 0 : MOS_SEN_STATES / 2 * DEVsenTranStates(ckt));
 
       if (!h->pdGiven) h->pd = 0;
       if (!h->psGiven) h->ps = 0;
