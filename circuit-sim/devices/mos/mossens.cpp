@@ -354,14 +354,12 @@ int MOSsenAcLoad(GENmodel* models, CKTcircuit* ckt) {
         if (info->SENparms > 0) stamp(4, 1 / dx, gs0, gd0, h->senParmNo, 1);
       }
       if (h->sensW) {
+        // The junction capacitances and coefficients come back with the final restore.
         const double x0 = h->w;
-        Saved junctions;
-        junctions.save(h, s0);
         dx = widen(m, h, pf, vbd0, vbs0);
         const double x1 = x0 + dx;
         int err = recompute ? evaluate(vbs0, vbd0, vgb0, 5) : OK;
         narrowBack(h, pf, x0);
-        h->cbd0 = junctions.cbd0, h->cbdsw0 = junctions.cbdsw0, h->cbs0 = junctions.cbs0, h->cbssw0 = junctions.cbssw0;
         if (err) return fail(err);
         if (info->SENparms > 0) stamp(5, 1 / dx, gs0 * x1 / x0, gd0 * x1 / x0, widthParm(h), 1);
       }

@@ -115,7 +115,8 @@ struct Stage {
 
 // The width sensitivity takes the drain and source areas, perimeters and series conductances
 // as growing with the width; WS is the relative width change applied to them here.
-Stage build(devkit::Circuit& c, int level, double w, double l, bool pmos, bool askL, bool askW, double ws = 0) {
+Stage build(devkit::Circuit& c, int level, double w, double l, bool pmos, bool askL, bool askW, double ws = 0,
+            bool series = true) {
   double s = pmos ? -1 : 1;
   GENinstance* vdd = c.add("Vsource", "vdd", {"vdd", "0"});
   c.set(vdd, "dc", 5.0 * s);
@@ -136,8 +137,10 @@ Stage build(devkit::Circuit& c, int level, double w, double l, bool pmos, bool a
   c.setModel(m, "cjsw", 1e-10);
   c.setModel(m, "cgso", 3e-10);
   c.setModel(m, "cgdo", 3e-10);
-  c.setModel(m, "rd", 40.0 / (1 + ws));
-  c.setModel(m, "rs", 30.0 / (1 + ws));
+  if (series) {
+    c.setModel(m, "rd", 40.0 / (1 + ws));
+    c.setModel(m, "rs", 30.0 / (1 + ws));
+  }
   GENinstance* m1 = c.add(moskit::kindOf(level), "m1", {"out", "in", "0", "0"}, m);
   c.set(m1, "w", w);
   c.set(m1, "l", l);
@@ -158,6 +161,7 @@ Stage build(devkit::Circuit& c, int level, double w, double l, bool pmos, bool a
 struct Case {
   int level;
   bool pmos;
+  bool series = true;  // drain and source resistances
 };
 
 class MosSens : public ::testing::TestWithParam<Case> {
@@ -169,7 +173,7 @@ TEST_P(MosSens, LengthAndWidthColumnsMatchTheSolvedCircuit) {
   const Case k = GetParam();
   const double w = 2e-5, l = 2e-6, rel = 1e-3;
   devkit::Circuit c;
-  Stage st = build(c, k.level, w, l, k.pmos, true, true);
+  Stage st = build(c, k.level, w, l, k.pmos, true, true, 0, k.series);
   SensRecord s(c, SEN_DC);
   ASSERT_EQ(s.number(), 0);
   ASSERT_EQ(s.info().SENparms, 2);
@@ -202,7 +206,7 @@ TEST_P(MosSens, LengthAndWidthColumnsMatchTheSolvedCircuit) {
   };
   auto solved = [&](Geo g, cplx* ac) {
     devkit::Circuit x;
-    build(x, k.level, g.w, g.l, k.pmos, false, false, g.ws);
+    build(x, k.level, g.w, g.l, k.pmos, false, false, g.ws, k.series);
     EXPECT_EQ(x.setup(), 0);
     EXPECT_EQ(x.op(), 0);
     double v = x.v("out");
@@ -261,8 +265,25 @@ TEST_P(MosSens, LengthAndWidthColumnsMatchTheSolvedCircuit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MosSens,
-                         ::testing::Values(Case{1, false}, Case{1, true}, Case{2, false}, Case{3, false},
-                                           Case{9, false}));
+                         ::testing::Values(Case{1, false}, Case{1, true}, Case{1, false, false}, Case{2, false},
+                                           Case{2, true, false}, Case{3, false}, Case{3, true}, Case{9, false}));
+
+// Level 6 takes no part in sensitivity.
+TEST(MosSensSetup, LevelSixHasNoSensitivitySlots) {
+  moskit::install();
+  devkit::Circuit c;
+  SPICEdev* dev = DEVices[c.kindOf("Mos6")];
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(dev->DEVsenSetup, nullptr);
+  EXPECT_EQ(dev->DEVsenLoad, nullptr);
+  EXPECT_EQ(dev->DEVsenUpdate, nullptr);
+  EXPECT_EQ(dev->DEVsenAcLoad, nullptr);
+  EXPECT_EQ(dev->DEVsenPrint, nullptr);
+  EXPECT_EQ(dev->DEVsenTrunc, nullptr);
+  SPICEdev* one = DEVices[c.kindOf("Mos1")];
+  EXPECT_NE(one->DEVsenLoad, nullptr);
+  EXPECT_EQ(one->DEVsenTrunc, nullptr);
+}
 
 // Numbering: length only, both, none; the count continues across calls.
 TEST(MosSensSetup, NumbersFollowTheFlags) {
