@@ -312,16 +312,7 @@ int bind(GENmodel* models, CKTcircuit* ckt) {
   return OK;
 }
 
-int findBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) {
-  for (GENmodel* gm = models; gm; gm = gm->GENnextModel)
-    for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
-      if (g->GENname != name) continue;
-      ASRCinstance* h = reinterpret_cast<ASRCinstance*>(g);
-      if (DEVmakeBranch(ckt, g, &h->branch)) return 0;
-      return h->branch;
-    }
-  return 0;
-}
+int findBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) { return DEVfindBranchOf<ASRCinstance>(ckt, models, name); }
 
 SPICEdev record = [] {
   SPICEdev d{};

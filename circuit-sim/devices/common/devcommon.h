@@ -164,6 +164,21 @@ inline void DEVaddImag(double* e, double v) { *(e + 1) += v; }
 
 // Branch equation of an instance: created with the suffix "branch" while its number is 0.
 int DEVmakeBranch(CKTcircuit* ckt, GENinstance* inst, int* branch);
+
+// The branch equation of the instance named NAME among one kind's models, made when set-up
+// has not made it yet; 0 when no instance has the name (or the branch cannot be made).
+template <class I>
+int DEVfindBranchOf(CKTcircuit* ckt, GENmodel* models, IFuid name) {
+  for (GENmodel* gm = models; gm; gm = gm->GENnextModel)
+    for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
+      if (g->GENname != name) continue;
+      I* h = reinterpret_cast<I*>(g);
+      if (DEVmakeBranch(ckt, g, &h->branch)) return 0;
+      return h->branch;
+    }
+  return 0;
+}
+
 // Deletes a device-local equation (number > 0) and zeroes the number.
 void DEVdeleteEquation(CKTcircuit* ckt, int* number);
 

@@ -93,16 +93,7 @@ int unsetup(GENmodel* models, CKTcircuit* ckt) {
   return OK;
 }
 
-int findBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) {
-  for (GENmodel* gm = models; gm; gm = gm->GENnextModel)
-    for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
-      if (g->GENname != name) continue;
-      CCVSinstance* h = reinterpret_cast<CCVSinstance*>(g);
-      if (DEVmakeBranch(ckt, g, &h->branch)) return 0;
-      return h->branch;
-    }
-  return 0;
-}
+int findBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) { return DEVfindBranchOf<CCVSinstance>(ckt, models, name); }
 
 int load(GENmodel* models, CKTcircuit*) {
   DEVforEach<CSRCmodel, CCVSinstance>(models, [](CSRCmodel*, CCVSinstance* h) {

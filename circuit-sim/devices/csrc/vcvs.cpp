@@ -89,16 +89,7 @@ int unsetup(GENmodel* models, CKTcircuit* ckt) {
   return OK;
 }
 
-int findBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) {
-  for (GENmodel* gm = models; gm; gm = gm->GENnextModel)
-    for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
-      if (g->GENname != name) continue;
-      VCVSinstance* h = reinterpret_cast<VCVSinstance*>(g);
-      if (DEVmakeBranch(ckt, g, &h->branch)) return 0;
-      return h->branch;
-    }
-  return 0;
-}
+int findBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) { return DEVfindBranchOf<VCVSinstance>(ckt, models, name); }
 
 int load(GENmodel* models, CKTcircuit*) {
   DEVforEach<CSRCmodel, VCVSinstance>(models, [](CSRCmodel*, VCVSinstance* h) {

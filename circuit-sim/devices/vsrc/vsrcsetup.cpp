@@ -139,16 +139,7 @@ int VSRCtemp(GENmodel* models, CKTcircuit*) {
   return OK;
 }
 
-int VSRCfindBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) {
-  for (GENmodel* gm = models; gm; gm = gm->GENnextModel)
-    for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
-      if (g->GENname != name) continue;
-      VSRCinstance* h = reinterpret_cast<VSRCinstance*>(g);
-      if (DEVmakeBranch(ckt, g, &h->branch)) return 0;
-      return h->branch;
-    }
-  return 0;
-}
+int VSRCfindBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) { return DEVfindBranchOf<VSRCinstance>(ckt, models, name); }
 
 int VSRCbindCSC(GENmodel* models, CKTcircuit* ckt) {
   DEVforEach<VSRCmodel, VSRCinstance>(models, [&](VSRCmodel*, VSRCinstance* h) {
