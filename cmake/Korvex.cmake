@@ -36,7 +36,11 @@ function(korvex_component_enabled folder out)
 endfunction()
 
 # add_subdirectory for a folder below the current source dir, when it exists and is selected.
+# Test folders are left out of the fuzzing build, which has only the fuzz targets.
 function(korvex_add_folder dir)
+  if(KORVEX_FUZZ AND dir STREQUAL "tests")
+    return()
+  endif()
   set(path "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
   if(NOT EXISTS "${path}/CMakeLists.txt")
     return()
@@ -59,6 +63,9 @@ endfunction()
 # A GoogleTest executable (in build/bin/tests) whose cases are registered with CTest, labelled
 # with the top folder so that `ctest -L <folder>` runs them.
 function(korvex_gtest name)
+  if(KORVEX_FUZZ)
+    return()
+  endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   korvex_top_folder(top)
   add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
@@ -93,4 +100,38 @@ function(korvex_benchmark name)
   target_compile_definitions(${name} PRIVATE
     KORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KORVEX_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     BENCH_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# korvex_fuzzer(NAME SOURCES... [LIBS ...] [CORPUS dir...])
+# A fuzz target: sources defining LLVMFuzzerTestOneInput (and optionally LLVMFuzzerInitialize).
+# In the normal build it is linked with a replay driver and registered with CTest: it runs once
+# over every file of its seed corpora and of its saved crashers (tests/fuzz-regress/NAME/), so a
+# crasher found once stays fixed. With KORVEX_FUZZ=ON (a clang build) it is a libFuzzer program
+# in build/bin/fuzz, and scripts/fuzz runs it with the same corpora.
+function(korvex_fuzzer name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  korvex_top_folder(top)
+  set(corpora)
+  foreach(c IN LISTS A_CORPUS)
+    if(IS_ABSOLUTE "${c}")
+      list(APPEND corpora "${c}")
+    else()
+      list(APPEND corpora "${CMAKE_CURRENT_SOURCE_DIR}/${c}")
+    endif()
+  endforeach()
+  set(regress "${CMAKE_CURRENT_SOURCE_DIR}/fuzz-regress/${name}")
+  add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(KORVEX_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/fuzz)
+    # scripts/fuzz reads the seed folders from this list, one per line.
+    string(REPLACE ";" "\n" lines "${corpora};${regress}")
+    file(WRITE "${CMAKE_BINARY_DIR}/bin/fuzz/${name}.corpora" "${lines}\n")
+  else()
+    target_link_libraries(${name} PRIVATE korvex_fuzz_replay)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
+    add_test(NAME ${name}.replay COMMAND ${name} ${corpora} ${regress})
+    set_tests_properties(${name}.replay PROPERTIES LABELS "${top};fuzz" TIMEOUT 600)
+  endif()
 endfunction()
