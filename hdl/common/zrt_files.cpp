@@ -17,28 +17,28 @@ struct File_Entry {
 std::vector<File_Entry> Table;  // index N at N-1; Last = size
 }  // namespace
 
-Ghdl_File_Index Create_File(bool is_text, char kind, const char* signature) {
+File_Index Create_File(bool is_text, char kind, const char* signature) {
   Table.push_back(File_Entry{nullptr, signature, kind, is_text, true});
-  return static_cast<Ghdl_File_Index>(Table.size());
+  return static_cast<File_Index>(Table.size());
 }
 
-void Destroy_File(Ghdl_File_Index index) {
+void Destroy_File(File_Index index) {
   Table[static_cast<std::size_t>(index - 1)].Is_Alive = false;
-  if (index == static_cast<Ghdl_File_Index>(Table.size()))
+  if (index == static_cast<File_Index>(Table.size()))
     while (!Table.empty() && !Table.back().Is_Alive) Table.pop_back();
 }
 
-bool Check_File_Index(Ghdl_File_Index index) { return index >= 1 && index <= static_cast<Ghdl_File_Index>(Table.size()); }
-std::FILE* Get_File_Stream(Ghdl_File_Index index) { return Table[static_cast<std::size_t>(index - 1)].Stream; }
-void Set_File_Stream(Ghdl_File_Index index, std::FILE* stream, char kind) {
+bool Check_File_Index(File_Index index) { return index >= 1 && index <= static_cast<File_Index>(Table.size()); }
+std::FILE* Get_File_Stream(File_Index index) { return Table[static_cast<std::size_t>(index - 1)].Stream; }
+void Set_File_Stream(File_Index index, std::FILE* stream, char kind) {
   Table[static_cast<std::size_t>(index - 1)].Stream = stream;
   Table[static_cast<std::size_t>(index - 1)].Kind = kind;
 }
-const char* Get_File_Signature(Ghdl_File_Index index) { return Table[static_cast<std::size_t>(index - 1)].Signature; }
-bool Is_Open(Ghdl_File_Index index) { return Get_File_Stream(index) != nullptr; }
-char Get_Kind(Ghdl_File_Index index) { return Table[static_cast<std::size_t>(index - 1)].Kind; }
-bool Is_Text_File(Ghdl_File_Index index) { return Table[static_cast<std::size_t>(index - 1)].Is_Text; }
-Ghdl_File_Index Last_File_Index() { return static_cast<Ghdl_File_Index>(Table.size()); }
+const char* Get_File_Signature(File_Index index) { return Table[static_cast<std::size_t>(index - 1)].Signature; }
+bool Is_Open(File_Index index) { return Get_File_Stream(index) != nullptr; }
+char Get_Kind(File_Index index) { return Table[static_cast<std::size_t>(index - 1)].Kind; }
+bool Is_Text_File(File_Index index) { return Table[static_cast<std::size_t>(index - 1)].Is_Text; }
+File_Index Last_File_Index() { return static_cast<File_Index>(Table.size()); }
 
 }  // namespace Zrt::Files
 
@@ -49,7 +49,7 @@ using namespace Zrt::Files;
 namespace {
 std::FILE* Default_Open(const char* name, const char* mode) { return std::fopen(name, mode); }
 
-Op_Status Check_Write(Ghdl_File_Index index, bool is_text) {
+Op_Status Check_Write(File_Index index, bool is_text) {
   if (!Check_File_Index(index)) return Op_Bad_Index;
   if (Is_Text_File(index) != is_text) return Op_Bad_Mode;
   if (!Is_Open(index)) return Op_Not_Open;
@@ -57,7 +57,7 @@ Op_Status Check_Write(Ghdl_File_Index index, bool is_text) {
   return Op_Ok;
 }
 
-Op_Status Check_Read(Ghdl_File_Index index, bool is_text) {
+Op_Status Check_Read(File_Index index, bool is_text) {
   if (!Check_File_Index(index)) return Op_Bad_Index;
   if (Is_Text_File(index) != is_text) return Op_Bad_Mode;
   if (!Is_Open(index)) return Op_Not_Open;
@@ -65,7 +65,7 @@ Op_Status Check_Read(Ghdl_File_Index index, bool is_text) {
   return Op_Ok;
 }
 
-Op_Status Destroy(Ghdl_File_Index index, bool is_text) {
+Op_Status Destroy(File_Index index, bool is_text) {
   if (!Check_File_Index(index)) return Op_Bad_Index;
   if (Is_Open(index)) return Op_Not_Closed;
   if (Is_Text_File(index) != is_text) return Op_Bad_Mode;
@@ -73,7 +73,7 @@ Op_Status Destroy(Ghdl_File_Index index, bool is_text) {
   return Op_Ok;
 }
 
-Op_Status Open(Ghdl_File_Index index, int mode, const char* name, bool is_text) {
+Op_Status Open(File_Index index, int mode, const char* name, bool is_text) {
   if (!Check_File_Index(index)) return Op_Bad_Index;
   if (Is_Text_File(index) != is_text) return Op_Bad_Mode;
   if (Is_Open(index)) return Op_Not_Closed;
@@ -122,7 +122,7 @@ Op_Status Open(Ghdl_File_Index index, int mode, const char* name, bool is_text) 
   return Op_Ok;
 }
 
-Op_Status Close(Ghdl_File_Index index, bool is_text) {
+Op_Status Close(File_Index index, bool is_text) {
   if (!Check_File_Index(index)) return Op_Bad_Index;
   if (Is_Text_File(index) != is_text) return Op_Bad_Mode;
   if (!Is_Open(index)) return Op_Ok;
@@ -136,16 +136,16 @@ Op_Status Close(Ghdl_File_Index index, bool is_text) {
 Open_Handler_Type Open_Handler = Default_Open;
 const char Binary_Header[23] = "#ZELK-BINARY-FILE-0.0\n";
 
-Ghdl_File_Index Create_Text_File() { return Create_File(true, ' ', nullptr); }
-Ghdl_File_Index Create_Binary_File(const char* signature) { return Create_File(false, ' ', signature); }
-Op_Status Text_Destroy(Ghdl_File_Index index) { return Destroy(index, true); }
-Op_Status Binary_Destroy(Ghdl_File_Index index) { return Destroy(index, false); }
-Op_Status Text_Open(Ghdl_File_Index index, int mode, const char* name) { return Open(index, mode, name, true); }
-Op_Status Binary_Open(Ghdl_File_Index index, int mode, const char* name) { return Open(index, mode, name, false); }
-Op_Status Text_Close(Ghdl_File_Index index) { return Close(index, true); }
-Op_Status Binary_Close(Ghdl_File_Index index) { return Close(index, false); }
+File_Index Create_Text_File() { return Create_File(true, ' ', nullptr); }
+File_Index Create_Binary_File(const char* signature) { return Create_File(false, ' ', signature); }
+Op_Status Text_Destroy(File_Index index) { return Destroy(index, true); }
+Op_Status Binary_Destroy(File_Index index) { return Destroy(index, false); }
+Op_Status Text_Open(File_Index index, int mode, const char* name) { return Open(index, mode, name, true); }
+Op_Status Binary_Open(File_Index index, int mode, const char* name) { return Open(index, mode, name, false); }
+Op_Status Text_Close(File_Index index) { return Close(index, true); }
+Op_Status Binary_Close(File_Index index) { return Close(index, false); }
 
-Op_Status Flush(Ghdl_File_Index index) {
+Op_Status Flush(File_Index index) {
   if (!Check_File_Index(index)) return Op_Bad_Index;
   if (!Is_Open(index)) return Op_Not_Open;
   if (Get_Kind(index) == 'r') return Op_Write_Read_File;
@@ -153,7 +153,7 @@ Op_Status Flush(Ghdl_File_Index index) {
   return Op_Ok;
 }
 
-Op_Status Endfile(Ghdl_File_Index index) {
+Op_Status Endfile(File_Index index) {
   if (!Check_File_Index(index)) return Op_Bad_Index;
   if (!Is_Open(index)) return Op_Not_Open;
   std::FILE* f = Get_File_Stream(index);
@@ -164,7 +164,7 @@ Op_Status Endfile(Ghdl_File_Index index) {
   return Op_Ok;
 }
 
-Op_Status Text_Write(Ghdl_File_Index index, const char* data, std::int32_t len) {
+Op_Status Text_Write(File_Index index, const char* data, std::int32_t len) {
   Op_Status s = Check_Write(index, true);
   if (s != Op_Ok) return s;
   if (len == 0) return Op_Ok;
@@ -173,7 +173,7 @@ Op_Status Text_Write(Ghdl_File_Index index, const char* data, std::int32_t len) 
   return Op_Ok;
 }
 
-Op_Status Binary_Write(Ghdl_File_Index index, const void* data, std::int32_t len) {
+Op_Status Binary_Write(File_Index index, const void* data, std::int32_t len) {
   Op_Status s = Check_Write(index, false);
   if (s != Op_Ok) return s;
   if (std::fwrite(data, 1, static_cast<std::size_t>(len), Get_File_Stream(index)) != static_cast<std::size_t>(len))
@@ -181,7 +181,7 @@ Op_Status Binary_Write(Ghdl_File_Index index, const void* data, std::int32_t len
   return Op_Ok;
 }
 
-Op_Status Binary_Read(Ghdl_File_Index index, void* buf, std::int32_t len) {
+Op_Status Binary_Read(File_Index index, void* buf, std::int32_t len) {
   Op_Status s = Check_Read(index, false);
   if (s != Op_Ok) return s;
   if (std::fread(buf, 1, static_cast<std::size_t>(len), Get_File_Stream(index)) != static_cast<std::size_t>(len))
@@ -189,7 +189,7 @@ Op_Status Binary_Read(Ghdl_File_Index index, void* buf, std::int32_t len) {
   return Op_Ok;
 }
 
-Op_Status Untruncated_Text_Read(Ghdl_File_Index index, char* buf, std::int32_t len, std::int32_t& length) {
+Op_Status Untruncated_Text_Read(File_Index index, char* buf, std::int32_t len, std::int32_t& length) {
   length = 0;
   Op_Status s = Check_Read(index, true);
   if (s != Op_Ok) return s;
@@ -210,7 +210,7 @@ Op_Status Untruncated_Text_Read(Ghdl_File_Index index, char* buf, std::int32_t l
   }
 }
 
-Op_Status Text_Read_Length(Ghdl_File_Index index, char* buf, std::int32_t len, std::int32_t& length) {
+Op_Status Text_Read_Length(File_Index index, char* buf, std::int32_t len, std::int32_t& length) {
   length = 0;
   Op_Status s = Check_Read(index, true);
   if (s != Op_Ok) return s;

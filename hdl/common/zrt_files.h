@@ -29,24 +29,24 @@ enum Op_Status : std::uint8_t {
   Op_Signature_Error
 };
 
-using Ghdl_File_Index = std::int32_t;
+using File_Index = std::int32_t;
 
-Ghdl_File_Index Create_File(bool is_text, char kind, const char* signature);
-void Destroy_File(Ghdl_File_Index index);
-bool Check_File_Index(Ghdl_File_Index index);
-std::FILE* Get_File_Stream(Ghdl_File_Index index);
-void Set_File_Stream(Ghdl_File_Index index, std::FILE* stream, char kind);
-const char* Get_File_Signature(Ghdl_File_Index index);
-bool Is_Open(Ghdl_File_Index index);
-char Get_Kind(Ghdl_File_Index index);
-bool Is_Text_File(Ghdl_File_Index index);
-Ghdl_File_Index Last_File_Index();
+File_Index Create_File(bool is_text, char kind, const char* signature);
+void Destroy_File(File_Index index);
+bool Check_File_Index(File_Index index);
+std::FILE* Get_File_Stream(File_Index index);
+void Set_File_Stream(File_Index index, std::FILE* stream, char kind);
+const char* Get_File_Signature(File_Index index);
+bool Is_Open(File_Index index);
+char Get_Kind(File_Index index);
+bool Is_Text_File(File_Index index);
+File_Index Last_File_Index();
 
 }  // namespace Zrt::Files
 
 namespace Zrt::Files_Operations {
 
-using Zrt::Files::Ghdl_File_Index;
+using Zrt::Files::File_Index;
 using Zrt::Files::Op_Status;
 
 using Open_Handler_Type = std::FILE* (*)(const char* name, const char* mode);
@@ -55,20 +55,20 @@ extern Open_Handler_Type Open_Handler;
 
 extern const char Binary_Header[23];
 
-Ghdl_File_Index Create_Text_File();
-Ghdl_File_Index Create_Binary_File(const char* signature);
-Op_Status Text_Destroy(Ghdl_File_Index index);
-Op_Status Binary_Destroy(Ghdl_File_Index index);
-Op_Status Text_Open(Ghdl_File_Index index, int mode, const char* name);
-Op_Status Binary_Open(Ghdl_File_Index index, int mode, const char* name);
-Op_Status Text_Close(Ghdl_File_Index index);
-Op_Status Binary_Close(Ghdl_File_Index index);
-Op_Status Flush(Ghdl_File_Index index);
-Op_Status Endfile(Ghdl_File_Index index);
-Op_Status Text_Write(Ghdl_File_Index index, const char* data, std::int32_t len);
-Op_Status Binary_Write(Ghdl_File_Index index, const void* data, std::int32_t len);
-Op_Status Binary_Read(Ghdl_File_Index index, void* buf, std::int32_t len);
-Op_Status Untruncated_Text_Read(Ghdl_File_Index index, char* buf, std::int32_t len, std::int32_t& length);
-Op_Status Text_Read_Length(Ghdl_File_Index index, char* buf, std::int32_t len, std::int32_t& length);
+File_Index Create_Text_File();
+File_Index Create_Binary_File(const char* signature);
+Op_Status Text_Destroy(File_Index index);
+Op_Status Binary_Destroy(File_Index index);
+Op_Status Text_Open(File_Index index, int mode, const char* name);
+Op_Status Binary_Open(File_Index index, int mode, const char* name);
+Op_Status Text_Close(File_Index index);
+Op_Status Binary_Close(File_Index index);
+Op_Status Flush(File_Index index);
+Op_Status Endfile(File_Index index);
+Op_Status Text_Write(File_Index index, const char* data, std::int32_t len);
+Op_Status Binary_Write(File_Index index, const void* data, std::int32_t len);
+Op_Status Binary_Read(File_Index index, void* buf, std::int32_t len);
+Op_Status Untruncated_Text_Read(File_Index index, char* buf, std::int32_t len, std::int32_t& length);
+Op_Status Text_Read_Length(File_Index index, char* buf, std::int32_t len, std::int32_t& length);
 
 }  // namespace Zrt::Files_Operations

@@ -165,7 +165,7 @@ TEST(VhdlFiles, BinaryHeaderAndSignature) {
   using namespace Zrt::Files;
   testkit::TempDir d;
   std::string path = d.file("data.bin");
-  Ghdl_File_Index w = Create_Binary_File("i32");
+  File_Index w = Create_Binary_File("i32");
   ASSERT_EQ(Binary_Open(w, 1, path.c_str()), Op_Ok);
   int v = 42;
   EXPECT_EQ(Binary_Write(w, &v, sizeof v), Op_Ok);
@@ -178,7 +178,7 @@ TEST(VhdlFiles, BinaryHeaderAndSignature) {
   EXPECT_EQ(Binary_Write(w, &v, sizeof v), Op_Ok);
   EXPECT_EQ(Binary_Close(w), Op_Ok);
   EXPECT_EQ(d.read("data.bin").size(), 25u + 2 * sizeof v);
-  Ghdl_File_Index r = Create_Binary_File("i32");
+  File_Index r = Create_Binary_File("i32");
   ASSERT_EQ(Binary_Open(r, 0, path.c_str()), Op_Ok);
   int got = 0;
   EXPECT_EQ(Binary_Read(r, &got, sizeof got), Op_Ok);
@@ -188,7 +188,7 @@ TEST(VhdlFiles, BinaryHeaderAndSignature) {
   EXPECT_EQ(Endfile(r), Op_End_Of_File);
   EXPECT_EQ(Binary_Destroy(r), Op_Not_Closed);
   EXPECT_EQ(Binary_Close(r), Op_Ok);
-  Ghdl_File_Index other = Create_Binary_File("i33");
+  File_Index other = Create_Binary_File("i33");
   EXPECT_EQ(Binary_Open(other, 0, path.c_str()), Op_Signature_Error);
   EXPECT_FALSE(Is_Open(other));
   EXPECT_EQ(Text_Open(other, 0, path.c_str()), Op_Bad_Mode);
@@ -204,7 +204,7 @@ TEST(VhdlFiles, TextReads) {
   using namespace Zrt::Files;
   testkit::TempDir d;
   std::string path = d.write("t.txt", "abcdef\nx\r\ny\rz");
-  Ghdl_File_Index f = Create_Text_File();
+  File_Index f = Create_Text_File();
   ASSERT_EQ(Text_Open(f, 0, path.c_str()), Op_Ok);
   char buf[8];
   std::int32_t len;
@@ -226,9 +226,9 @@ TEST(VhdlFiles, TextReads) {
 
 TEST(VhdlFiles, DestroyLowersLast) {
   using namespace Zrt::Files;
-  Ghdl_File_Index base = Last_File_Index();
-  Ghdl_File_Index a = Zrt::Files_Operations::Create_Text_File();
-  Ghdl_File_Index b = Zrt::Files_Operations::Create_Text_File();
+  File_Index base = Last_File_Index();
+  File_Index a = Zrt::Files_Operations::Create_Text_File();
+  File_Index b = Zrt::Files_Operations::Create_Text_File();
   Zrt::Files_Operations::Text_Destroy(a);
   EXPECT_EQ(Last_File_Index(), base + 2);
   Zrt::Files_Operations::Text_Destroy(b);
