@@ -304,12 +304,16 @@ int deleteInstance(GENinstance* inst) {
   return OK;
 }
 
-template <void (*BIND)(CKTcircuit*, double**, int, int)>
+template <int (*BIND)(CKTcircuit*, double**, int, int)>
 int bind(GENmodel* models, CKTcircuit* ckt) {
+  int first = OK;
   DEVforEach<ASRCmodel, ASRCinstance>(models, [&](ASRCmodel*, ASRCinstance* h) {
-    for (int e = 0; e < h->elemCount; e++) BIND(ckt, &h->elems[e], h->elemRow[e], h->elemCol[e]);
+    for (int e = 0; e < h->elemCount; e++) {
+      int err = BIND(ckt, &h->elems[e], h->elemRow[e], h->elemCol[e]);
+      if (err && first == OK) first = err;
+    }
   });
-  return OK;
+  return first;
 }
 
 int findBranch(CKTcircuit* ckt, GENmodel* models, IFuid name) { return DEVfindBranchOf<ASRCinstance>(ckt, models, name); }

@@ -7,23 +7,51 @@
 
 #include "alloc.h"
 
-void DEVbindElement(CKTcircuit* ckt, double** ptr, int row, int col) {
-  if (row <= 0 || col <= 0 || !*ptr) return;
+namespace {
+
+// The trash element of a KLU matrix, or null.
+double* trashOf(CKTcircuit* ckt) {
+  SMPmatrix* m = ckt->CKTsolver;
+  return m && m->SMPkluMatrix ? m->SMPkluMatrix->KLUtrash : nullptr;
+}
+
+// True when ADDR lies in the N doubles from BASE.
+bool within(const double* addr, const double* base, long n) { return base && addr >= base && addr < base + n; }
+
+int lost(CKTcircuit* ckt, double** ptr) {
+  ENGprintf(stdout, "Ptr %p not found in BindStruct Table\n", static_cast<void*>(*ptr));
+  *ptr = trashOf(ckt);
+  return E_NOTFOUND;
+}
+
+}  // namespace
+
+int DEVbindElement(CKTcircuit* ckt, double** ptr, int row, int col) {
+  if (row <= 0 || col <= 0 || !*ptr) return OK;
   double* bound = SMPbindLookup(ckt->CKTsolver, *ptr, false);
-  if (bound)
-    *ptr = bound;
-  else
-    ENGprintf(stdout, "Ptr %p not found in BindStruct Table\n", static_cast<void*>(*ptr));
+  if (!bound) return lost(ckt, ptr);
+  *ptr = bound;
+  return OK;
 }
 
-void DEVbindElementComplex(CKTcircuit* ckt, double** ptr, int row, int col) {
-  if (row <= 0 || col <= 0 || !*ptr) return;
+int DEVbindElementComplex(CKTcircuit* ckt, double** ptr, int row, int col) {
+  if (row <= 0 || col <= 0 || !*ptr) return OK;
+  KLUmatrix* k = ckt->CKTsolver ? ckt->CKTsolver->SMPkluMatrix : nullptr;
+  if (!k) return OK;  // the Sparse package keeps its pairs in place
+  if (*ptr == k->KLUtrash || within(*ptr, k->KLUvaluesComplex, 2L * k->KLUnz)) return OK;
+  if (!within(*ptr, k->KLUvalues, k->KLUnz)) return lost(ckt, ptr);
   *ptr = SMPbindRealToComplex(ckt->CKTsolver, *ptr);
+  return OK;
 }
 
-void DEVbindElementReal(CKTcircuit* ckt, double** ptr, int row, int col) {
-  if (row <= 0 || col <= 0 || !*ptr) return;
+int DEVbindElementReal(CKTcircuit* ckt, double** ptr, int row, int col) {
+  if (row <= 0 || col <= 0 || !*ptr) return OK;
+  KLUmatrix* k = ckt->CKTsolver ? ckt->CKTsolver->SMPkluMatrix : nullptr;
+  if (!k) return OK;
+  if (*ptr == k->KLUtrash || within(*ptr, k->KLUvalues, k->KLUnz)) return OK;
+  if (!within(*ptr, k->KLUvaluesComplex, 2L * k->KLUnz)) return lost(ckt, ptr);
   *ptr = SMPbindComplexToReal(ckt->CKTsolver, *ptr);
+  return OK;
 }
 
 int DEVmakeBranch(CKTcircuit* ckt, GENinstance* inst, int* branch) {

@@ -110,8 +110,9 @@ inline bool DEVgetElement(SMPmatrix* matrix, double** ptr, int row, int col) {
   return *ptr != nullptr;
 }
 
-// Most element handles any one instance of these devices holds.
-constexpr int DEV_MAX_ELEMENTS = 32;
+// Most element handles any one instance of these devices holds (the largest families stamp
+// 70 positions per instance).
+constexpr int DEV_MAX_ELEMENTS = 72;
 
 // One element a device stamps: its handle and its position.
 struct DEVelem {
@@ -121,38 +122,49 @@ struct DEVelem {
 };
 
 // Binding of one handle to the compressed-column arrays; positions with a ground row or
-// column keep the solver's trash element.
-void DEVbindElement(CKTcircuit* ckt, double** ptr, int row, int col);
-void DEVbindElementComplex(CKTcircuit* ckt, double** ptr, int row, int col);
-void DEVbindElementReal(CKTcircuit* ckt, double** ptr, int row, int col);
+// column keep the solver's trash element. A handle the solver does not know is reported
+// and redirected to the trash element (so stamps through it are discarded instead of
+// landing in freed or foreign memory); the call then returns E_NOTFOUND.
+int DEVbindElement(CKTcircuit* ckt, double** ptr, int row, int col);
+int DEVbindElementComplex(CKTcircuit* ckt, double** ptr, int row, int col);
+int DEVbindElementReal(CKTcircuit* ckt, double** ptr, int row, int col);
+
+// Binds every element of one instance list with BIND; the first failure code, after all
+// elements were visited.
+template <class M, class I, int (*LIST)(I*, DEVelem*), int (*BIND)(CKTcircuit*, double**, int, int)>
+int DEVbindAll(GENmodel* models, CKTcircuit* ckt) {
+  int first = OK;
+  DEVforEach<M, I>(models, [&](M*, I* h) {
+    DEVelem e[DEV_MAX_ELEMENTS];
+    int n = LIST(h, e);
+    for (int k = 0; k < n; k++) {
+      int err = BIND(ckt, e[k].ptr, e[k].row, e[k].col);
+      if (err && first == OK) first = err;
+    }
+  });
+  return first;
+}
 
 // The three binding slots of a device whose instance lists its elements through
 // LIST(instance, out) (returning the count, at most DEV_MAX_ELEMENTS).
 template <class M, class I, int (*LIST)(I*, DEVelem*)>
 int DEVbindCSC(GENmodel* models, CKTcircuit* ckt) {
-  DEVforEach<M, I>(models, [&](M*, I* h) {
-    DEVelem e[DEV_MAX_ELEMENTS];
-    int n = LIST(h, e);
-    for (int k = 0; k < n; k++) DEVbindElement(ckt, e[k].ptr, e[k].row, e[k].col);
-  });
-  return OK;
+  return DEVbindAll<M, I, LIST, DEVbindElement>(models, ckt);
 }
 template <class M, class I, int (*LIST)(I*, DEVelem*)>
 int DEVbindCSCComplex(GENmodel* models, CKTcircuit* ckt) {
-  DEVforEach<M, I>(models, [&](M*, I* h) {
-    DEVelem e[DEV_MAX_ELEMENTS];
-    int n = LIST(h, e);
-    for (int k = 0; k < n; k++) DEVbindElementComplex(ckt, e[k].ptr, e[k].row, e[k].col);
-  });
-  return OK;
+  return DEVbindAll<M, I, LIST, DEVbindElementComplex>(models, ckt);
 }
 template <class M, class I, int (*LIST)(I*, DEVelem*)>
 int DEVbindCSCComplexToReal(GENmodel* models, CKTcircuit* ckt) {
-  DEVforEach<M, I>(models, [&](M*, I* h) {
-    DEVelem e[DEV_MAX_ELEMENTS];
-    int n = LIST(h, e);
-    for (int k = 0; k < n; k++) DEVbindElementReal(ckt, e[k].ptr, e[k].row, e[k].col);
-  });
+  return DEVbindAll<M, I, LIST, DEVbindElementReal>(models, ckt);
+}
+
+// Obtains every element handle of one instance from the solver; E_NOMEM when one cannot
+// be had.
+inline int DEVgetElements(SMPmatrix* matrix, const DEVelem* e, int n) {
+  for (int k = 0; k < n; k++)
+    if (!DEVgetElement(matrix, e[k].ptr, e[k].row, e[k].col)) return E_NOMEM;
   return OK;
 }
 

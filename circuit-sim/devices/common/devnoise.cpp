@@ -24,24 +24,24 @@ double startFrequency(CKTcircuit* ckt) {
 double DEVnoiseLog(double density) { return std::log(std::max(density, 1e-38)); }
 
 int DEVnoiseOpen(CKTcircuit* ckt, int mode, Ndata* data, const char* instance, const char* const* suffixes,
-                 int count) {
+                 int count, DEVnoiseNaming naming) {
   // The S-parameter analysis's port noise keeps no names.
   if (ckt->CKTactiveAnalysis & 0x10) return OK;
   if (!summaries(ckt)) return OK;
   for (int i = 0; i < count; i++) {
-    const std::string tail = std::string(instance) + suffixes[i];
+    const std::string tail = static_cast<char>(naming) + std::string(instance) + suffixes[i];
     if (mode == N_DENS) {
-      NOISEaddName(ckt, data, ("onoise_" + tail).c_str());
+      NOISEaddName(ckt, data, ("onoise" + tail).c_str());
     } else if (mode == N_CALC_INT) {
-      NOISEaddName(ckt, data, ("onoise_total_" + tail).c_str());
-      NOISEaddName(ckt, data, ("inoise_total_" + tail).c_str());
+      NOISEaddName(ckt, data, ("onoise_total" + tail).c_str());
+      NOISEaddName(ckt, data, ("inoise_total" + tail).c_str());
     }
   }
   return OK;
 }
 
-void DEVnoiseCalc(CKTcircuit* ckt, int mode, Ndata* data, DEVnoiseHistory* h, double* density, double* logDensity,
-                  int count, double* outNoise, bool withTotal) {
+void DEVnoiseCalcArrays(CKTcircuit* ckt, int mode, Ndata* data, double* lastLog, double* outTotal, double* inTotal,
+                        double* density, double* logDensity, int count, double* outNoise, bool withTotal) {
   const int total = withTotal ? count - 1 : count;  // sources before the total
   const bool keep = summaries(ckt);
   if (mode == N_DENS) {
@@ -54,34 +54,34 @@ void DEVnoiseCalc(CKTcircuit* ckt, int mode, Ndata* data, DEVnoiseHistory* h, do
     *outNoise += sum;
     if (data->delFreq == 0.0) {
       // First frequency point: only the history.
-      for (int i = 0; i < count; i++) h->lastLog[i] = logDensity[i];
+      for (int i = 0; i < count; i++) lastLog[i] = logDensity[i];
       if (data->freq == startFrequency(ckt))
-        for (int i = 0; i < count; i++) h->outTotal[i] = h->inTotal[i] = 0;
+        for (int i = 0; i < count; i++) outTotal[i] = inTotal[i] = 0;
     } else {
       for (int i = 0; i < total; i++) {
-        double on = noise_integrate(density[i], logDensity[i], h->lastLog[i], data);
+        double on = noise_integrate(density[i], logDensity[i], lastLog[i], data);
         double in = noise_integrate(density[i] * data->GainSqInv, logDensity[i] + data->lnGainInv,
-                                    h->lastLog[i] + data->lnGainInv, data);
-        h->lastLog[i] = logDensity[i];
+                                    lastLog[i] + data->lnGainInv, data);
+        lastLog[i] = logDensity[i];
         data->outNoiz += on;
         data->inNoise += in;
         if (keep) {
-          h->outTotal[i] += on;
-          h->inTotal[i] += in;
+          outTotal[i] += on;
+          inTotal[i] += in;
           if (withTotal) {
-            h->outTotal[total] += on;
-            h->inTotal[total] += in;
+            outTotal[total] += on;
+            inTotal[total] += in;
           }
         }
       }
-      if (withTotal) h->lastLog[total] = logDensity[total];
+      if (withTotal) lastLog[total] = logDensity[total];
     }
     if (data->prtSummary && data->outpVector)
       for (int i = 0; i < count; i++) data->outpVector[data->outNumber++] = density[i];
   } else if (mode == N_CALC_INT && keep && data->outpVector) {
     for (int i = 0; i < count; i++) {
-      data->outpVector[data->outNumber++] = h->outTotal[i];
-      data->outpVector[data->outNumber++] = h->inTotal[i];
+      data->outpVector[data->outNumber++] = outTotal[i];
+      data->outpVector[data->outNumber++] = inTotal[i];
     }
   }
 }
