@@ -47,7 +47,7 @@ enum : unsigned char {
   CKTF_OLDLIMIT = 2,
   CKTF_NOOPITER = 4,
   CKTF_ISSETUP = 8,
-  CKTF_HAS_XSPICE_A = 16,
+  CKTF_HAS_CODE_MODELS = 16,  // holds code-model (A-device) instances of the event-driven kernel
 };
 // Model flag byte.
 enum : unsigned char {

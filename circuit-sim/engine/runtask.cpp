@@ -80,7 +80,7 @@ void copyOptions(CKTcircuit* ckt, TSKtask* task) {
 int CKTrunTask(CKTcircuit* ckt, int restart, TSKtask* task) {
   double start = ENGseconds();
   copyOptions(ckt, task);
-  if ((ckt->CKTflags & CKTF_HAS_XSPICE_A) && ckt->CKTtruncFactor > 1) {
+  if ((ckt->CKTflags & CKTF_HAS_CODE_MODELS) && ckt->CKTtruncFactor > 1) {
     int xtrtol = 0;
     if (ENGvarInt("xtrtol", &xtrtol)) {
       ENGprintf(stdout, "Override trtol to %d for plexa 'A' devices\n", xtrtol);

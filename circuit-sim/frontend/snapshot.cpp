@@ -81,7 +81,7 @@ void com_snsave(wordlist* words) {
     fprintf(stderr, "Warning: circuit not parsed.\n    Command 'snsave' is ignored.\n");
     return;
   }
-  if (ckt->CKTflags & CKTF_HAS_XSPICE_A) {
+  if (ckt->CKTflags & CKTF_HAS_CODE_MODELS) {
     fprintf(stderr, "Warning: snsave not implemented for PLEXA A devices.\n    Command 'snsave' will be ingnored!\n");
     return;
   }

@@ -38,7 +38,7 @@ int inp_pass_devices(CKTcircuit* ckt, card* first, inp_symtab* tab, TSKtask* tas
       case 'A':
         if (inp_codemodel_card) {
           inp_codemodel_card(ckt, tab, c);
-          if (ckt) ckt->CKTflags |= CKTF_HAS_XSPICE_A;
+          if (ckt) ckt->CKTflags |= CKTF_HAS_CODE_MODELS;
         } else {
           inp_cat_error(c->error, "Device type code model not supported by this binary\n");
         }

@@ -195,7 +195,7 @@ bool xtrtolFive(const char* name, int kind, void* out, size_t) {
 TEST(Setup, AnalogCodeModelsLowerTrtol) {
   kit::Circuit c;
   c.resistor("r1", "a", "0", 1);
-  c.ckt()->CKTflags |= CKTF_HAS_XSPICE_A;
+  c.ckt()->CKTflags |= CKTF_HAS_CODE_MODELS;
   testing::internal::CaptureStdout();
   EXPECT_EQ(CKTrunTask(c.ckt(), 1, c.task()), 0);
   std::string out = testing::internal::GetCapturedStdout();
