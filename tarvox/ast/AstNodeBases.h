@@ -1,0 +1,279 @@
+#pragma once
+// The abstract node classes: the families of the syntax tree and what every member of a
+// family shares. Concrete classes are in AstNodeClasses.h and, where they add nothing to
+// their generated members, in the generated AstPlain__gen.h.
+
+#include <string>
+
+#include "AstNode.h"
+#include "AstMembers__gen.h"
+
+// Coverage declarations.
+class AstNodeCoverDecl : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeCoverDecl;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeCoverDecl*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Data types.
+class AstNodeDType : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeDType;
+    bool hasDType() const override { return true; }
+};
+
+// Packed and unpacked arrays.
+class AstNodeArrayDType : public AstNodeDType {
+    TQ_ASTGEN_MEMBERS_AstNodeArrayDType;
+};
+
+// Structures and unions.
+class AstNodeUOrStructDType : public AstNodeDType {
+    TQ_ASTGEN_MEMBERS_AstNodeUOrStructDType;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeUOrStructDType*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Expressions.
+class AstNodeExpr : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeExpr;
+    bool hasDType() const override { return true; }
+};
+
+// Binary operators.
+class AstNodeBiop : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodeBiop;
+};
+
+// Commutative binary operators.
+class AstNodeBiCom : public AstNodeBiop {
+    TQ_ASTGEN_MEMBERS_AstNodeBiCom;
+};
+
+// Commutative, associative binary operators.
+class AstNodeBiComAsv : public AstNodeBiCom {
+    TQ_ASTGEN_MEMBERS_AstNodeBiComAsv;
+};
+
+// Two-argument distribution functions.
+class AstNodeDistBiop : public AstNodeBiop {
+    TQ_ASTGEN_MEMBERS_AstNodeDistBiop;
+};
+
+// Selections of a bit or an element.
+class AstNodeSel : public AstNodeBiop {
+    TQ_ASTGEN_MEMBERS_AstNodeSel;
+};
+
+// Stream operators.
+class AstNodeStream : public AstNodeBiop {
+    TQ_ASTGEN_MEMBERS_AstNodeStream;
+};
+
+// Two-argument real functions.
+class AstNodeSystemBiopD : public AstNodeBiop {
+    TQ_ASTGEN_MEMBERS_AstNodeSystemBiopD;
+};
+
+// Calls of generated C++ functions.
+class AstNodeCCall : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodeCCall;
+};
+
+// Task and function references.
+class AstNodeFTaskRef : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodeFTaskRef;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeFTaskRef*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Selections before resolution.
+class AstNodePreSel : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodePreSel;
+};
+
+// Four-operand operators.
+class AstNodeQuadop : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodeQuadop;
+};
+
+// Expressions without operands.
+class AstNodeTermop : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodeTermop;
+};
+
+// Three-operand operators.
+class AstNodeTriop : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodeTriop;
+};
+
+// Three-argument distribution functions.
+class AstNodeDistTriop : public AstNodeTriop {
+    TQ_ASTGEN_MEMBERS_AstNodeDistTriop;
+};
+
+// Unary operators.
+class AstNodeUniop : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodeUniop;
+};
+
+// One-argument real functions.
+class AstNodeSystemUniopD : public AstNodeUniop {
+    TQ_ASTGEN_MEMBERS_AstNodeSystemUniopD;
+};
+
+// Variable references.
+class AstNodeVarRef : public AstNodeExpr {
+    TQ_ASTGEN_MEMBERS_AstNodeVarRef;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeVarRef*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Tasks and functions.
+class AstNodeFTask : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeFTask;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeFTask*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Output files of the emitters.
+class AstNodeFile : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeFile;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeFile*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Functional coverage items.
+class AstNodeFuncCovItem : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeFuncCovItem;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeFuncCovItem*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Generate constructs.
+class AstNodeGen : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeGen;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeGen*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Modules, packages, interfaces, classes.
+class AstNodeModule : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeModule;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeModule*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Procedures (initial, always, final).
+class AstNodeProcedure : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeProcedure;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeProcedure*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Ranges.
+class AstNodeRange : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeRange;
+};
+
+// Statements.
+class AstNodeStmt : public AstNode {
+    TQ_ASTGEN_MEMBERS_AstNodeStmt;
+};
+
+// Assignments.
+class AstNodeAssign : public AstNodeStmt {
+    TQ_ASTGEN_MEMBERS_AstNodeAssign;
+};
+
+// Named blocks.
+class AstNodeBlock : public AstNodeStmt {
+    TQ_ASTGEN_MEMBERS_AstNodeBlock;
+    std::string name() const override { return m_name; }
+    void name(const std::string& text) override { m_name = text; }
+    bool same(const AstNode* samep) const override {
+        return m_name == static_cast<const AstNodeBlock*>(samep)->m_name;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Assertions and cover statements.
+class AstNodeCoverOrAssert : public AstNodeStmt {
+    TQ_ASTGEN_MEMBERS_AstNodeCoverOrAssert;
+};
+
+// Foreach loops.
+class AstNodeForeach : public AstNodeStmt {
+    TQ_ASTGEN_MEMBERS_AstNodeForeach;
+};
+
+// Conditional statements.
+class AstNodeIf : public AstNodeStmt {
+    TQ_ASTGEN_MEMBERS_AstNodeIf;
+};
+
+// $readmem and $writemem.
+class AstNodeReadWriteMem : public AstNodeStmt {
+    TQ_ASTGEN_MEMBERS_AstNodeReadWriteMem;
+};

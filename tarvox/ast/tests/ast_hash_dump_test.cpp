@@ -1,0 +1,195 @@
+// Structural hashes, the duplicate finder, and the text, JSON and Graphviz dumps.
+
+#include <fstream>
+#include <sstream>
+
+#include "AstJson.h"
+#include "TqDupFinder.h"
+#include "ast_fixture.h"
+#include "testkit.h"
+
+class AstHash : public AstTest {};
+
+TEST_F(AstHash, EqualTreesShareAHashAndOrderCounts) {
+    AstAdd* const ab = add(varRef("a"), varRef("b"));
+    AstAdd* const ab2 = add(varRef("a"), varRef("b"));
+    AstAdd* const ba = add(varRef("b"), varRef("a"));
+    {
+        TqHasher hasher;
+        EXPECT_EQ(hasher(ab), hasher(ab2));
+        EXPECT_NE(hasher(ab), hasher(ba));
+        // A cached hash is r, an uncached one r combined into 0: never the same numbers.
+        TqHash expect;
+        expect += hasher(ab).value();
+        EXPECT_EQ(TqHasher::uncachedHash(ab).value(), expect.value());
+        EXPECT_EQ(TqHasher::uncachedHash(ab), TqHasher::uncachedHash(ab2));
+        EXPECT_EQ(hasher.rehash(ab), hasher(ab2));
+    }
+    {
+        // After the hasher is gone and slot 4 is reserved again, nothing cached shows.
+        TNUser4InUse inUse;
+        EXPECT_EQ(ab->user4(), 0u);
+    }
+    for (AstNode* p : {static_cast<AstNode*>(ab), static_cast<AstNode*>(ab2), static_cast<AstNode*>(ba)}) {
+        p->deleteTree();
+    }
+}
+
+TEST_F(AstHash, DeepChainHashes) {
+    AstNodeExpr* const ap = deepChain(100000);
+    AstNodeExpr* const bp = deepChain(100000);
+    {
+        TqHasher hasher;
+        EXPECT_EQ(hasher(ap), hasher(bp));
+    }
+    EXPECT_EQ(TqHasher::uncachedHash(ap), TqHasher::uncachedHash(bp));
+    ap->deleteTree();
+    bp->deleteTree();
+}
+
+TEST_F(AstHash, DupFinder) {
+    std::vector<AstNode*> nodes = {add(varRef("a"), varRef("b")), add(varRef("a"), varRef("b")),
+                                   add(varRef("b"), varRef("a")), add(varRef("a"), varRef("b"))};
+    {
+        TqDupFinder finder;
+        EXPECT_EQ(finder.findDuplicate(nodes[0]), finder.end());
+        finder.insert(nodes[0]);
+        EXPECT_EQ(finder.findDuplicate(nodes[0]), finder.end());  // only itself
+        finder.insert(nodes[2]);
+        finder.insert(nodes[3]);
+        const auto dup = finder.findDuplicate(nodes[1]);
+        ASSERT_NE(dup, finder.end());
+        EXPECT_EQ(dup->second, nodes[0]);  // the earliest inserted equal one
+        struct Refuse : TqDupFinderUserSame {
+            bool isSame(AstNode*, AstNode*) const override { return false; }
+        } refuse;
+        EXPECT_EQ(finder.findDuplicate(nodes[1], &refuse), finder.end());
+        EXPECT_EQ(finder.erase(nodes[3]), 1u);
+        EXPECT_EQ(finder.erase(nodes[3]), 0u);
+        EXPECT_EQ(finder.erase(nodes[1]), 0u);
+        // A node whose hash changed after it was inserted: its entry can never be found.
+        EXPECT_DEATH(
+            {
+                nodes[2]->user4(12345);
+                finder.erase(nodes[2]);
+            },
+            "hash changed since it was inserted");
+        testkit::TempDir dir;
+        finder.dumpFile(dir.file("dups.hash"), false);
+        const std::string text = dir.read("dups.hash");
+        EXPECT_NE(text.find("\n*** STATS:\n\n    #InBucket   Occurrences\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n*** Dump:\n\n"), std::string::npos);
+    }
+    for (AstNode* p : nodes) p->deleteTree();
+}
+
+class AstDump : public AstTest {};
+
+namespace {
+
+// A small design: module m with an initial block assigning a + 1 to b.
+AstNetlist* smallDesign() {
+    FileLine* const flp = testFileLine();
+    AstNetlist* const rootp = new AstNetlist{flp};
+    AstModule* const modp = new AstModule{flp};
+    modp->name("m");
+    rootp->addModulesp(modp);
+    AstVar* const varp = new AstVar{flp, "a\"b\n\x01\xff"};
+    modp->addStmtsp(varp);
+    AstInitial* const initp = new AstInitial{flp};
+    AstAssign* const assignp = new AstAssign{flp};
+    assignp->rhsp(add(new AstVarRef{flp, varp}, new AstConst{flp, 1}));
+    assignp->lhsp(new AstVarRef{flp, varp});
+    initp->addStmtsp(assignp);
+    modp->addStmtsp(initp);
+    return rootp;
+}
+
+}  // namespace
+
+TEST_F(AstDump, TextDumpGolden) {
+    tqGlobal.opt.dumpLevels["tree-addrids"] = 1;
+    AstNetlist* const rootp = smallDesign();
+    testkit::TempDir dir;
+    rootp->dumpTreeFile(dir.file("a.tree"));
+    rootp->dumpTreeFile(dir.file("b.tree"));
+    const std::string golden = std::string{TEST_DATA_DIR} + "/golden/small.tree";
+    EXPECT_EQ(testkit::compare_golden(testkit::mask_volatile(dir.read("a.tree")), golden), "");
+    EXPECT_NE(dir.read("b.tree").find("\nNo changes since last dump!\n"), std::string::npos);
+    std::ostringstream limited;
+    rootp->dumpTree(limited, "    ", 2);
+    EXPECT_NE(limited.str().find("    1:1: ...(maxDepth)\n"), std::string::npos) << limited.str();
+    rootp->deleteTree();
+}
+
+TEST_F(AstDump, JsonIsValidForAnyName) {
+    tqAstGlobal.jsonIds = true;
+    AstNetlist* const rootp = smallDesign();
+    testkit::TempDir dir;
+    rootp->dumpTreeJsonFile(dir.file("t.tree.json"));
+    const plat_run_result check = plat_run({"python3", "-m", "json.tool", dir.file("t.tree.json")});
+    EXPECT_EQ(check.status, 0) << check.err << dir.read("t.tree.json");
+    const std::string golden = std::string{TEST_DATA_DIR} + "/golden/small.tree.json";
+    EXPECT_EQ(testkit::compare_golden(dir.read("t.tree.json"), golden), "");
+    tqAstGlobal.dumpJsonMetaFile(dir.file("t.meta.json"));
+    const plat_run_result meta = plat_run({"python3", "-m", "json.tool", dir.file("t.meta.json")});
+    EXPECT_EQ(meta.status, 0) << meta.err;
+    rootp->deleteTree();
+    char* const nullText = dumpTreeJsonGdb(nullptr);
+    EXPECT_STREQ(nullText, "{\"addr\":\"NULL\"}\n");
+    std::free(nullText);
+}
+
+TEST_F(AstDump, JsonEscapeTable) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},           {"q\"b\\", "q\\\"b\\\\"},      {"\t\n\r", "\\t\\n\\r"},
+        {std::string{"\x01\x7f"}, "\\u0001\\u007f"}, {"\xc3\xa9", "\xc3\xa9"},  // valid UTF-8 kept
+        {"\xff", "\\u00ff"},          {"\xc3", "\\u00c3"},           {"\xed\xa0\x80", "\\u00ed\\u00a0\\u0080"},
+        {"\xc0\xaf", "\\u00c0\\u00af"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(jsonEscape(c.in), c.out) << c.in;
+    EXPECT_EQ(dotEscape("a\"b\\c\nd"), "a\\\"b\\\\c\\nd");
+}
+
+TEST_F(AstDump, DotOfThreeSiblings) {
+    AstBegin* const blockp = new AstBegin{testFileLine()};
+    for (const char* name : {"x\"1", "x2", "x3"}) blockp->addStmtsp(new AstText{testFileLine(), name});
+    std::ostringstream os;
+    blockp->dumpTreeDot(os);
+    const std::string text = os.str();
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[label=\"op2\" color=red]"), 1u);
+    EXPECT_EQ(count("[label=\"next\" color=red]"), 2u);
+    EXPECT_EQ(count("{rank=same; "), 2u);
+    EXPECT_NE(text.find("TEXT\\nx\\\"1"), std::string::npos) << text;
+    blockp->deleteTree();
+}
+
+TEST_F(AstDump, DebugFileNumbering) {
+    tqGlobal.opt.makeDirectory = "out";
+    tqGlobal.opt.modelPrefix = "model";
+    EXPECT_EQ(tqAstGlobal.debugFilename("a.tree"), "out/model_001_a.tree");
+    EXPECT_EQ(tqAstGlobal.debugFilename("final.tree", 990), "out/model_990_final.tree");
+    EXPECT_EQ(tqAstGlobal.debugFilename("b.tree"), "out/model_991_b.tree");
+    EXPECT_EQ(TqAstGlobal::zeroPad3(1000), "1000");
+    tqGlobal.opt.makeDirectory = "obj_dir";
+    tqGlobal.opt.modelPrefix = "Tmodel";
+}
+
+TEST_F(AstDump, PointerIds) {
+    int a, b;
+    char c[128];
+    EXPECT_EQ(tqAstGlobal.pointerId(nullptr), "0");
+    EXPECT_EQ(tqAstGlobal.pointerId(&a), "(C)");
+    EXPECT_EQ(tqAstGlobal.pointerId(&b), "(D)");
+    EXPECT_EQ(tqAstGlobal.pointerId(&a), "(C)");
+    for (int i = 4; i < 26; ++i) tqAstGlobal.pointerId(c + i);
+    EXPECT_EQ(tqAstGlobal.pointerId(c + 100), "(AB)");
+}
