@@ -18,6 +18,7 @@
 #include "simctl.h"
 #include "streams.h"
 #include "variables.h"
+#include "vecexpr.h"
 #include "wordlist.h"
 
 namespace {
@@ -154,7 +155,11 @@ std::vector<std::string> dotcard_save_names(const std::string& text_in) {
     std::string head = w.substr(0, cut == std::string::npos ? w.size() : cut);
     size_t l = head.rfind('(');
     std::string name = head.substr(l + 1);
-    if ((l > 0 && head[l - 1] == 'i') || (l == 1 && head[0] == 'I')) {
+    // A branch current only when the function is i itself: vi(x), the imaginary part of a
+    // node voltage, also ends in "i".
+    size_t f = l;
+    while (f > 0 && (isalnum((unsigned char)head[f - 1]) || head[f - 1] == '_')) f--;
+    if (l - f == 1 && (head[f] == 'i' || head[f] == 'I')) {
       out.push_back(name + "#branch");
     } else {
       out.push_back(name);
@@ -190,6 +195,32 @@ std::string word_at(const std::string& text, int index) {
   if (b == std::string::npos) return "";
   size_t e = rest.find_first_of(" \t", b);
   return rest.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+// The print command in column form, or the line-printer plot, of NAMES over plot P.
+void print_or_plot(plot* p, const std::vector<std::string>& names, bool is_print) {
+  plot_make_current(p);
+  std::vector<std::string> args;
+  if (is_print) args.push_back("col");
+  args.insert(args.end(), names.begin(), names.end());
+  wordlist* a = words_of(args);
+  if (is_print)
+    com_print(a);
+  else
+    com_asciiplot(a);
+  wordlist_free(a);
+  out_printf("\n");
+}
+
+// True when every vector the output expression NAME uses has data in plot P.
+bool plot_holds(plot* p, const std::string& name) {
+  plot_make_current(p);
+  wordlist* w = wordlist_from_string(name.c_str());
+  pnode* tree = ft_words_to_pnodes(w, false);
+  wordlist_free(w);
+  bool held = tree && pnode_operands_available(tree);
+  pnode_release(tree);
+  return held;
 }
 
 }  // namespace
@@ -309,23 +340,30 @@ int ft_cktcoms(bool terse) {
         }
         std::vector<std::string> names;
         for (size_t i = 2; i < words.size(); i++) names.push_back(dotcard_fix_name(words[i]));
-        bool found = false;
-        for (plot* p = plot_list; p; p = p->pl_next) {
-          if (!p->pl_typename || !prefix_nocase(words[1].c_str(), p->pl_typename)) continue;
-          found = true;
-          plot_make_current(p);
-          std::vector<std::string> args;
-          if (is_print) args.push_back("col");
-          args.insert(args.end(), names.begin(), names.end());
-          wordlist* a = words_of(args);
-          if (is_print)
-            com_print(a);
-          else
-            com_asciiplot(a);
-          wordlist_free(a);
-          out_printf("\n");
+        std::vector<plot*> plots;
+        for (plot* p = plot_list; p; p = p->pl_next)
+          if (p->pl_typename && prefix_nocase(words[1].c_str(), p->pl_typename)) plots.push_back(p);
+        if (plots.empty()) err_printf("Error: %s: no %s analysis found.\n", kind.c_str(), words[1].c_str());
+        if (plots.size() == 1) {
+          print_or_plot(plots[0], names, is_print);
+          continue;
         }
-        if (!found) err_printf("Error: %s: no %s analysis found.\n", kind.c_str(), words[1].c_str());
+        // An analysis with several plots (the noise spectrum and its integrated totals): each
+        // plot shows the names it holds; names no plot holds are reported on the first.
+        std::vector<bool> shown(names.size(), false);
+        for (plot* p : plots) {
+          std::vector<std::string> here;
+          for (size_t i = 0; i < names.size(); i++)
+            if (plot_holds(p, names[i])) {
+              here.push_back(names[i]);
+              shown[i] = true;
+            }
+          if (!here.empty()) print_or_plot(p, here, is_print);
+        }
+        std::vector<std::string> missing;
+        for (size_t i = 0; i < names.size(); i++)
+          if (!shown[i]) missing.push_back(names[i]);
+        if (!plots.empty() && !missing.empty()) print_or_plot(plots[0], missing, is_print);
       } else if (prefix_nocase(".four", kind.c_str())) {
         if (terse) {
           out_printf(".fourier line ignored since rawfile was produced.\n");

@@ -44,8 +44,8 @@ int main_entered = 0;
 }
 
 [[noreturn]] void normal_end(int status) {
+  status = ft_exit_status(status);
   free_environment_paths();
-  fflush(stdout);
   exit(status);
 }
 

@@ -18,6 +18,7 @@ bool ft_acct = false, ft_noacct = false, ft_cvdebug = false, ft_cvinfo = false,
 int ft_rawprec = -1;
 bool cp_unixcom = false;
 bool ft_load_error = false;
+bool ft_output_failed = false;
 
 bool cp_noglob = false, cp_nonomatch = false, cp_noclobber = false, cp_no_history_subst = true,
      cp_echo = false;

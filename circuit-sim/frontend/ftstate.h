@@ -22,6 +22,11 @@ extern bool ft_acct, ft_noacct, ft_cvdebug, ft_cvinfo, ft_skywaterpdk, ft_noinit
 extern int ft_rawprec;
 extern bool cp_unixcom;
 extern bool ft_load_error;          // a code-model or compiled-model library failed to load
+extern bool ft_output_failed;       // writing results (raw file, standard output) failed
+
+// Flushes standard output; on a write error (a full disk) says so on standard error and
+// returns STATUS raised to 1, as it does when an earlier output failed.
+int ft_exit_status(int status);
 
 // Shell options.
 extern bool cp_noglob, cp_nonomatch, cp_noclobber, cp_no_history_subst, cp_echo;

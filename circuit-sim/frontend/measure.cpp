@@ -609,7 +609,7 @@ int get_measure2(const std::vector<std::string>& words_in, double* result, std::
              w[2].c_str());
     return 1;
   }
-  if (kind == AT_DERIV || kind >= AT_ERR && kind <= 15) {
+  if (kind == AT_DERIV || (kind >= AT_ERR && kind <= 15)) {
     fprintf(stderr, "\nError: measure  %s failed:\n\tfunction '%s' currently not supported\n\n", name.c_str(),
             w[2].c_str());
     return 1;
@@ -831,6 +831,24 @@ int measure_words(const std::vector<std::string>& words, double* result, std::st
   return get_measure2(words, result, nullptr, false);
 }
 
+namespace {
+// A run writes the results file afresh with its first measured analysis; the later analyses
+// of the same run add theirs to it.
+bool g_results_file_started = false;
+}  // namespace
+
+void measure_begin_run() { g_results_file_started = false; }
+
+bool measure_cards_for(const char* an) {
+  circinfo* ci = ft_curckt;
+  if (!ci || !an) return false;
+  for (card* c = ci->ci_measCards; c; c = c->next) {
+    std::vector<std::string> t = tokens_of(c->line);
+    if (t.size() >= 4 && strcasecmp(t[1].c_str(), an) == 0) return true;
+  }
+  return false;
+}
+
 bool measure_after_run(const char* an, bool check_only) {
   int prec = precision();
   std::string what = an ? an : "";
@@ -855,7 +873,8 @@ bool measure_after_run(const char* an, bool check_only) {
   if (!check_only) {
     char name[1001] = "";
     if (cp_getvar("measoutfile", CP_STRING, name, sizeof name)) {
-      outfile = fopen(name, "w");
+      outfile = fopen(name, g_results_file_started ? "a" : "w");
+      g_results_file_started = true;
       if (!outfile) fprintf(stderr, " Warning: Could not open file %s\n", name);
     }
   }
@@ -885,12 +904,14 @@ bool measure_after_run(const char* an, bool check_only) {
       }
       continue;
     }
+    if (t[1] != what) continue;
+    // The header names the analysis whose results are measured now.
     if (!header && !check_only) {
       header = true;
-      const char* title = t[1] == "tran" ? "Transient" : t[1] == "dc" ? "DC" : t[1] == "ac" ? "AC" : "SP";
+      const char* title = what == "tran" ? "Transient" : what == "dc" ? "DC" : what == "ac" ? "AC" : "SP";
       both("\n  Measurements for %s Analysis\n\n", title);
     }
-    if (t[3].rfind("param", 0) == 0 || t[3].rfind("expr", 0) == 0 || t[1] != what) continue;
+    if (t[3].rfind("param", 0) == 0 || t[3].rfind("expr", 0) == 0) continue;
     std::vector<std::string> words;
     for (size_t i = 1; i < t.size(); i++) {
       if (!t[i].empty() && t[i].back() == '=') {

@@ -22,6 +22,7 @@
 #include "ifsim.h"
 #include "inp_core.h"
 #include "interrupts.h"
+#include "measure.h"
 #include "platform.h"
 #include "simctl.h"
 #include "streams.h"
@@ -296,6 +297,12 @@ int fe_begin_plot(CKTcircuit* ckt, JOB* job, IFuid plotName, IFuid refName, int 
     run->data.push_back(d);
     r->used = true;
   }
+  // Noise outputs are neither node voltages nor branch currents, so save requests that name
+  // none of a noise plot's outputs keep that whole plot (the spectrum or the integrated
+  // totals) rather than dropping the analysis.
+  if (numNames && run->data.size() == (refName ? 1u : 0u) && strcasecmp(kind.c_str(), "NOISE") == 0)
+    for (int i = 0; i < numNames; i++)
+      if (dataNames[i] && !(refName && strcmp(dataNames[i], refName) == 0)) add_column(dataNames[i], i);
   if (numNames && run->data.size() == (refName ? 1u : 0u)) {
     const char* desc = job ? if_job_kind_name(job) : "";
     err_printf("Error: no data saved for %s; analysis not run\n", desc);
@@ -539,6 +546,13 @@ int fe_close_plot(void* handle) {
   } else {
     cosim_close_notice();
     out_printf("\nNo. of Data Rows : %lld\n", run->points);
+    // The analysis's results are complete: its .meas cards are evaluated now, while its plot
+    // is current, so that each analysis of a run is measured on its own results.
+    const char* kind = run->analysis ? if_job_kind_name(run->analysis) : "";
+    if (run->pl && measure_cards_for(kind)) {
+      plot_make_current(run->pl);
+      measure_after_run(kind, false);
+    }
   }
   delete run;
   return 0;

@@ -467,7 +467,11 @@ pnode* ft_words_to_pnodes(const wordlist* words, bool check) {
   return r;
 }
 
-bool checkvalid(const pnode* tree) {
+namespace {
+
+// Walks every operand of the expressions in TREE; true when each named vector has data.
+// REPORT: names each vector that has none.
+bool operands_available(const pnode* tree, bool report) {
   bool ok = true;
   for (const pnode* p = tree; p; p = p->pn_next) {
     // iterative walk over operands of one expression
@@ -479,9 +483,9 @@ bool checkvalid(const pnode* tree) {
       if (n->pn_value) {
         const dvec* v = n->pn_value;
         if (v->v_length == 0 && !(v->v_name && strcmp(v->v_name, "list") == 0)) {
-          if (v->v_name && strcmp(v->v_name, "all") == 0)
+          if (report && v->v_name && strcmp(v->v_name, "all") == 0)
             err_printf("Warning from checkvalid: %s: no matching vectors.\n", v->v_name);
-          else
+          else if (report)
             err_printf("Warning from checkvalid: vector %s is not available or has zero length.\n",
                        v->v_name ? v->v_name : "");
           ok = false;
@@ -492,13 +496,19 @@ bool checkvalid(const pnode* tree) {
         if (n->pn_right && sp < 512) stack[sp++] = n->pn_right;
         if (n->pn_left && sp < 512) stack[sp++] = n->pn_left;
       } else {
-        err_printf("checkvalid: Internal Error: bad node\n");
+        if (report) err_printf("checkvalid: Internal Error: bad node\n");
         break;
       }
     }
   }
   return ok;
 }
+
+}  // namespace
+
+bool checkvalid(const pnode* tree) { return operands_available(tree, true); }
+
+bool pnode_operands_available(const pnode* tree) { return operands_available(tree, false); }
 
 pnode* pnode_alloc() { return static_cast<pnode*>(tmalloc(sizeof(pnode))); }
 

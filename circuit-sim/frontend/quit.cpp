@@ -1,5 +1,7 @@
 // quit, bug, version and removecirc.
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +16,15 @@
 #include "variables.h"
 #include "version.h"
 #include "wordlist.h"
+
+int ft_exit_status(int status) {
+  errno = 0;
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    fprintf(stderr, "Error: writing the standard output failed: %s\n", strerror(errno ? errno : EIO));
+    ft_output_failed = true;
+  }
+  return ft_output_failed && status == 0 ? 1 : status;
+}
 
 void com_quit(wordlist* words) {
   int status = 0;
@@ -50,7 +61,7 @@ void com_quit(wordlist* words) {
     }
   }
   printf("%s-%s done\n", CORVANE_NAME, CORVANE_VERSION);
-  fflush(stdout);
+  status = ft_exit_status(status);
   free_environment_paths();
   exit(status);
 }

@@ -188,7 +188,10 @@ bool raw_write(const char* name, plot* pl, bool append, bool binary) {
   }
   bool ok = !ferror(fp);
   if (fclose(fp) != 0) ok = false;
-  if (!ok) fprintf(stderr, "%s: %s\n", name, strerror(errno));
+  if (!ok) {
+    fprintf(stderr, "%s: %s\n", name, strerror(errno));
+    ft_output_failed = true;
+  }
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "simctl.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -57,6 +58,27 @@ void report_sim_error(const char* label, int code) {
 }
 
 int options_index() { return inp_analysis_lookup("options"); }
+
+// Closes the raw file of a run; a write that failed (a full disk) is reported and remembered
+// for the exit status. A run that wrote nothing leaves no file behind; only a regular file
+// is removed, never a device such as /dev/null named as the raw file.
+bool close_rawfile(FILE* fp, const std::string& name) {
+  struct stat st {};
+  bool remove_empty = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && ftell(fp) <= 0;
+  errno = 0;
+  bool ok = fflush(fp) == 0 && !ferror(fp);
+  int saved = errno;
+  if (fclose(fp) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    err_printf("Error: writing the raw file %s failed: %s\n", name.c_str(), strerror(saved ? saved : EIO));
+    ft_output_failed = true;
+  }
+  if (ok && remove_empty) unlink(name.c_str());
+  return ok;
+}
 
 int fe_dodeck(card* deck, const std::string& title, const std::vector<std::string>& dot_commands, card* options,
               const char* file_name) {
@@ -368,6 +390,7 @@ int sim_command(const char* name, wordlist* words) {
     last_rawfile = raw_name;
   }
   ft_curckt->ci_running = true;
+  measure_begin_run();
   cp_set_num("sim_status", 0);
   int r = if_run(ft_curckt->ci_circuit, name, job ? job : words, ft_curckt->ci_symbols);
   int result;
@@ -393,16 +416,14 @@ int sim_command(const char* name, wordlist* words) {
       result = r;
       break;
   }
-  if (rawfile_fp && rawfile_fp != stdout) {
-    bool empty = ftell(rawfile_fp) <= 0;
-    fclose(rawfile_fp);
-    if (empty) unlink(raw_name.c_str());
-  }
+  if (rawfile_fp && rawfile_fp != stdout && !close_rawfile(rawfile_fp, raw_name)) result = 1;
   rawfile_fp = nullptr;
   ft_sim_running = 0;
   ft_curckt->ci_hasRun = true;
   wordlist_free(job);
-  if (result == 0 && !ft_curckt->ci_lastAnalysis.empty() && ft_curckt->ci_measCards)
+  // Each analysis measured its .meas cards when its plot closed; a batch run into a raw file
+  // kept no vectors to measure, which is said once here.
+  if (result == 0 && ft_batch && ft_batch_rawfile && ft_curckt->ci_measCards)
     measure_after_run(ft_curckt->ci_lastAnalysis.c_str(), false);
   return result;
 }
@@ -453,10 +474,8 @@ void com_resume(wordlist*) {
   }
   int r = if_run(ft_curckt->ci_circuit, "resume", nullptr, ft_curckt->ci_symbols);
   if (reopened) {
-    bool empty = ftell(rawfile_fp) <= 0;
-    fclose(rawfile_fp);
+    close_rawfile(rawfile_fp, last_rawfile);
     rawfile_fp = nullptr;
-    if (empty) unlink(last_rawfile.c_str());
   }
   if (r == 1) {
     err_printf("simulation interrupted\n");

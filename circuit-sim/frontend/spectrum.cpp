@@ -76,13 +76,6 @@ spectrum_plot make_plot(const char* name, int length) {
   return {pl, f};
 }
 
-dvec* result_vector(const dvec* in, int type, plot* pl, int length) {
-  char* name = vec_short_name(in);
-  dvec* r = dvec_create(name, type, static_cast<short>(DV_COMPLEX | DV_PERMANENT), length, nullptr);
-  r->v_plot = pl;
-  return r;
-}
-
 bool time_scale(const char* cmd, dvec** scale) {
   if (!plot_cur || !plot_cur->pl_scale) {
     err_printf("Error: no vectors loaded.\n");

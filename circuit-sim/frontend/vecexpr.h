@@ -47,6 +47,8 @@ pnode* ft_words_to_pnodes_plain(const wordlist* words, bool check);
 pnode* ft_string_to_pnodes(const char* text, bool check);
 int PPparse(const char** cursor, pnode** result);
 bool checkvalid(const pnode* tree);
+// checkvalid without messages.
+bool pnode_operands_available(const pnode* tree);
 void pnode_release(pnode* node);
 void pnode_free(pnode* node);
 

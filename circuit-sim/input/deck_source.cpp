@@ -527,7 +527,10 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
     }
     if (fe_var_bool("statlocal")) inp_replace_stat_functions(deck->next);
   }
-  // .param cards, .meas cards and .temp
+  // .temp cards: the last one gives the circuit temperature. The value is set once the new
+  // circuit exists, so that it reaches that circuit's options and not an earlier circuit's.
+  bool temp_given = false;
+  double temp_value = 27;
   {
     for (card* c = deck->next; c; c = c->next) {
       if (ciprefix(".temp", c->line)) {
@@ -540,7 +543,8 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
           fe_out("Warning: Could not set temperature to %s\n   Set to default 27 C instead.\n", p);
           t = 27;
         }
-        fe_set_real("temp", t);
+        temp_given = true;
+        temp_value = t;
         c->make_comment();
       }
     }
@@ -561,6 +565,7 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
   card_free_list(deck);
   card_free_list(options);
   if (result) return result;
+  if (temp_given) fe_set_real("temp", temp_value);
   inp_parse_temper_alters(alters.get());
   inp_apply_temper_alters(alters.get());
   inp_pending_temper_alters = std::move(alters);

@@ -1,0 +1,200 @@
+// Results a batch run must not lose or get wrong: the .temp card, the .meas cards of every
+// analysis of a deck, .print over the two noise plots, .print of vi(), and output that cannot
+// be written. Each runs the real corvane and checks against closed forms.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kSim = std::string(TEST_DATA_DIR) + "/data/sim/";
+
+struct Env {
+  Env() {
+    setenv("SPICE_SCRIPTS", (std::string(TEST_DATA_DIR) + "/data/scripts").c_str(), 1);
+    unsetenv("SPICE_USERINIT_DIR");
+    unsetenv("CORVANE_MEAS_PRECISION");
+  }
+};
+const Env env;
+
+plat_run_result corvane(const std::vector<std::string>& args) { return testkit::run("corvane", args); }
+
+// The number after "NAME = " in a measurement line; NaN when the line is missing.
+double measured(const std::string& out, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\\n" + name + "\\s*=\\s*([-+0-9.eE]+)"))) return std::nan("");
+  return std::stod(m[1]);
+}
+
+// The values of row 0 of a .print table whose header holds COLUMNS (blank separated).
+std::vector<double> first_row(const std::string& out, const std::string& columns) {
+  std::vector<double> row;
+  size_t at = out.find("Index   " + columns);
+  if (at == std::string::npos) return row;
+  size_t line = out.find("\n0\t", at);
+  if (line == std::string::npos) return row;
+  size_t end = out.find('\n', line + 1);
+  std::string text = out.substr(line + 3, end - line - 3);
+  const char* p = text.c_str();
+  char* q = nullptr;
+  for (double v = std::strtod(p, &q); q != p; v = std::strtod(p, &q)) {
+    row.push_back(v);
+    p = q;
+  }
+  return row;
+}
+
+constexpr double kBoltzmann = 1.380649e-23;
+
+TEST(BatchResults, TempCardSetsTheCircuitTemperature) {
+  plat_run_result r = corvane({"-b", kSim + "temp_card.cir"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Doing analysis at TEMP = 100.000000"), std::string::npos) << r.out;
+  std::vector<double> row = first_row(r.out, "v1#branch       @r1[temp]");
+  ASSERT_EQ(row.size(), 2u) << r.out;
+  // The resistor follows the circuit temperature: 1k * (1 + 0.01 * 73).
+  EXPECT_NEAR(row[0], -1.0 / 1730.0, 1e-9) << r.out;
+  EXPECT_NEAR(row[1], 100.0, 1e-9) << r.out;
+}
+
+TEST(BatchResults, MeasCardsOfEveryAnalysisAreEvaluated) {
+  plat_run_result r = corvane({"-b", kSim + "meas_ac_tran.cir"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The AC cards are measured on the AC results though the transient runs after them.
+  EXPECT_NE(r.out.find("  Measurements for AC Analysis"), std::string::npos) << r.out;
+  EXPECT_NEAR(measured(r.out, "corner"), -10 * std::log10(2.0), 1e-2) << r.out;
+  const double fc = 1 / (2 * M_PI * 1e-3);
+  EXPECT_NEAR(measured(r.out, "fcross"), fc * std::sqrt(99.0), fc * std::sqrt(99.0) * 0.02) << r.out;
+  EXPECT_NE(r.out.find("  Measurements for Transient Analysis"), std::string::npos) << r.out;
+  EXPECT_NEAR(measured(r.out, "vtau"), 1 - std::exp(-1.0), 1e-3) << r.out;
+  EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+}
+
+TEST(BatchResults, MeasResultsFileKeepsEveryAnalysis) {
+  testkit::TempDir dir;
+  std::string deck = testkit::read_file(kSim + "meas_ac_tran.cir");
+  deck.replace(deck.find(".end\n"), 5, ".control\nset measoutfile=res.txt\nrun\n.endc\n.end\n");
+  std::string path = dir.write("m.cir", deck);
+  plat_run_result r = testkit::run("corvane", {"-b", path}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string file = dir.read("res.txt");
+  EXPECT_NEAR(measured(file, "corner"), -10 * std::log10(2.0), 1e-2) << file;
+  EXPECT_NEAR(measured(file, "vtau"), 1 - std::exp(-1.0), 1e-3) << file;
+}
+
+TEST(BatchResults, NoisePrintGivesSpectrumAndTotal) {
+  plat_run_result r = corvane({"-b", kSim + "noise_print.cir"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const double density = std::sqrt(4 * kBoltzmann * 300.15 * 500);
+  std::vector<double> spectrum = first_row(r.out, "frequency       onoise_spectrum");
+  ASSERT_EQ(spectrum.size(), 2u) << r.out;
+  EXPECT_NEAR(spectrum[0], 1e3, 1e-6);
+  EXPECT_NEAR(spectrum[1] / density, 1.0, 2e-3) << r.out;
+  // The flat density integrated over 1k..10k.
+  std::vector<double> total = first_row(r.out, "onoise_total");
+  ASSERT_EQ(total.size(), 1u) << r.out;
+  EXPECT_NEAR(total[0] / (density * std::sqrt(9e3)), 1.0, 2e-3) << r.out;
+  EXPECT_EQ(r.err.find("no data saved"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("checkvalid"), std::string::npos) << r.err;
+}
+
+TEST(BatchResults, NoisePrintOfOnePlotKeepsTheAnalysis) {
+  testkit::TempDir dir;
+  for (const char* name : {"onoise_spectrum", "onoise_total"}) {
+    std::string deck = testkit::read_file(kSim + "noise_print.cir");
+    deck.replace(deck.find("onoise_spectrum onoise_total"), 28, name);
+    plat_run_result r = corvane({"-b", dir.write("n.cir", deck)});
+    EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find(std::string("Index   ") + (name[7] == 's' ? "frequency       " : "") + name),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err.find("no data saved"), std::string::npos) << r.err;
+  }
+}
+
+TEST(BatchResults, PrintAcImaginaryPartOfANodeVoltage) {
+  plat_run_result r = corvane({"-b", kSim + "print_vi.cir"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // vi(out) alone asks for the node out, not for a branch current named out.
+  std::vector<double> im = first_row(r.out, "frequency       vi(out)");
+  ASSERT_EQ(im.size(), 2u) << r.out;
+  EXPECT_NEAR(im[1], -0.5, 1e-5);
+  std::vector<double> re = first_row(r.out, "frequency       vr(out)");
+  ASSERT_EQ(re.size(), 2u) << r.out;
+  EXPECT_NEAR(re[1], 0.5, 1e-5);
+}
+
+// Runs corvane with its standard output on OUT_PATH; the status and what it wrote on
+// standard error.
+std::pair<int, std::string> run_with_stdout(const std::vector<std::string>& args, const std::string& out_path,
+                                            const testkit::TempDir& dir) {
+  std::string program = testkit::bin_path("corvane");
+  std::string err_path = dir.file("stderr.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::read_file(err_path)};
+}
+
+TEST(BatchResults, FullDiskIsAnError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  testkit::TempDir dir;
+  // Standard output on a full device.
+  auto [status, err] = run_with_stdout({"-b", kSim + "print_vi.cir"}, "/dev/full", dir);
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_NE(err.find("Error: writing the standard output failed: No space left on device"), std::string::npos) << err;
+  // The raw file of the run on a full device.
+  plat_run_result r = corvane({"-b", "-r", "/dev/full", kSim + "print_vi.cir"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Error: writing the raw file /dev/full failed"), std::string::npos) << r.err;
+  // And the same run into a real file succeeds.
+  r = corvane({"-b", "-r", dir.file("ok.raw"), kSim + "print_vi.cir"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A raw file that takes nothing is removed after the run only when it is a regular file:
+// a device named as the raw file stays.
+TEST(BatchResults, RawFileOnADeviceIsNotRemoved) {
+  struct stat before {};
+  ASSERT_EQ(stat("/dev/null", &before), 0);
+  plat_run_result r = corvane({"-b", "-r", "/dev/null", kSim + "print_vi.cir"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/null", &after), 0) << "the run removed /dev/null";
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+}
+
+TEST(BatchResults, WriteCommandOnAFullDeviceSetsTheStatus) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  testkit::TempDir dir;
+  std::string deck = testkit::read_file(kSim + "print_vi.cir");
+  deck.replace(deck.find(".end\n"), 5, ".control\nrun\nwrite /dev/full\n.endc\n.end\n");
+  plat_run_result r = corvane({"-b", dir.write("w.cir", deck)});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
+}
+
+}  // namespace
