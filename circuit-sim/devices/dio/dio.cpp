@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "devsens.h"
+#include "devnode.h"
 #include "diodefs.h"
 
 namespace {
@@ -174,7 +175,20 @@ int DIOmodAsk(CKTcircuit* ckt, GENmodel* inModel, int id, IFvalue* value) {
 
 int DIOask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* select) {
   DIOinstance* h = reinterpret_cast<DIOinstance*>(inst);
-  const double* s0 = ckt->CKTstates[0] ? ckt->CKTstates[0] + h->gen.GENstate : nullptr;
+  // Operating-point values live in the state block, which exists only once the circuit is
+  // set up; the temperature only after its step.
+  const double* s0 = nullptr;
+  switch (id) {
+    case I_VOLTAGE: case I_CURRENT: case I_CONDUCT: case I_CHARGE: case I_CAPCUR: case I_POWER:
+      if (id == I_POWER && DEVinAc(ckt)) break;
+      s0 = DEVaskStates(ckt, inst, "this operating-point value");
+      if (!s0) return E_ASKNOTREADY;
+      break;
+    case I_TEMP:
+      if (!DEVaskTemperatureReady(inst, h->temp, "the temperature")) return E_ASKNOTREADY;
+      break;
+    default: break;
+  }
   auto slot = [&](int k) { return s0 ? s0[k] : 0.0; };
   switch (id) {
     case I_AREA: value->rValue = h->area; return OK;

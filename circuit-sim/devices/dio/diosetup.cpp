@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devsens.h"
+#include "devnode.h"
 #include "diodefs.h"
 #ifdef KORVEX_DIO_COMPAT
 #include "compat.h"
@@ -189,24 +190,8 @@ int DIOsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) 
       instanceGeometry(m, h, scale);
       h->gen.GENstate = *states;
       *states += DIO_NUMSTATES + DEVsenTranStates(ckt);
-      if (m->rs != 0.0) {
-        if (h->posPrime == 0) {
-          CKTnodeEntry* node = nullptr;
-          int err = CKTmakeVoltNode(ckt, &node, g->GENname, "internal");
-          if (err) return err;
-          h->posPrime = node->number;
-          if (ckt->CKTmodelFlags & CKTM_COPYNODESETS) {
-            CKTnodeEntry* pos = nullptr;
-            IFuid name = nullptr;
-            if (CKTterminalNode(ckt, g, 1, &pos, &name) == OK && pos && (pos->flags & NODE_NODESET_GIVEN)) {
-              node->nodeset = pos->nodeset;
-              node->flags |= NODE_NODESET_GIVEN;
-            }
-          }
-        }
-      } else {
-        h->posPrime = DIOpos(h);
-      }
+      int err = DEVinternalNodeIf(ckt, g, m->rs != 0.0, 1, "internal", &h->posPrime);
+      if (err) return err;
       DEVelem e[14];
       int n = DIOelementsOf(m, h, e);
       for (int k = 0; k < n; k++)

@@ -3,6 +3,7 @@
 
 #include "alloc.h"
 #include "devsens.h"
+#include "devnode.h"
 #include "mosdefs.h"
 
 namespace {
@@ -142,9 +143,25 @@ int MOSask(CKTcircuit* ckt, GENinstance* inst, int id, IFvalue* value, IFvalue* 
   int level = MOSlevelOf(inst->GENmodPtr);
   // Level 6 keeps single-device values and scales its answers to the whole instance.
   double mm = level == 6 ? h->m : 1.0;
-  const double* s0 = ckt->CKTstates[0] ? ckt->CKTstates[0] + h->gen.GENstate : nullptr;
-  auto state = [&](int slot) { return s0 ? s0[slot] : 0.0; };
   MOSsym sym = MOSinstanceSym(level, id);
+  // Voltages, charges, capacitances and terminal currents live in the state block, which
+  // exists only once the circuit is set up; the temperature only after its step.
+  const double* s0 = nullptr;
+  switch (sym) {
+    case MOS_I_VBD: case MOS_I_VBS: case MOS_I_VGS: case MOS_I_VDS: case MOS_I_QGS: case MOS_I_CQGS:
+    case MOS_I_QGD: case MOS_I_CQGD: case MOS_I_QGB: case MOS_I_CQGB: case MOS_I_QBD: case MOS_I_CQBD:
+    case MOS_I_QBS: case MOS_I_CQBS: case MOS_I_CGS: case MOS_I_CGD: case MOS_I_CGB: case MOS_I_IB:
+    case MOS_I_IG: case MOS_I_IS: case MOS_I_P:
+      if ((sym == MOS_I_IB || sym == MOS_I_IG || sym == MOS_I_IS || sym == MOS_I_P) && DEVinAc(ckt)) break;
+      s0 = DEVaskStates(ckt, inst, "this operating-point value");
+      if (!s0) return E_ASKNOTREADY;
+      break;
+    case MOS_I_TEMP:
+      if (!DEVaskTemperatureReady(inst, h->temp, "the temperature")) return E_ASKNOTREADY;
+      break;
+    default: break;
+  }
+  auto state = [&](int slot) { return s0 ? s0[slot] : 0.0; };
   double& r = value->rValue;
   switch (sym) {
     case MOS_I_W: r = h->w * mm; return OK;

@@ -1,6 +1,7 @@
 // MOSFET setup and unsetup: model defaults, state slots, internal drain and source nodes
 // behind the series resistances, and the 22 matrix elements.
 #include "devsens.h"
+#include "devnode.h"
 #include "mosdefs.h"
 
 namespace {
@@ -80,31 +81,6 @@ void modelDefaults(MOSmodel* m) {
   }
 }
 
-// Creates the internal node behind one terminal when its series resistance needs one.
-int internalNode(CKTcircuit* ckt, MOSinstance* h, bool needed, int terminalNode, int* prime, const char* suffix,
-                 int terminal) {
-  if (!needed) {
-    *prime = terminalNode;
-    return OK;
-  }
-  if (*prime == 0 || *prime == terminalNode) {
-    CKTnodeEntry* node = nullptr;
-    int err = CKTmakeVoltNode(ckt, &node, h->gen.GENname, suffix);
-    if (err) return err;
-    *prime = node->number;
-    if (ckt->CKTmodelFlags & CKTM_COPYNODESETS) {
-      CKTnodeEntry* term = nullptr;
-      IFuid name = nullptr;
-      if (CKTterminalNode(ckt, &h->gen, terminal, &term, &name) == OK && term &&
-          (term->flags & NODE_NODESET_GIVEN)) {
-        node->nodeset = term->nodeset;
-        node->flags |= NODE_NODESET_GIVEN;
-      }
-    }
-  }
-  return OK;
-}
-
 }  // namespace
 
 int MOSelements(MOSinstance* h, DEVelem* out) {
@@ -164,10 +140,10 @@ int MOSsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) 
       if (L == 3 || L == 9) h->mode = 1;
 
       bool needD = m->rd != 0 || (m->rsh != 0 && h->nrd != 0);
-      int err = internalNode(ckt, h, needD, MOSdnode(h), &h->dnodeprime, twoWord ? "internal#drain" : "drain", 1);
+      int err = DEVinternalNodeIf(ckt, &h->gen, needD, 1, twoWord ? "internal#drain" : "drain", &h->dnodeprime);
       if (err) return err;
       bool needS = m->rs != 0 || (m->rsh != 0 && h->nrs != 0);
-      err = internalNode(ckt, h, needS, h->snode, &h->snodeprime, twoWord ? "internal#source" : "source", 3);
+      err = DEVinternalNodeIf(ckt, &h->gen, needS, 3, twoWord ? "internal#source" : "source", &h->snodeprime);
       if (err) return err;
 
       DEVelem e[22];
