@@ -21,7 +21,9 @@ void MOS1channel(const MOSmodel* m, const MOSinstance* h, MOSchannel* c) {
   const double vgst = vgx - von;
   c->von = von;
   c->vdsat = std::max(vgst, 0.0);
-  const double arg = sarg <= 0 ? 0.0 : m->gamma / (2 * sarg);
+  // d(sarg)/d(vbx): on the linear continuation above vbx = 0 the slope is that of the
+  // square root at vbx = 0, not of the reduced value.
+  const double arg = sarg <= 0 ? 0.0 : vbx <= 0 ? m->gamma / (2 * sarg) : m->gamma / (2 * MOSsqrt(h->tPhi));
   if (vgst <= 0) {
     c->cdrain = c->gm = c->gds = c->gmbs = 0;
     return;
