@@ -19,6 +19,10 @@ static unsigned width_of(int msb, int lsb) { return unsigned(msb >= lsb ? msb - 
 
 void compile_variable(const std::string& label, const std::string& name, int msb, int lsb, int vpi_type_code, bool signed_flag,
                       bool local_flag) {
+  if (!vpip_peek_current_scope() && !local_flag) {
+    compile_error_msg("a variable needs a scope");
+    return;
+  }
   unsigned wid = width_of(msb, lsb);
   qvx_bit4_t init = vpi_type_code == vpiIntVar ? BIT4_0 : BIT4_X;
   auto* net = new qvx_net_t;
@@ -145,6 +149,10 @@ struct base_net_resolv : resolv_list_s {
 };
 
 void do_compile_net(net_statement st, const std::vector<std::string>& inputs) {
+  if (!st.scope && !st.local_flag) {
+    compile_error_msg("a net needs a scope");
+    return;
+  }
   if (inputs.size() != 1 || inputs[0].empty()) {
     compile_error_msg("a net statement needs exactly one driver");
     return;

@@ -50,6 +50,14 @@ void codespace_init() {
   count_opcodes = 0;
 }
 
+void codespace_reset() {
+  if (chunks) chunks->clear();
+  first_chunk = current_chunk = nullptr;
+  current_within_chunk = 0;
+  count_opcodes = 0;
+  size_opcodes = 0;
+}
+
 qvx_code_s* codespace_next() {
   if (current_within_chunk == CHUNK_COUNT - 1) {
     qvx_code_s* c = new_chunk();

@@ -34,13 +34,15 @@ extern unsigned long count_opcodes;
 extern size_t size_opcodes;
 
 void codespace_init();
+// Drops the code of a finished design so that another can be loaded.
+void codespace_reset();
 qvx_code_s* codespace_next();
 qvx_code_s* codespace_allocate();
 qvx_code_s* codespace_null();
 
 // Operand kinds of the opcode table, and the range each operand must respect.
 enum operand_e { OA_NONE, OA_NUMBER, OA_BIT1, OA_BIT2, OA_ARR_PTR, OA_CODE_PTR, OA_CODE_PTR2, OA_FUNC_PTR, OA_FUNC_PTR2, OA_VPI_PTR, OA_STRING };
-enum range_e { RC_ANY, RC_FLAG, RC_REG, RC_CODE4 };
+enum range_e { RC_ANY, RC_FLAG, RC_REG, RC_CODE4, RC_WIDTH };
 
 struct opcode_table_s {
   const char* mnemonic;

@@ -111,6 +111,20 @@ void compile_init() {
   codespace_init();
 }
 
+void compile_reset() {
+  sym_functors.reset();
+  sym_vpi.reset();
+  sym_codespace.reset();
+  // Pending references of an abandoned load point into its objects; they are dropped unread.
+  resolv_list = nullptr;
+  compiletf_list.clear();
+  scope_checks.clear();
+  net_checks.clear();
+  implicit_event_made = false;
+  yyline = 0;
+  yypath = "";
+}
+
 void define_functor_symbol(const std::string& label, qvx_net_t* net) { sym_functors->set(label, net); }
 void compile_vpi_symbol(const std::string& label, __vpiHandle* obj) { sym_vpi->set(label, obj); }
 
@@ -463,6 +477,9 @@ void compile_code(const std::string* label, const std::string& mnem, const std::
             break;
           case RC_CODE4:
             if (num >= 4) range_err = "flag value operand out of range";
+            break;
+          case RC_WIDTH:
+            if (num > QVX_MAX_WIDTH) range_err = "width operand out of range";
             break;
           case RC_ANY: break;
         }

@@ -34,6 +34,8 @@ class resolv_list_s {
 };
 
 void compile_init();
+// Forgets the loader state of a finished design (symbol tables, pending references).
+void compile_reset();
 void compile_cleanup();
 void resolv_submit(resolv_list_s* res);
 

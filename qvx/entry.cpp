@@ -14,6 +14,7 @@
 #include "include/qvx.h"
 #include "platform.h"
 #include "schedule.h"
+#include "vthread.h"
 #include "vpi/vpi_priv.h"
 
 extern "C" {
@@ -34,6 +35,8 @@ bool init_proceeded = false;
 bool running = false;
 int return_value = 0;
 bool version_seen = false;
+// The status of an initialisation that had to end the run; the run then returns it.
+int init_status = 0;
 char log_buffer[4096];
 FILE* log_file = nullptr;
 
@@ -68,6 +71,8 @@ void print_event_statistics() {
 }
 
 void end_of_run_cleanup() { load_module_delete(); }
+void init_library(const char* logfile_name, int argc, char** argv);
+int run_design(const char* design_path);
 }  // namespace
 
 extern "C" {
@@ -86,6 +91,41 @@ void qvx_init(const char* logfile_name, int argc, char** argv) {
     fprintf(stderr, "This QVX simulation has already run and can not be reused\n");
     return;
   }
+  try {
+    init_library(logfile_name, argc, argv);
+  } catch (const qvx_exit_request& req) {
+    init_status = req.status ? req.status : 1;
+  }
+  init_proceeded = true;
+}
+
+int qvx_run(const char* design_path) {
+  use_count++;
+  if (use_count == 1) {
+    fprintf(stderr, "qvx_init() has not been called\n");
+    return 1;
+  }
+  if (use_count != 2 || !init_proceeded) {
+    fprintf(stderr, "This QVX simulation has already run and can not be reused\n");
+    return 1;
+  }
+  if (init_status) return init_status;
+  running = true;
+  try {
+    return run_design(design_path);
+  } catch (const qvx_exit_request& req) {
+    fflush(stdout);
+    fflush(stderr);
+    vpi_mcd_flush(1);
+    return req.status;
+  }
+}
+
+}  // extern "C"
+
+namespace {
+
+void init_library(const char* logfile_name, int argc, char** argv) {
   if (getenv("QVX_WAIT_FOR_DEBUGGER")) {
     fprintf(stderr, "Waiting for debugger...\n");
     for (;;) sleep(1);
@@ -109,20 +149,9 @@ void qvx_init(const char* logfile_name, int argc, char** argv) {
   qvx_vpi_init();
   vpi_set_vlog_info(argc, argv);
   compile_init();
-  init_proceeded = true;
 }
 
-int qvx_run(const char* design_path) {
-  use_count++;
-  if (use_count == 1) {
-    fprintf(stderr, "qvx_init() has not been called\n");
-    return 1;
-  }
-  if (use_count != 2 || !init_proceeded) {
-    fprintf(stderr, "This QVX simulation has already run and can not be reused\n");
-    return 1;
-  }
-  running = true;
+int run_design(const char* design_path) {
   int ret = compile_design(design_path);
   print_vpi_call_errors();
   if (ret != 0) return ret;
@@ -149,7 +178,30 @@ int qvx_run(const char* design_path) {
   return return_value;
 }
 
-}  // extern "C"
+}  // namespace
+
+void qvx_reset_library() {
+  compile_reset();
+  codespace_reset();
+  schedule_reset();
+  stop_reset();
+  vpip_reset();
+  running_thread = nullptr;
+  show_file_line = false;
+  verbose_flag = false;
+  stop_is_finish = false;
+  stop_is_finish_exit_code = 0;
+  compile_errors = 0;
+  if (debug_file.is_open()) debug_file.close();
+  if (log_file && log_file != stderr) fclose(log_file);
+  log_file = nullptr;
+  use_count = 0;
+  init_proceeded = false;
+  running = false;
+  return_value = 0;
+  version_seen = false;
+  init_status = 0;
+}
 
 void verify_version(const std::string& version, const std::string* text) {
   version_seen = true;

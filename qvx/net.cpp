@@ -14,6 +14,7 @@
 
 #include "schedule.h"
 #include "signals.h"
+#include "vthread.h"
 
 unsigned long count_qvx_nets = 0, count_functors = 0, count_filters = 0, count_functors_sig = 0;
 unsigned long count_functors_logic = 0, count_functors_bufif = 0, count_functors_resolv = 0;
@@ -29,7 +30,13 @@ size_t size_qvx_nets = 0;
 [[noreturn]] void qvx_exit(int status) {
   fflush(stdout);
   fflush(stderr);
-  exit(status);
+  throw qvx_exit_request{status};
+}
+
+[[noreturn]] void qvx_run_error(const char* msg) {
+  fflush(stdout);
+  fprintf(stderr, "%sError: %s\n", get_fileline().c_str(), msg);
+  qvx_exit(1);
 }
 
 std::string qvx_type_name(const std::type_info& ti) {

@@ -79,7 +79,7 @@ static qvx_vector4_t negate(const qvx_vector4_t& v) {
 bool of_DIV(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valb = thr->pop_vec4();
   qvx_vector4_t vala = thr->pop_vec4();
-  QVX_CHECK(vala.size() == valb.size());
+  QVX_REQUIRE(vala.size() == valb.size(), "the operands of the instruction differ in width");
   unsigned wid = vala.size();
   if (vala.has_xz() || valb.has_xz()) {
     thr->push_vec4(qvx_vector4_t(wid, BIT4_X));
@@ -110,7 +110,7 @@ bool of_DIV(vthread_t thr, qvx_code_s*) {
 bool of_DIV_S(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valb = thr->pop_vec4();
   qvx_vector4_t& vala = thr->peek_vec4();
-  QVX_CHECK(vala.size() == valb.size());
+  QVX_REQUIRE(vala.size() == valb.size(), "the operands of the instruction differ in width");
   unsigned wid = vala.size();
   if (vala.has_xz() || valb.has_xz()) {
     vala = qvx_vector4_t(wid, BIT4_X);
@@ -152,7 +152,7 @@ bool of_DIV_S(vthread_t thr, qvx_code_s*) {
 bool of_MOD(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valb = thr->pop_vec4();
   qvx_vector4_t& vala = thr->peek_vec4();
-  QVX_CHECK(vala.size() == valb.size());
+  QVX_REQUIRE(vala.size() == valb.size(), "the operands of the instruction differ in width");
   unsigned wid = vala.size();
   if (vala.has_xz() || valb.has_xz() || qvx_vector2_t(valb).is_zero()) {
     vala = qvx_vector4_t(wid, BIT4_X);
@@ -178,7 +178,7 @@ bool of_MOD(vthread_t thr, qvx_code_s*) {
 bool of_MOD_S(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valb = thr->pop_vec4();
   qvx_vector4_t& vala = thr->peek_vec4();
-  QVX_CHECK(vala.size() == valb.size());
+  QVX_REQUIRE(vala.size() == valb.size(), "the operands of the instruction differ in width");
   unsigned wid = vala.size();
   if (vala.has_xz() || valb.has_xz() || qvx_vector2_t(valb).is_zero()) {
     vala = qvx_vector4_t(wid, BIT4_X);

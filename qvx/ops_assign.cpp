@@ -321,10 +321,7 @@ bool of_STORE_VEC4(vthread_t thr, qvx_code_s* cp) {
   unsigned off_index = cp->bit_idx[0];
   unsigned wid = cp->bit_idx[1];
   qvx_vector4_t& val = thr->peek_vec4();
-  if (val.size() < wid) {
-    std::cerr << thr->get_fileline() << "XXXX Internal error: val.size()=" << val.size() << ", expecting >= " << wid << std::endl;
-    QVX_CHECK(val.size() >= wid);
-  }
+  QVX_REQUIRE(val.size() >= wid, "the vector to store is narrower than the instruction's width");
   if (val.size() > wid) val = qvx_vector4_t(val, 0, wid);
   int64_t off = off_index ? thr->words[off_index].w_int : 0;
   if (off_index != 0 && thr->flags[4] == BIT4_1) {

@@ -16,28 +16,58 @@ static inline bool stop_check(vthread_t thr) {
   return true;
 }
 
+namespace {
+// Function calls (and forks inside functions) run their thread at once, one interpreter frame
+// deeper on the machine stack each; a function that calls itself without end must end the run
+// with a message before the stack runs out.
+const unsigned MAX_CALL_DEPTH = 2000;
+unsigned call_depth = 0;
+
+void run_nested(vthread_t child) {
+  struct depth_guard {
+    depth_guard() { call_depth++; }
+    ~depth_guard() { call_depth--; }
+  } guard;
+  if (call_depth > MAX_CALL_DEPTH) qvx_run_error("function calls are nested too deeply (more than 2000 levels)");
+  vthread_run(child);
+}
+}  // namespace
+
 bool of_JMP(vthread_t thr, qvx_code_s* cp) {
+  schedule_spend_budget();
   thr->pc = cp->cptr;
   return stop_check(thr);
 }
 
 bool of_JMP0(vthread_t thr, qvx_code_s* cp) {
-  if (thr->flags[cp->bit_idx[0]] == BIT4_0) thr->pc = cp->cptr;
+  if (thr->flags[cp->bit_idx[0]] == BIT4_0) {
+    schedule_spend_budget();
+    thr->pc = cp->cptr;
+  }
   return stop_check(thr);
 }
 
 bool of_JMP0XZ(vthread_t thr, qvx_code_s* cp) {
-  if (thr->flags[cp->bit_idx[0]] != BIT4_1) thr->pc = cp->cptr;
+  if (thr->flags[cp->bit_idx[0]] != BIT4_1) {
+    schedule_spend_budget();
+    thr->pc = cp->cptr;
+  }
   return stop_check(thr);
 }
 
 bool of_JMP1(vthread_t thr, qvx_code_s* cp) {
-  if (thr->flags[cp->bit_idx[0]] == BIT4_1) thr->pc = cp->cptr;
+  if (thr->flags[cp->bit_idx[0]] == BIT4_1) {
+    schedule_spend_budget();
+    thr->pc = cp->cptr;
+  }
   return stop_check(thr);
 }
 
 bool of_JMP1XZ(vthread_t thr, qvx_code_s* cp) {
-  if (thr->flags[cp->bit_idx[0]] != BIT4_0) thr->pc = cp->cptr;
+  if (thr->flags[cp->bit_idx[0]] != BIT4_0) {
+    schedule_spend_budget();
+    thr->pc = cp->cptr;
+  }
   return stop_check(thr);
 }
 
@@ -100,7 +130,7 @@ bool of_FORK(vthread_t thr, qvx_code_s* cp) {
   if (thr->i_am_in_function) {
     child->is_scheduled = 1;
     child->i_am_in_function = 1;
-    vthread_run(child);
+    run_nested(child);
     running_thread = thr;
   } else {
     schedule_vthread(child, 0, true);
@@ -110,7 +140,7 @@ bool of_FORK(vthread_t thr, qvx_code_s* cp) {
 
 bool of_JOIN(vthread_t thr, qvx_code_s*) {
   QVX_CHECK(!thr->i_am_joining);
-  QVX_CHECK(!thr->children.empty());
+  QVX_REQUIRE(!thr->children.empty(), "%join without a child thread to join");
   for (vthread_t child : thr->children) {
     if (child->i_am_finished) {
       join_child(thr, child);
@@ -123,7 +153,7 @@ bool of_JOIN(vthread_t thr, qvx_code_s*) {
 
 bool of_JOIN_DETACH(vthread_t thr, qvx_code_s* cp) {
   unsigned long count = cp->number;
-  QVX_CHECK(count == thr->children.size());
+  QVX_REQUIRE(count == thr->children.size(), "the count of %join/detach differs from the number of child threads");
   while (!thr->children.empty()) {
     vthread_t child = *thr->children.begin();
     QVX_CHECK(child->parent == thr);
@@ -141,10 +171,10 @@ bool of_JOIN_DETACH(vthread_t thr, qvx_code_s* cp) {
 }
 
 bool of_WAIT_FORK(vthread_t thr, qvx_code_s*) {
-  QVX_CHECK(!thr->i_am_in_function);
+  QVX_REQUIRE(!thr->i_am_in_function, "%wait/fork inside a function");
   QVX_CHECK(!thr->i_am_joining);
   QVX_CHECK(!thr->i_am_waiting);
-  QVX_CHECK(thr->children.empty());
+  QVX_REQUIRE(thr->children.empty(), "%wait/fork with child threads not joined");
   if (thr->detached_children.empty()) return true;
   thr->i_am_waiting = 1;
   return false;
@@ -163,13 +193,13 @@ bool of_DISABLE(vthread_t thr, qvx_code_s* cp) {
 bool of_DISABLE_FLOW(vthread_t thr, qvx_code_s* cp) {
   vthread_t cur = thr;
   while (cur && cur->parent_scope != cp->scope) cur = cur->parent;
-  QVX_CHECK(cur);
+  QVX_REQUIRE(cur, "%disable/flow of a scope the thread is not in");
   return !disable_thread_tree(cur, thr);
 }
 
 bool of_DISABLE_FORK(vthread_t thr, qvx_code_s*) {
   QVX_CHECK(!thr->i_am_joining);
-  QVX_CHECK(thr->children.empty());
+  QVX_REQUIRE(thr->children.empty(), "%disable/fork with child threads not joined");
   while (!thr->detached_children.empty()) {
     vthread_t child = *thr->detached_children.begin();
     QVX_CHECK(child);
@@ -182,6 +212,7 @@ bool of_DISABLE_FORK(vthread_t thr, qvx_code_s*) {
 }
 
 static bool delay_thread(vthread_t thr, uint64_t d) {
+  QVX_REQUIRE(!thr->i_am_in_function, "a function or final block cannot delay");
   if (d == 0)
     schedule_inactive(thr);
   else
@@ -194,12 +225,12 @@ bool of_DELAY(vthread_t thr, qvx_code_s* cp) {
 }
 
 bool of_DELAYX(vthread_t thr, qvx_code_s* cp) {
-  QVX_CHECK(cp->number < vthread_s::WORDS_COUNT);
+  QVX_REQUIRE(cp->number < vthread_s::WORDS_COUNT, "index register operand out of range");
   return delay_thread(thr, thr->words[cp->number].w_uint);
 }
 
 bool of_WAIT(vthread_t thr, qvx_code_s* cp) {
-  QVX_CHECK(!thr->i_am_in_function);
+  QVX_REQUIRE(!thr->i_am_in_function, "a function or final block cannot wait for an event");
   QVX_CHECK(!thr->waiting_for_event);
   thr->waiting_for_event = 1;
   waitable_hooks_s* ep = cp->net->fun ? cp->net->fun->as_waitable() : nullptr;
@@ -209,21 +240,21 @@ bool of_WAIT(vthread_t thr, qvx_code_s* cp) {
 }
 
 bool of_EVCTL(vthread_t thr, qvx_code_s* cp) {
-  QVX_CHECK(thr->event == 0 && thr->ecount == 0);
+  QVX_REQUIRE(thr->event == 0 && thr->ecount == 0, "an event control is already pending");
   thr->event = cp->net;
   thr->ecount = thr->words[cp->bit_idx[0]].w_uint;
   return true;
 }
 
 bool of_EVCTLI(vthread_t thr, qvx_code_s* cp) {
-  QVX_CHECK(thr->event == 0 && thr->ecount == 0);
+  QVX_REQUIRE(thr->event == 0 && thr->ecount == 0, "an event control is already pending");
   thr->event = cp->net;
   thr->ecount = cp->bit_idx[0];
   return true;
 }
 
 bool of_EVCTLS(vthread_t thr, qvx_code_s* cp) {
-  QVX_CHECK(thr->event == 0 && thr->ecount == 0);
+  QVX_REQUIRE(thr->event == 0 && thr->ecount == 0, "an event control is already pending");
   thr->event = cp->net;
   int64_t v = thr->words[cp->bit_idx[0]].w_int;
   thr->ecount = v < 0 ? 0 : uint64_t(v);
@@ -249,7 +280,7 @@ static bool call_function_thread(vthread_t thr, vthread_t child, __vpiScope* sco
   QVX_CHECK(child->parent_scope->get_type_code() == vpiFunction);
   child->is_scheduled = 1;
   child->i_am_in_function = 1;
-  vthread_run(child);
+  run_nested(child);
   running_thread = thr;
   if (child->i_am_finished) {
     join_child(thr, child);
@@ -292,11 +323,11 @@ bool of_RET_VEC4(vthread_t thr, qvx_code_s* cp) {
   unsigned off_index = cp->bit_idx[0];
   unsigned wid = cp->bit_idx[1];
   vthread_t fun_thr = function_thread_of(thr);
-  QVX_CHECK(index < fun_thr->args_vec4.size() && "index < get_max(fun_thr, val)");
+  QVX_REQUIRE(index < fun_thr->args_vec4.size(), "function return slot out of range");
   unsigned depth = fun_thr->args_vec4[index];
   vthread_t caller = fun_thr->parent;
   qvx_vector4_t val = thr->pop_vec4();
-  QVX_CHECK(val.size() == wid);
+  QVX_REQUIRE(val.size() == wid, "the returned value differs in width from the instruction's");
   int64_t off = off_index ? thr->words[off_index].w_int : 0;
   if (off_index != 0 && thr->flags[4] == BIT4_1) return true;
   qvx_vector4_t& slot = caller->peek_vec4(depth);
@@ -322,7 +353,7 @@ bool of_RET_VEC4(vthread_t thr, qvx_code_s* cp) {
 
 bool of_RET_REAL(vthread_t thr, qvx_code_s* cp) {
   vthread_t fun_thr = function_thread_of(thr);
-  QVX_CHECK(cp->number < fun_thr->args_real.size() && "index < get_max(fun_thr, val)");
+  QVX_REQUIRE(cp->number < fun_thr->args_real.size(), "function return slot out of range");
   double v = thr->pop_real();
   fun_thr->parent->peek_real(fun_thr->args_real[cp->number]) = v;
   return true;
@@ -330,7 +361,7 @@ bool of_RET_REAL(vthread_t thr, qvx_code_s* cp) {
 
 bool of_RET_STR(vthread_t thr, qvx_code_s* cp) {
   vthread_t fun_thr = function_thread_of(thr);
-  QVX_CHECK(cp->number < fun_thr->args_str.size() && "index < get_max(fun_thr, val)");
+  QVX_REQUIRE(cp->number < fun_thr->args_str.size(), "function return slot out of range");
   std::string v = thr->pop_str();
   fun_thr->parent->peek_str(fun_thr->args_str[cp->number]) = v;
   return true;
@@ -338,21 +369,21 @@ bool of_RET_STR(vthread_t thr, qvx_code_s* cp) {
 
 bool of_RETLOAD_VEC4(vthread_t thr, qvx_code_s* cp) {
   vthread_t fun_thr = function_thread_of(thr);
-  QVX_CHECK(cp->number < fun_thr->args_vec4.size() && "index < get_max(fun_thr, type)");
+  QVX_REQUIRE(cp->number < fun_thr->args_vec4.size(), "function return slot out of range");
   thr->push_vec4(fun_thr->parent->peek_vec4(fun_thr->args_vec4[cp->number]));
   return true;
 }
 
 bool of_RETLOAD_REAL(vthread_t thr, qvx_code_s* cp) {
   vthread_t fun_thr = function_thread_of(thr);
-  QVX_CHECK(cp->number < fun_thr->args_real.size() && "index < get_max(fun_thr, type)");
+  QVX_REQUIRE(cp->number < fun_thr->args_real.size(), "function return slot out of range");
   thr->push_real(fun_thr->parent->peek_real(fun_thr->args_real[cp->number]));
   return true;
 }
 
 bool of_RETLOAD_STR(vthread_t thr, qvx_code_s* cp) {
   vthread_t fun_thr = function_thread_of(thr);
-  QVX_CHECK(cp->number < fun_thr->args_str.size() && "index < get_max(fun_thr, type)");
+  QVX_REQUIRE(cp->number < fun_thr->args_str.size(), "function return slot out of range");
   thr->push_str(fun_thr->parent->peek_str(fun_thr->args_str[cp->number]));
   return true;
 }

@@ -11,7 +11,7 @@
 bool of_AND(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valb = thr->pop_vec4();
   qvx_vector4_t& vala = thr->peek_vec4();
-  QVX_CHECK(vala.size() == valb.size());
+  QVX_REQUIRE(vala.size() == valb.size(), "the operands of the instruction differ in width");
   vala &= valb;
   return true;
 }
@@ -19,7 +19,7 @@ bool of_AND(vthread_t thr, qvx_code_s*) {
 bool of_OR(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valb = thr->pop_vec4();
   qvx_vector4_t& vala = thr->peek_vec4();
-  QVX_CHECK(vala.size() == valb.size());
+  QVX_REQUIRE(vala.size() == valb.size(), "the operands of the instruction differ in width");
   vala |= valb;
   return true;
 }
@@ -27,7 +27,7 @@ bool of_OR(vthread_t thr, qvx_code_s*) {
 bool of_XOR(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valr = thr->pop_vec4();
   qvx_vector4_t& vall = thr->peek_vec4();
-  QVX_CHECK(vall.size() == valr.size());
+  QVX_REQUIRE(vall.size() == valr.size(), "the operands of the instruction differ in width");
   vall ^= valr;
   return true;
 }
@@ -35,7 +35,7 @@ bool of_XOR(vthread_t thr, qvx_code_s*) {
 bool of_NAND(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valr = thr->pop_vec4();
   qvx_vector4_t& vall = thr->peek_vec4();
-  QVX_CHECK(vall.size() == valr.size());
+  QVX_REQUIRE(vall.size() == valr.size(), "the operands of the instruction differ in width");
   vall &= valr;
   vall.invert();
   return true;
@@ -44,7 +44,7 @@ bool of_NAND(vthread_t thr, qvx_code_s*) {
 bool of_NOR(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valr = thr->pop_vec4();
   qvx_vector4_t& vall = thr->peek_vec4();
-  QVX_CHECK(vall.size() == valr.size());
+  QVX_REQUIRE(vall.size() == valr.size(), "the operands of the instruction differ in width");
   vall |= valr;
   vall.invert();
   return true;
@@ -53,7 +53,7 @@ bool of_NOR(vthread_t thr, qvx_code_s*) {
 bool of_XNOR(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valr = thr->pop_vec4();
   qvx_vector4_t& vall = thr->peek_vec4();
-  QVX_CHECK(vall.size() == valr.size());
+  QVX_REQUIRE(vall.size() == valr.size(), "the operands of the instruction differ in width");
   vall ^= valr;
   vall.invert();
   return true;
@@ -141,7 +141,7 @@ static void cmp_eq(const qvx_vector4_t& l, const qvx_vector4_t& r, qvx_bit4_t& e
 }
 
 static bool do_cmpe(vthread_t thr, const qvx_vector4_t& l, const qvx_vector4_t& r, bool negate) {
-  QVX_CHECK(r.size() == l.size());
+  QVX_REQUIRE(r.size() == l.size(), "the operands of the instruction differ in width");
   qvx_bit4_t eq, eeq;
   cmp_eq(l, r, eq, eeq);
   if (negate) {
@@ -176,7 +176,7 @@ bool of_CMPINE(vthread_t thr, qvx_code_s* cp) {
 }
 
 static bool do_cmps(vthread_t thr, const qvx_vector4_t& l, const qvx_vector4_t& r) {
-  QVX_CHECK(r.size() == l.size());
+  QVX_REQUIRE(r.size() == l.size(), "the operands of the instruction differ in width");
   unsigned w = l.size();
   if (l.has_xz() || r.has_xz()) {
     thr->flags[4] = BIT4_X;
@@ -226,7 +226,7 @@ bool of_CMPIS(vthread_t thr, qvx_code_s* cp) {
 static bool do_cmpu(vthread_t thr, const qvx_vector4_t& l, const qvx_vector4_t& r) {
   if (r.size() != l.size()) {
     std::cerr << thr->get_fileline() << "QVX ERROR: %cmp/u operand width mismatch: lval=" << l << ", rval=" << r << std::endl;
-    QVX_CHECK(r.size() == l.size());
+    QVX_REQUIRE(r.size() == l.size(), "the operands of the instruction differ in width");
   }
   if (!l.has_xz() && !r.has_xz()) {
     unsigned n = l.nwords();
@@ -267,7 +267,7 @@ bool of_CMPIU(vthread_t thr, qvx_code_s* cp) {
 bool of_CMPX(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t r = thr->pop_vec4();
   qvx_vector4_t l = thr->pop_vec4();
-  QVX_CHECK(r.size() == l.size());
+  QVX_REQUIRE(r.size() == l.size(), "the operands of the instruction differ in width");
   qvx_bit4_t res = BIT4_1;
   for (unsigned i = 0; i < l.size(); i++) {
     qvx_bit4_t a = l.value(i), b = r.value(i);
@@ -284,7 +284,7 @@ bool of_CMPX(vthread_t thr, qvx_code_s*) {
 bool of_CMPZ(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t r = thr->pop_vec4();
   qvx_vector4_t l = thr->pop_vec4();
-  QVX_CHECK(r.size() == l.size());
+  QVX_REQUIRE(r.size() == l.size(), "the operands of the instruction differ in width");
   qvx_bit4_t res = BIT4_1;
   for (unsigned i = 0; i < l.size(); i++) {
     qvx_bit4_t a = l.value(i), b = r.value(i);
@@ -299,7 +299,7 @@ bool of_CMPZ(vthread_t thr, qvx_code_s*) {
 }
 
 static qvx_bit4_t wild_eq(const qvx_vector4_t& l, const qvx_vector4_t& r) {
-  QVX_CHECK(r.size() == l.size());
+  QVX_REQUIRE(r.size() == l.size(), "the operands of the instruction differ in width");
   if (!l.has_xz() && !r.has_xz()) return l.eeq(r) ? BIT4_1 : BIT4_0;
   qvx_bit4_t res = BIT4_1;
   for (unsigned i = 0; i < l.size(); i++) {
@@ -341,7 +341,7 @@ bool of_CMPWR(vthread_t thr, qvx_code_s*) {
 bool of_FLAG_SET_IMM(vthread_t thr, qvx_code_s* cp) {
   QVX_CHECK(cp->number < vthread_s::FLAGS_COUNT);
   unsigned vali = cp->bit_idx[0];
-  QVX_CHECK(vali < 4);
+  QVX_REQUIRE(vali < 4, "flag value operand out of range");
   static const qvx_bit4_t map[4] = {BIT4_0, BIT4_1, BIT4_Z, BIT4_X};
   thr->flags[cp->number] = map[vali];
   return true;

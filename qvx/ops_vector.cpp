@@ -122,7 +122,7 @@ bool of_REPLICATE(vthread_t thr, qvx_code_s* cp) {
 bool of_SPLIT_VEC4(vthread_t thr, qvx_code_s* cp) {
   unsigned lsb_wid = cp->number;
   qvx_vector4_t& val = thr->peek_vec4();
-  QVX_CHECK(lsb_wid < val.size());
+  QVX_REQUIRE(lsb_wid < val.size(), "%split/vec4 splits at or past the width of its vector");
   qvx_vector4_t low(val, 0, lsb_wid);
   val = qvx_vector4_t(val, lsb_wid, val.size() - lsb_wid);
   thr->push_vec4(std::move(low));
@@ -132,7 +132,7 @@ bool of_SPLIT_VEC4(vthread_t thr, qvx_code_s* cp) {
 bool of_BLEND(vthread_t thr, qvx_code_s*) {
   qvx_vector4_t valb = thr->pop_vec4();
   qvx_vector4_t vala = thr->pop_vec4();
-  QVX_CHECK(vala.size() == valb.size());
+  QVX_REQUIRE(vala.size() == valb.size(), "the operands of the instruction differ in width");
   for (unsigned i = 0; i < vala.size(); i++)
     if (vala.value(i) != valb.value(i)) vala.set_bit(i, BIT4_X);
   thr->push_vec4(std::move(vala));

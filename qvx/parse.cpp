@@ -1,6 +1,7 @@
 // The qvx file parser: header directives, statements and the footer. Each statement is
 // handed to its builder as soon as it has been read.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,8 +46,17 @@ class qvx_parser {
       neg = true;
       advance();
     }
-    long v = long(expect_number());
+    uint64_t n = expect_number();
+    if (n > uint64_t(INT64_MAX)) fail();
+    long v = long(n);
     return neg ? -v : v;
+  }
+  // A vector range of a variable or net: both ends fit an int and the width is one the
+  // run time makes.
+  static bool range_ok(long msb, long lsb) {
+    if (msb < INT32_MIN || msb > INT32_MAX || lsb < INT32_MIN || lsb > INT32_MAX) return false;
+    long wid = (msb >= lsb ? msb - lsb : lsb - msb) + 1;
+    return wid <= long(QVX_MAX_WIDTH);
   }
   std::string expect_string() {
     if (tok_.kind != qvx_token::STRING) fail();
@@ -238,12 +248,17 @@ void qvx_parser::statement() {
     else
       fail();
     advance();
-    unsigned wid = unsigned(expect_number());
+    uint64_t wid = expect_number();
     std::string name = expect_string();
     std::string net;
     if (tok_.kind == qvx_token::SYMBOL) net = expect_symbol();
     expect_char(';');
-    compile_port_info(idx, dir, wid, name.c_str(), net.empty() ? nullptr : const_cast<char*>(net.c_str()));
+    // Every bit of a port is an object of its own.
+    if (wid > 65536) {
+      compile_error_msg("sorry: ports wider than 65536 bits are not supported");
+      return;
+    }
+    compile_port_info(idx, dir, unsigned(wid), name.c_str(), net.empty() ? nullptr : const_cast<char*>(net.c_str()));
   } else if (kw == ".thread") {
     advance();
     std::string start = expect_symbol();
@@ -424,6 +439,10 @@ void qvx_parser::var_statement(const std::string& label, const std::string& kw) 
     long msb = expect_signed();
     long lsb = expect_signed();
     expect_char(';');
+    if (!range_ok(msb, lsb)) {
+      compile_error_msg("the width of a variable is out of range");
+      return;
+    }
     if (kw == ".var")
       compile_variable(label, name, int(msb), int(lsb), vpiReg, false, local);
     else if (kw == ".var/s")
@@ -465,6 +484,10 @@ void qvx_parser::net_statement(const std::string& label, const std::string& kw) 
   expect_char(',');
   std::vector<std::string> inputs = input_list();
   expect_char(';');
+  if (!range_ok(msb, lsb)) {
+    compile_error_msg("the width of a net is out of range");
+    return;
+  }
   if (kw == ".net/real") {
     compile_net_real(label, name, int(msb), int(lsb), local, inputs);
     return;

@@ -412,6 +412,28 @@ void signals_handler(int signum) {
 void qvx_no_signals() { no_signals_flag = true; }
 }
 
+uint64_t schedule_run_budget = UINT64_MAX;
+
+void schedule_budget_exhausted() {
+  schedule_run_budget = UINT64_MAX;
+  qvx_run_error("the run has used up its step budget");
+}
+
+void schedule_reset() {
+  schedule_run_budget = UINT64_MAX;
+  // Events of an abandoned run are left behind unrun: their objects belong to that design.
+  sched_list = nullptr;
+  schedule_init_list = nullptr;
+  schedule_final_list = nullptr;
+  schedule_time = 0;
+  schedule_runnable = true;
+  schedule_stopped_flag = 0;
+  schedule_single_step_flag = false;
+  sim_started = false;
+  sched_at_rosync = false;
+  no_signals_flag = false;
+}
+
 void schedule_simulate() {
   sim_started = false;
   schedule_time = 0;
@@ -458,6 +480,7 @@ void schedule_simulate() {
         ctim->lists[Q_RWSYNC] = nullptr;
       }
       if (active) {
+        schedule_spend_budget();
         event_s* ev = list_pop_front(active);
         if (schedule_single_step_flag) {
           ev->single_step_display();

@@ -61,8 +61,20 @@ void qvx_no_signals();
 }
 
 void schedule_simulate();
+
+// What a run may still spend, in taken jumps and scheduler events, before it is ended as a
+// runaway. It starts unbounded; a host that must stop designs that never end (the fuzz target)
+// lowers it after initialisation.
+extern uint64_t schedule_run_budget;
+[[noreturn]] void schedule_budget_exhausted();
+inline void schedule_spend_budget() {
+  if (--schedule_run_budget == 0) schedule_budget_exhausted();
+}
+// Empties the queues and sets time back to zero for another design.
+void schedule_reset();
 // The stop request handler run between events.
 void stop_handler(int rc);
+void stop_reset();
 
 extern unsigned long count_time_events, count_thread_events, count_assign_events, count_gen_events;
 unsigned long count_time_pool();

@@ -31,7 +31,7 @@ void qvx_fun_signal4_sa::recv_vec4(qvx_net_ptr_t ptr, const qvx_vector4_t& bit, 
     case 0:
       if (assign_mask_.size() == 0) {
         if (!init_pending && bits4_.eeq(bit)) return;
-        QVX_CHECK(bit.size() == bits4_.size());
+        QVX_REQUIRE(bit.size() == bits4_.size(), "a value of another width reached a variable");
         bits4_ = bit;
         init_pending = false;
         ptr.ptr()->send_vec4(bits4_, nullptr);
@@ -64,7 +64,7 @@ void qvx_fun_signal4_sa::recv_vec4(qvx_net_ptr_t ptr, const qvx_vector4_t& bit, 
 void qvx_fun_signal4_sa::recv_vec8(qvx_net_ptr_t port, const qvx_vector8_t& bit) { recv_vec4(port, reduce4(bit), nullptr); }
 
 void qvx_fun_signal4_sa::recv_vec4_pv(qvx_net_ptr_t ptr, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {
-  QVX_CHECK(bits4_.size() == vwid);
+  QVX_REQUIRE(bits4_.size() == vwid, "a value of another width reached a variable");
   switch (ptr.port()) {
     case 0:
       if (assign_mask_.size() == 0) {

@@ -309,6 +309,11 @@ void run_builtin(const char* text) {
 
 }  // namespace
 
+void stop_reset() {
+  stop_current_scope = nullptr;
+  interact_flag = true;
+}
+
 void stop_handler(int rc) {
   if (stop_is_finish) {
     vpip_set_return_value(stop_is_finish_exit_code);

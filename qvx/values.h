@@ -10,6 +10,10 @@
 
 #include "check.h"
 
+// The widest vector a design may ask for (4 MiB of four-state words); wider widths in a
+// file are refused when it loads.
+const unsigned QVX_MAX_WIDTH = 1u << 24;
+
 enum qvx_bit4_t : unsigned char { BIT4_0 = 0, BIT4_1 = 1, BIT4_Z = 2, BIT4_X = 3 };
 
 extern const uint16_t qvx_edge_posedge, qvx_edge_negedge, qvx_edge_edge, qvx_edge_none;

@@ -112,9 +112,8 @@ void vthread_delete(vthread_t thr) {
     thr->stack_real_.clear();
     thr->stack_str_.clear();
   }
-  QVX_CHECK(thr->stack_vec4_.empty());
-  QVX_CHECK(thr->stack_real_.empty());
-  QVX_CHECK(thr->stack_str_.empty());
+  QVX_REQUIRE(thr->stack_vec4_.empty() && thr->stack_real_.empty() && thr->stack_str_.empty(),
+              "a thread ended with values left on its stacks");
   delete thr;
 }
 
@@ -127,11 +126,11 @@ void vthread_push(vthread_t thr, const std::string& val) { thr->push_str(val); }
 
 void vthread_pop_vec4(vthread_t thr, unsigned count) { thr->pop_vec4(count); }
 void vthread_pop_real(vthread_t thr, unsigned count) {
-  QVX_CHECK(count <= thr->stack_real_.size());
+  QVX_REQUIRE(count <= thr->stack_real_.size(), "the real stack of the thread holds fewer values than the instruction pops");
   thr->stack_real_.resize(thr->stack_real_.size() - count);
 }
 void vthread_pop_str(vthread_t thr, unsigned count) {
-  QVX_CHECK(count <= thr->stack_str_.size());
+  QVX_REQUIRE(count <= thr->stack_str_.size(), "the string stack of the thread holds fewer values than the instruction pops");
   thr->stack_str_.resize(thr->stack_str_.size() - count);
 }
 
@@ -211,9 +210,9 @@ vthread_t function_thread_of(vthread_t thr) {
   vthread_t fun_thr = thr;
   while (fun_thr->parent_scope->get_type_code() != vpiFunction) {
     fun_thr = fun_thr->parent;
-    QVX_CHECK(fun_thr);
+    QVX_REQUIRE(fun_thr, "a function return outside a function");
   }
-  QVX_CHECK(fun_thr->parent);
+  QVX_REQUIRE(fun_thr->parent, "a function return outside a function call");
   return fun_thr;
 }
 

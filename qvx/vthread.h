@@ -63,41 +63,41 @@ class vthread_s {
   void push_vec4(const qvx_vector4_t& v) { stack_vec4_.push_back(v); }
   void push_vec4(qvx_vector4_t&& v) { stack_vec4_.push_back(std::move(v)); }
   qvx_vector4_t pop_vec4() {
-    QVX_CHECK(!stack_vec4_.empty());
+    QVX_REQUIRE(!stack_vec4_.empty(), "the vector stack of the thread is empty");
     qvx_vector4_t v = std::move(stack_vec4_.back());
     stack_vec4_.pop_back();
     return v;
   }
   void pop_vec4(unsigned cnt) {
-    QVX_CHECK(cnt <= stack_vec4_.size());
+    QVX_REQUIRE(cnt <= stack_vec4_.size(), "the vector stack of the thread holds fewer values than the instruction pops");
     stack_vec4_.resize(stack_vec4_.size() - cnt);
   }
   qvx_vector4_t& peek_vec4(unsigned depth = 0) {
-    QVX_CHECK(depth < stack_vec4_.size());
+    QVX_REQUIRE(depth < stack_vec4_.size(), "the vector stack of the thread holds fewer values than the instruction reads");
     return stack_vec4_[stack_vec4_.size() - 1 - depth];
   }
   // Real stack.
   void push_real(double x) { stack_real_.push_back(x); }
   double pop_real() {
-    QVX_CHECK(!stack_real_.empty());
+    QVX_REQUIRE(!stack_real_.empty(), "the real stack of the thread is empty");
     double v = stack_real_.back();
     stack_real_.pop_back();
     return v;
   }
   double& peek_real(unsigned depth = 0) {
-    QVX_CHECK(depth < stack_real_.size());
+    QVX_REQUIRE(depth < stack_real_.size(), "the real stack of the thread holds fewer values than the instruction reads");
     return stack_real_[stack_real_.size() - 1 - depth];
   }
   // String stack.
   void push_str(const std::string& s) { stack_str_.push_back(s); }
   std::string pop_str() {
-    QVX_CHECK(!stack_str_.empty());
+    QVX_REQUIRE(!stack_str_.empty(), "the string stack of the thread is empty");
     std::string v = std::move(stack_str_.back());
     stack_str_.pop_back();
     return v;
   }
   std::string& peek_str(unsigned depth = 0) {
-    QVX_CHECK(depth < stack_str_.size());
+    QVX_REQUIRE(depth < stack_str_.size(), "the string stack of the thread holds fewer values than the instruction reads");
     return stack_str_[stack_str_.size() - 1 - depth];
   }
 };

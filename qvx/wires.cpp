@@ -31,11 +31,7 @@ qvx_net_fil_t::prop_t qvx_wire_vec4::filter_vec4(const qvx_vector4_t& bit, qvx_v
     init_pending_ = false;
     return filter_mask_(bits4_, force4_, rep, 0);
   }
-  if (vwid != bits4_.size()) {
-    std::cerr << "Internal error: Input vector expected width=" << bits4_.size() << ", got " << "bit=" << bit
-              << ", base=" << base << ", vwid=" << vwid << std::endl;
-    QVX_CHECK(bits4_.size() == vwid);
-  }
+  QVX_REQUIRE(vwid == bits4_.size(), "a value of another width reached a net");
   if (base == 0 && vwid == bit.size()) {
     if (!init_pending_ && bits4_.eeq(bit)) return STOP;
     bits4_ = bit;
@@ -48,7 +44,7 @@ qvx_net_fil_t::prop_t qvx_wire_vec4::filter_vec4(const qvx_vector4_t& bit, qvx_v
 }
 
 qvx_net_fil_t::prop_t qvx_wire_vec4::filter_vec8(const qvx_vector8_t& val, qvx_vector8_t& rep, unsigned base, unsigned vwid) {
-  QVX_CHECK(bits4_.size() == vwid);
+  QVX_REQUIRE(bits4_.size() == vwid, "a value of another width reached a net");
   qvx_vector4_t v4 = reduce4(val);
   if (base == 0 && vwid == v4.size()) {
     if (!init_pending_ && bits4_.eeq(v4)) return STOP;
@@ -134,9 +130,7 @@ qvx_wire_vec8::qvx_wire_vec8(unsigned wid) : bits8_(wid) {}
 void qvx_wire_vec8::get_value(t_vpi_value* vp) { qvx_signal_get_value(this, vp); }
 
 qvx_net_fil_t::prop_t qvx_wire_vec8::filter_vec4(const qvx_vector4_t& bit, qvx_vector4_t& rep, unsigned base, unsigned vwid) {
-  QVX_CHECK(0 == base);
-  QVX_CHECK(bits8_.size() == vwid);
-  QVX_CHECK(bits8_.size() == bit.size());
+  QVX_REQUIRE(base == 0 && bits8_.size() == vwid && bits8_.size() == bit.size(), "a value of another width reached a net");
   qvx_vector8_t rep8;
   prop_t rc = filter_vec8(qvx_vector8_t(bit, 6, 6), rep8, 0, vwid);
   if (rc == REPL) rep = reduce4(rep8);
@@ -145,7 +139,7 @@ qvx_net_fil_t::prop_t qvx_wire_vec8::filter_vec4(const qvx_vector4_t& bit, qvx_v
 }
 
 qvx_net_fil_t::prop_t qvx_wire_vec8::filter_vec8(const qvx_vector8_t& val, qvx_vector8_t& rep, unsigned base, unsigned vwid) {
-  QVX_CHECK(vwid == bits8_.size());
+  QVX_REQUIRE(vwid == bits8_.size(), "a value of another width reached a net");
   if (base == 0 && val.size() == vwid) {
     bits8_ = val;
   } else {

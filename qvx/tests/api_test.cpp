@@ -1,6 +1,7 @@
 // The library driven in-process: entry-point order, and the VPI routines seen by a system
 // task that the test registers itself (signals, parameters, scopes, bits, puts, callbacks).
-// Each test runs in its own process, so every one gets a fresh library instance.
+// The fixture returns the library to its state before initialisation and clears the
+// environment variables the tests set, so every test starts from a fresh library.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "entry.h"
 #include "include/qvx.h"
+#include "platform.h"
 #include "testkit.h"
 #include "vpi/vpi_priv.h"
 #include "vpi_user.h"
@@ -16,6 +19,17 @@
 namespace {
 
 std::vector<std::string> events;
+
+class QvxApi : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
+  static void reset() {
+    for (const char* var : {"VPI_TRACE", "QVX_DEBUG", "QUIBARC_VPI_MODULE_PATH"}) plat_setenv(var, nullptr);
+    qvx_reset_library();
+    events.clear();
+  }
+};
 
 std::string str_value(vpiHandle h, int format) {
   s_vpi_value v;
@@ -225,7 +239,7 @@ PLI_INT32 after(PLI_BYTE8*) {
   return 0;
 }
 
-TEST(QvxApi, RunBeforeInitIsRefused) {
+TEST_F(QvxApi, RunBeforeInitIsRefused) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(qvx_run("any.qvx"), 1);
   qvx_init(nullptr, 0, nullptr);
@@ -237,7 +251,7 @@ TEST(QvxApi, RunBeforeInitIsRefused) {
             "This QVX simulation has already run and can not be reused\n");
 }
 
-TEST(QvxApi, SecondRunIsRefused) {
+TEST_F(QvxApi, SecondRunIsRefused) {
   testkit::TempDir tmp;
   std::string path = tmp.write("d.qvx",
                                ":qbl_version \"14.0 (devel)\";\nS_top .scope module, \"top\" \"top\" 0 1;\n"
@@ -249,7 +263,7 @@ TEST(QvxApi, SecondRunIsRefused) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "This QVX simulation has already run and can not be reused\n");
 }
 
-TEST(QvxApi, VpiRoutinesOnARunningDesign) {
+TEST_F(QvxApi, VpiRoutinesOnARunningDesign) {
   testkit::TempDir tmp;
   std::string path = tmp.write("api.qvx", design);
   qvx_no_signals();
@@ -287,7 +301,7 @@ PLI_INT32 ro_makes_rw(p_cb_data) {
   return 0;
 }
 
-TEST(QvxApi, ReadOnlyCallbackCreatingWorkIsReported) {
+TEST_F(QvxApi, ReadOnlyCallbackCreatingWorkIsReported) {
   testkit::TempDir tmp;
   std::string path = tmp.write("d.qvx",
                                ":qbl_version \"14.0 (devel)\";\nS_top .scope module, \"top\" \"top\" 0 1;\n"
@@ -312,7 +326,7 @@ TEST(QvxApi, ReadOnlyCallbackCreatingWorkIsReported) {
 
 namespace {
 
-TEST(QvxApi, TraceAndDebugFilesFromTheEnvironment) {
+TEST_F(QvxApi, TraceAndDebugFilesFromTheEnvironment) {
   testkit::TempDir tmp;
   std::string trace = tmp.file("trace.txt");
   std::string debug = tmp.file("debug.txt");
@@ -333,7 +347,7 @@ TEST(QvxApi, TraceAndDebugFilesFromTheEnvironment) {
   EXPECT_TRUE(plat_is_file(debug.c_str())) << "QVX_DEBUG names a file that is opened";
 }
 
-TEST(QvxApi, ModulePathFromTheEnvironment) {
+TEST_F(QvxApi, ModulePathFromTheEnvironment) {
   testkit::TempDir tmp;
   std::string lib = std::string(KORVEX_BINARY_DIR) + "/lib/qbl";
   std::string env = std::string(";;") + tmp.path() + ";" + lib + ";";
@@ -355,7 +369,7 @@ TEST(QvxApi, ModulePathFromTheEnvironment) {
 
 namespace {
 
-TEST(QvxApi, OutputChannels) {
+TEST_F(QvxApi, OutputChannels) {
   testkit::TempDir tmp;
   std::vector<PLI_UINT32> mcds;
   for (int i = 0; i < 31; i++) {
@@ -382,7 +396,7 @@ TEST(QvxApi, OutputChannels) {
   EXPECT_EQ(vpi_get_file(PLI_INT32(0x80000009u)), nullptr);
 }
 
-TEST(QvxApi, GlobalQueriesAndControl) {
+TEST_F(QvxApi, GlobalQueriesAndControl) {
   vpip_set_time_precision(-12);
   EXPECT_EQ(vpi_get(vpiTimePrecision, nullptr), -12);
   testing::internal::CaptureStderr();
@@ -397,7 +411,7 @@ TEST(QvxApi, GlobalQueriesAndControl) {
   EXPECT_STREQ(info.version, "14.0 (devel)");
 }
 
-TEST(QvxApi, DefinitionIterator) {
+TEST_F(QvxApi, DefinitionIterator) {
   EXPECT_EQ(vpi_iterate(vpiUserSystf, nullptr), nullptr);
   register_task("$sys_one", probe);
   vpiHandle sys = vpi_handle_by_name("none", nullptr);
@@ -437,7 +451,7 @@ PLI_INT32 time_probe(PLI_BYTE8*) {
   return 0;
 }
 
-TEST(QvxApi, TimeScaling) {
+TEST_F(QvxApi, TimeScaling) {
   testkit::TempDir tmp;
   std::string path = tmp.write("t.qvx",
                                ":qbl_version \"14.0 (devel)\";\n:vpi_time_precision - 12;\n"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,15 @@ const run_case cases[] = {
      "err_netkind.qvx:8: the net operand of %load/vec4 is not a suitable net\n"
      "err_netkind.qvx:10: the net operand of %cassign/vec4 is not a suitable net\n"},
     {"err_syntax.qvx", 1, "", "err_syntax.qvx:3: syntax error\n"},
+    {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
+    {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
+    {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
+     "err_width.qvx:3: the width of a variable is out of range\nerr_width.qvx:4: the width of a variable is out of range\n"
+     "err_width.qvx:5: the width of a net is out of range\n"
+     "err_width.qvx:6: sorry: ports wider than 65536 bits are not supported\n"
+     "err_width.qvx:8: width operand out of range\nerr_width.qvx:9: width operand out of range\n"},
+    {"err_parent.qvx", 1, "err_parent.qvx: Program not runnable, 1 errors.\n",
+     "err_parent.qvx:3: the parent of a scope must be declared before it\n"},
     {"err_many.qvx", 255, "err_many.qvx: Program not runnable, 300 errors.\n", "err_many.qvx:5: Invalid opcode\n"},
 };
 
@@ -123,6 +133,38 @@ TEST(QvxRun, MissingDesignFile) {
   plat_run_result r = testkit::run("qvxhost", {"/nonexistent/design.qvx"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "/nonexistent/design.qvx: Unable to open input file.\n");
+}
+
+TEST(QvxRun, CounterExample) {
+  std::string examples = std::string(TEST_DATA_DIR) + "/../examples";
+  plat_run_result r = testkit::run("qvxhost", {"counter.qvx"}, examples);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Rising edges at 5, 15, ...; each count is printed 1 ns after its edge and wraps after 15.
+  std::string expect;
+  for (int i = 1; i <= 18; i++) {
+    int c = i % 16;
+    std::string bin;
+    for (int b = 3; b >= 0; b--) bin += char('0' + ((c >> b) & 1));
+    char line[64];
+    snprintf(line, sizeof line, "t=%d count=%2d (%s)\n", 10 * i - 4, c, bin.c_str());
+    expect += line;
+  }
+  EXPECT_EQ(r.out, expect + "end of simulation at 181\n");
+}
+
+TEST(QvxRun, VeryLongNames) {
+  // Names longer than the run time's string pool blocks are kept whole.
+  testkit::TempDir tmp;
+  std::string name(70000, 'n');
+  std::string path = tmp.write("long.qvx", ":qbl_version \"14.0 (devel)\";\n:vpi_module \"qvxtest\";\n"
+                                           "S_top .scope module, \"" + name + "\" \"top\" 0 1;\n"
+                                           "v_a .var \"" + name + "\", 3 0;\n"
+                                           "T_0 ;\n    %pushi/vec4 9, 0, 4;\n    %store/vec4 v_a, 0, 4;\n"
+                                           "    %vpi_call 0 1 \"$qt_print\", \"a=%d\", v_a {0 0 0};\n    %end;\n"
+                                           "    .thread T_0;\n:file_names 1;\n    \"t.v\";\n");
+  plat_run_result r = testkit::run("qvxhost", {path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a= 9\nend of simulation at 0\n") << r.err;
 }
 
 TEST(QvxRun, LogFileGetsTheOutputCopy) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -173,7 +174,15 @@ TEST(Vector2, DivisionRemainderPower) {
 
 TEST(Vector2DeathTest, DivisionByZeroExits) {
   qvx_vector2_t a(5ul, 8), z(0ul, 8);
-  EXPECT_EXIT((void)(a / z), ::testing::ExitedWithCode(255), "ERROR: division by zero, exiting.");
+  // The library ends the run through qvx_exit; its entry points turn that into the status.
+  auto divide = [&] {
+    try {
+      (void)(a / z);
+    } catch (const qvx_exit_request& req) {
+      std::exit(req.status);
+    }
+  };
+  EXPECT_EXIT(divide(), ::testing::ExitedWithCode(255), "ERROR: division by zero, exiting.");
 }
 
 TEST(Vector4, IntegerConversions) {

@@ -316,6 +316,10 @@ extern "C" PLI_INT32 vpi_remove_cb(vpiHandle ref) {
   return 1;
 }
 
+void vpip_callbacks_reset() {
+  end_of_compile = start_of_sim = end_of_sim = next_sim_time = nullptr;
+}
+
 void vpiEndOfCompile() { run_phase(end_of_compile, VPI_MODE_RWSYNC, false); }
 void vpiStartOfSim() { run_phase(start_of_sim, VPI_MODE_RWSYNC, false); }
 void vpiPostsim() { run_phase(end_of_sim, VPI_MODE_ROSYNC, true); }

@@ -417,6 +417,19 @@ static struct {
 
 void qvx_vpi_init() {}
 
+void vpip_reset() {
+  vpip_callbacks_reset();
+  vpip_mcd_reset();
+  vpip_scopes_reset();
+  vpip_systf_reset();
+  load_module_delete();
+  vpip_reset_module_paths();
+  vpi_mode_flag = VPI_MODE_NONE;
+  if (vpi_trace && vpi_trace != stdout) fclose(vpi_trace);
+  vpi_trace = nullptr;
+  vpip_delay_selection = 2;
+}
+
 void vpi_set_vlog_info(int argc, char** argv) {
   vlog_info.argc = argc;
   vlog_info.argv = argv;
@@ -451,7 +464,16 @@ const char* vpip_string(const char* str) {
   static char* chunk = nullptr;
   static size_t used = CHUNK;
   size_t len = strlen(str) + 1;
-  QVX_CHECK(len < CHUNK);
+  // A name longer than a chunk gets a block of its own.
+  if (len > CHUNK / 4) {
+    char* own = static_cast<char*>(malloc(len));
+    if (!own) {
+      fprintf(stderr, "%s:%d: Error: malloc() ran out of memory.\n", __FILE__, __LINE__);
+      qvx_exit(1);
+    }
+    memcpy(own, str, len);
+    return own;
+  }
   if (used + len > CHUNK) {
     chunk = static_cast<char*>(malloc(CHUNK));
     if (!chunk) {

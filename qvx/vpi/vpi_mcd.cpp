@@ -54,6 +54,18 @@ void write_to(PLI_UINT32 mcd, const char* buf, size_t len, int& rc) {
 }
 }  // namespace
 
+void vpip_mcd_reset() {
+  for (int i = 1; i < 31; i++)
+    if (mcd_table[i].open && mcd_table[i].fp) fclose(mcd_table[i].fp);
+  for (size_t i = 3; i < fd_table.size(); i++)
+    if (fd_table[i].open && fd_table[i].fp) fclose(fd_table[i].fp);
+  for (mcd_entry& e : mcd_table) e = mcd_entry();
+  fd_table.clear();
+  logfile = nullptr;
+  mcd_ready = false;
+  vpip_mcd0_disable = false;
+}
+
 void vpip_mcd_init(FILE* log) {
   init_tables();
   logfile = log;

@@ -61,6 +61,11 @@ void vpip_clear_module_paths() {
 void vpip_add_module_path(const char* path) { add_path(path); }
 }
 
+void vpip_reset_module_paths() {
+  module_paths.clear();
+  paths_cleared = false;
+}
+
 void vpip_add_env_and_default_module_paths() {
   if (paths_cleared) return;
   if (const char* env = getenv("QUIBARC_VPI_MODULE_PATH")) {

@@ -377,6 +377,14 @@ void load_module_delete();
 void vpip_mcd_init(FILE* log);
 void vpi_set_vlog_info(int argc, char** argv);
 void qvx_vpi_init();
+// Return the VPI layer to its state before initialisation, so that another design can be
+// loaded in the same process: callbacks, channels, scopes, system task definitions, modules.
+void vpip_reset();
+void vpip_callbacks_reset();
+void vpip_mcd_reset();
+void vpip_scopes_reset();
+void vpip_systf_reset();
+void vpip_reset_module_paths();
 
 // Name pools.
 const char* vpip_name_string(const char* str);

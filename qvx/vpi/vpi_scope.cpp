@@ -211,10 +211,12 @@ void compile_scope_decl(char* label, char* type, char* name, char* def_name, cha
   scope->scoped_time.scope = scope;
   scope->scoped_stime.scope = scope;
   scope->scoped_realtime.scope = scope;
+  // The parent is looked up before the new scope takes its label: a scope that names itself
+  // as its parent would otherwise become its own child.
+  __vpiScope* sp = parent ? dynamic_cast<__vpiScope*>(qvx_lookup_handle(parent)) : nullptr;
   current_scope = scope;
   compile_vpi_symbol(label, scope);
   if (parent) {
-    auto* sp = dynamic_cast<__vpiScope*>(qvx_lookup_handle(parent));
     if (!sp) {
       compile_error_msg("the parent of a scope must be declared before it");
       root_scopes.push_back(scope);
@@ -269,6 +271,15 @@ void compile_port_info(unsigned index, int direction, unsigned width, const char
     port->bits.push_back(bit);
     vpip_attach_to_current_scope(bit);
   }
+}
+
+void vpip_scopes_reset() {
+  current_scope = nullptr;
+  root_scopes.clear();
+  sim_time_precision = 0;
+  file_names.clear();
+  code_is_instrumented = false;
+  count_vpi_scopes = 0;
 }
 
 __vpiScope* vpip_peek_current_scope() { return current_scope; }

@@ -225,6 +225,13 @@ extern "C" void* vpi_get_userdata(vpiHandle ref) {
   return call ? call->userdata : nullptr;
 }
 
+void vpip_systf_reset() {
+  def_table.clear();
+  problems.clear();
+  vpip_cur_task = nullptr;
+  vpip_current_vthread = nullptr;
+}
+
 __vpiUserSystf* vpip_find_systf(const char* name) {
   for (__vpiUserSystf* d : def_table)
     if (d->name == name) return d;
