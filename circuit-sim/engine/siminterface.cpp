@@ -4,6 +4,7 @@
 
 #include "alloc.h"
 #include "cktdefs.h"
+#include "corvane_version.h"
 #include "enghooks.h"
 #include "frontend.h"
 #include "hash.h"
@@ -172,7 +173,7 @@ int deleteCircuit(CKTcircuit* ckt) { return CKTdestroy(ckt); }
 IFsimulator SIMinfo = {
     "corvane",
     "Circuit level simulation program",
-    "45.2",
+    CORVANE_VERSION_TEXT,
     CKTinit,
     deleteCircuit,
     CKTnewNode,

@@ -239,7 +239,10 @@ int corvane_main(int argc, char** argv) {
     fprintf(stderr, "main: Internal Error: jump to zero\n");
     main_fatal();
   }
-  init_environment_paths(argv[0]);
+  // Shared data (the start-up script) is found from where the program itself lies, also when
+  // it was started through the search path.
+  const std::string self = plat_self_exe_path();
+  init_environment_paths(self.empty() ? argv[0] : self.c_str());
   cp_cur_in = cp_def_in = stdin;
   cp_cur_out = cp_def_out = stdout;
   cp_cur_err = cp_def_err = stderr;

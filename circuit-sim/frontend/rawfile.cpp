@@ -93,7 +93,7 @@ bool raw_write(const char* name, plot* pl, bool append, bool binary) {
   memcpy(dims, longest->v_dims, sizeof dims);
   fprintf(fp, "Title: %s\n", pl->pl_title ? pl->pl_title : "");
   fprintf(fp, "Date: %s\n", pl->pl_date ? pl->pl_date : "");
-  fprintf(fp, "Command: %s-%s, Build %s\n", CORVANE_NAME, "45.2", CORVANE_BUILD_DATE);
+  fprintf(fp, "Command: %s-%s, Build %s\n", CORVANE_NAME, CORVANE_VERSION, CORVANE_BUILD_DATE);
   fprintf(fp, "Plotname: %s\n", pl->pl_name ? pl->pl_name : "");
   fprintf(fp, "Flags: %s%s\n", complex ? "complex" : "real", nopadding ? " unpadded" : "");
   fprintf(fp, "No. Variables: %d\n", count);

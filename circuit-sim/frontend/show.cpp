@@ -94,8 +94,10 @@ std::vector<std::string> cell_lines(const IFvalue& v, int type, bool columns) {
   std::vector<std::string> lines;
   char buf[128];
   auto real = [&](double x) {
-    snprintf(buf, sizeof buf, columns ? " % *.6g" : " %.6g", columns ? 21 : 0, x);
-    if (!columns) snprintf(buf, sizeof buf, " %.6g", x);
+    if (columns)
+      snprintf(buf, sizeof buf, " % *.6g", 21, x);
+    else
+      snprintf(buf, sizeof buf, " %.6g", x);
     return std::string(buf);
   };
   auto integer = [&](int x) {
@@ -248,7 +250,7 @@ bool show_group(CKTcircuit* ckt, const std::vector<std::string>& specs, int sel,
         std::vector<std::vector<std::string>> names;
         char b[64];
         for (const match& mt : block) {
-          snprintf(b, sizeof b, " %*.*s", 21, 21, mt.inst && mt.inst->GENname ? mt.inst->GENname : "<???????>");
+          snprintf(b, sizeof b, " %*.*s", 21, 21, mt.inst && mt.inst->GENname ? mt.inst->GENname : "<?\?\?\?\?\?\?>");
           names.push_back({b});
         }
         print_row("device", names);
@@ -257,7 +259,7 @@ bool show_group(CKTcircuit* ckt, const std::vector<std::string>& specs, int sel,
         std::vector<std::vector<std::string>> names;
         char b[64];
         for (const match& mt : block) {
-          snprintf(b, sizeof b, " %*.*s", 21, 21, mt.model->GENmodName ? mt.model->GENmodName : "<???????>");
+          snprintf(b, sizeof b, " %*.*s", 21, 21, mt.model->GENmodName ? mt.model->GENmodName : "<?\?\?\?\?\?\?>");
           names.push_back({b});
         }
         print_row("model", names);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_version.h"
 #include "testkit.h"
 
 namespace {
@@ -25,6 +26,9 @@ const Env env;
 
 std::string masked(const std::string& text, const testkit::TempDir& dir) {
   std::string s = testkit::mask_volatile(text, {{{dir.path(), "<TMP>"}, {kData, "<DATA>/"}}});
+  s = std::regex_replace(s, std::regex("corvane-" + std::regex_replace(CORVANE_VERSION_TEXT, std::regex("\\."), "\\.")),
+                         "corvane-<VERSION>");
+  s = std::regex_replace(s, std::regex(R"(current version is [0-9.]+)"), "current version is <VERSION>");
   s = std::regex_replace(s, std::regex(R"(<TIME>\s+\d{4})"), "<TIME> <YEAR>");
   return s;
 }
@@ -229,7 +233,7 @@ TEST(Corvane, QuitAsksAboutUnsavedPlots) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("still running\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("corvane-1 done\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("corvane-" CORVANE_VERSION_TEXT " done\n"), std::string::npos) << r.out;
 }
 
 // Malformed and unusual command lines are reported, never fatal.
@@ -238,7 +242,7 @@ TEST(Corvane, OddCommandLinesAreSurvived) {
   std::string input = testkit::read_file(kData + "odd_lines.txt");
   plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), input);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("corvane-1 done"), std::string::npos);
+  EXPECT_NE(r.out.find("corvane-" CORVANE_VERSION_TEXT " done"), std::string::npos);
   EXPECT_NE(r.err.find("Error: alias loop.\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Warning: EOF before block terminated\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
