@@ -1,0 +1,260 @@
+// The VHDL parser: trees of the main constructs, the messages of version-specific
+// constructs, expression precedence and its diagnostics, recovery, and the bounds on
+// nesting that keep hostile input from exhausting the stack.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/errorout.h"
+#include "common/errorout_console.h"
+#include "common/files_map.h"
+#include "common/flags.h"
+#include "common/name_table.h"
+#include "common/options.h"
+#include "vhdl/vhdl_parse.h"
+#include "vhdl/vhdl_prints.h"
+#include "vhdl/vhdl_scanner.h"
+
+namespace {
+
+using namespace Vhdl::Nodes;
+
+struct Parsed {
+  Iir file = Null_Iir;
+  std::string errors;
+  int nbr_errors = 0;
+};
+
+class ParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Errorout::Reset();
+    Errorout::Console::Reset();
+    Flags::Reset();
+    Flags::Flag_Color_Diagnostics = Flags::Off;
+    Flags::Flag_Caret_Diagnostics = false;
+    Options::Initialize();
+    Errorout::Install_Console_Handler();
+    Errorout::Set_Program_Name("zelk");
+    Vhdl::Scanner::Reset();
+    Vhdl::Parse::Reset();
+  }
+  void TearDown() override {
+    Vhdl::Scanner::Reset();
+    Vhdl::Parse::Reset();
+  }
+
+  Parsed Parse(const std::string& text, Flags::Vhdl_Std_Type std = Flags::Vhdl_93) {
+    Flags::Vhdl_Std = std;
+    const Types::Name_Id name = Name_Table::Get_Identifier("p.vhd");
+    if (auto old = Files_Map::Find_Source_File(Types::Null_Identifier, name)) Files_Map::Discard_Source_File(old);
+    auto f = Files_Map::Create_Source_File_Entry(Types::Null_Identifier, name,
+                                                 static_cast<Types::Source_Ptr>(text.size() + 2));
+    std::copy(text.begin(), text.end(), Files_Map::Get_File_Buffer(f));
+    Files_Map::Set_File_Length(f, static_cast<Types::Source_Ptr>(text.size()));
+    Errorout::Nbr_Errors = 0;
+    Parsed r;
+    testing::internal::CaptureStderr();
+    Vhdl::Scanner::Set_File(f);
+    r.file = Vhdl::Parse::Parse_Design_File();
+    Vhdl::Scanner::Close_File();
+    r.errors = testing::internal::GetCapturedStderr();
+    r.nbr_errors = Errorout::Nbr_Errors;
+    return r;
+  }
+
+  // The first statement of the first process of an architecture holding STMT.
+  Iir First_Statement(const Parsed& p) {
+    Iir unit = Get_Library_Unit(Get_First_Design_Unit(p.file));
+    Iir proc = Get_Concurrent_Statement_Chain(unit);
+    return Get_Sequential_Statement_Chain(proc);
+  }
+  std::string In_Process(const std::string& stmt) {
+    return "architecture a of e is begin process begin " + stmt + " end process; end;";
+  }
+};
+
+TEST_F(ParserTest, DesignUnitsAndTheirFields) {
+  Parsed p = Parse(
+      "library ieee, work; use ieee.std_logic_1164.all;\n"
+      "entity e is generic (n : integer := 1); port (a, b : in bit; y : out bit); end entity e;\n"
+      "architecture rtl of e is signal s : bit; begin y <= a and b; end architecture rtl;\n");
+  ASSERT_EQ(p.errors, "");
+  Iir u1 = Get_First_Design_Unit(p.file);
+  Iir lib = Get_Context_Items(u1);
+  EXPECT_EQ(Get_Kind(lib), Iir_Kind_Library_Clause);
+  EXPECT_TRUE(Get_Has_Identifier_List(lib));
+  EXPECT_EQ(Get_Kind(Get_Chain(Get_Chain(lib))), Iir_Kind_Use_Clause);
+  Iir ent = Get_Library_Unit(u1);
+  EXPECT_EQ(Get_Kind(ent), Iir_Kind_Entity_Declaration);
+  EXPECT_EQ(Name_Table::Image(Get_Identifier(u1)), "e");
+  EXPECT_TRUE(Get_End_Has_Reserved_Id(ent));
+  EXPECT_TRUE(Get_End_Has_Identifier(ent));
+  Iir port_a = Get_Port_Chain(ent);
+  EXPECT_TRUE(Get_Has_Identifier_List(port_a));
+  EXPECT_EQ(Get_Mode(port_a), Iir_In_Mode);
+  EXPECT_EQ(Get_Mode(Get_Chain(Get_Chain(port_a))), Iir_Out_Mode);
+  Iir arch = Get_Library_Unit(Get_Chain(u1));
+  EXPECT_EQ(Get_Kind(arch), Iir_Kind_Architecture_Body);
+  Iir assign = Get_Concurrent_Statement_Chain(arch);
+  EXPECT_EQ(Get_Kind(assign), Iir_Kind_Concurrent_Simple_Signal_Assignment);
+  EXPECT_EQ(Get_Kind(Get_We_Value(Get_Waveform_Chain(assign))), Iir_Kind_And_Operator);
+  EXPECT_EQ(Get_Date(u1), 4);
+}
+
+TEST_F(ParserTest, ExpressionPrecedence) {
+  // -a * b is -(a * b); a + b * c ** d groups the power first.
+  Parsed p = Parse(In_Process("x := -a * b + c * d ** 2;"));
+  ASSERT_EQ(p.errors, "");
+  Iir e = Get_Expression(First_Statement(p));
+  ASSERT_EQ(Get_Kind(e), Iir_Kind_Addition_Operator);
+  EXPECT_EQ(Get_Kind(Get_Left(e)), Iir_Kind_Negation_Operator);
+  EXPECT_EQ(Get_Kind(Get_Operand(Get_Left(e))), Iir_Kind_Multiplication_Operator);
+  EXPECT_EQ(Get_Kind(Get_Right(Get_Right(e))), Iir_Kind_Exponentiation_Operator);
+}
+
+TEST_F(ParserTest, ExpressionDiagnostics) {
+  struct Case {
+    Flags::Vhdl_Std_Type std;
+    const char* stmt;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Flags::Vhdl_93, "x := a and b or c;", "only one type of logical operators may be used to combine relation"},
+      {Flags::Vhdl_93, "x := a nand b nand c;", "sequence of 'nor' or 'nand' not allowed"},
+      {Flags::Vhdl_93, "x := a < b < c;", "use parenthesis for consecutive relational expressions"},
+      {Flags::Vhdl_93, "x := a and then b;", "\"or else\" and \"and then\" sequences are not allowed in vhdl"},
+      {Flags::Vhdl_93, "x := a * -b;", "'-'/'+' can only appear before the first term"},
+      {Flags::Vhdl_93, "x := and y;", "missing left operand of logical expression"},
+      {Flags::Vhdl_08, "x := ?? y = 1;", "'?" "?' cannot be followed by a binary expression"},
+      {Flags::Vhdl_93, "x := f(a, );", "extra ',' ignored"},
+      {Flags::Vhdl_93, "x := ((a);", "missing ')' for opening parenthesis at"},
+      {Flags::Vhdl_93, "x := \"foo\"(a);", "\"foo\" is not an operator symbol"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(In_Process(c.stmt), c.std);
+    EXPECT_NE(p.errors.find(c.message), std::string::npos) << c.stmt << " gave: " << p.errors;
+  }
+  Parsed ok = Parse(In_Process("x := and y;"), Flags::Vhdl_08);
+  EXPECT_EQ(ok.errors, "");
+  EXPECT_EQ(Get_Kind(Get_Expression(First_Statement(ok))), Iir_Kind_Reduction_And_Operator);
+}
+
+TEST_F(ParserTest, VersionSpecificConstructs) {
+  struct Case {
+    Flags::Vhdl_Std_Type std;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Flags::Vhdl_87, "entity e is end entity e;", "'entity' keyword not allowed here by vhdl 87"},
+      {Flags::Vhdl_87, "architecture a of e is begin p : process is begin wait; end process; end a;",
+       "\"is\" not allowed here by vhdl 87"},
+      {Flags::Vhdl_87, "architecture a of e is begin process begin l : null; end process; end a;",
+       "this statement can't have a label in vhdl 87"},
+      {Flags::Vhdl_87, "architecture a of e is begin process begin report \"x\"; end process; end a;",
+       "report statement not allowed in vhdl87"},
+      {Flags::Vhdl_87, "architecture a of e is begin u : entity work.x; end a;",
+       "component instantiation using keyword 'component', 'entity', or 'configuration' is not allowed in vhdl87"},
+      {Flags::Vhdl_87, "package p is procedure q (file f : t); end p;", "file interface not allowed in vhdl 87"},
+      {Flags::Vhdl_93, "package p is type t is protected end protected; end p;",
+       "protected type not allowed in vhdl87/93"},
+      {Flags::Vhdl_93, "package p is generic (n : integer); end p;",
+       "generic packages not allowed before VHDL 2008. Compile with --std=08"},
+      {Flags::Vhdl_93, "architecture a of e is begin process (all) begin end process; end a;",
+       "all sensitized process not allowed before VHDL 2008. Compile with --std=08"},
+      {Flags::Vhdl_93, "architecture a of e is begin g : case x generate when others => end generate; end a;",
+       "case generate not allowed before VHDL 2008. Compile with --std=08"},
+      {Flags::Vhdl_93, "architecture a of e is begin process begin x <= a when c else b; end process; end a;",
+       "conditional signal assignment not allowed before VHDL 2008. Compile with --std=08"},
+      {Flags::Vhdl_93, "package p is procedure q (a : integer;); end p;", "extra ';' at end of interface list"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.text, c.std);
+    EXPECT_NE(p.errors.find(c.message), std::string::npos) << c.text << " gave: " << p.errors;
+    Parsed later = Parse(c.text, Flags::Vhdl_19);
+    EXPECT_EQ(later.errors.find(c.message), std::string::npos) << c.text << " under VHDL-2019";
+  }
+}
+
+TEST_F(ParserTest, UnitLevelDiagnosticsAndRecovery) {
+  EXPECT_NE(Parse("-- nothing\n").errors.find("design file is empty (no design unit found)"), std::string::npos);
+  Parsed p = Parse("entity e is end; library ieee;");
+  EXPECT_NE(p.errors.find("missing entity, architecture, package or configuration"), std::string::npos);
+  EXPECT_EQ(Get_Library_Unit(Get_Last_Design_Unit(p.file)), Null_Iir);
+  p = Parse("architecture a of e is begin end architecture x;");
+  EXPECT_NE(p.errors.find("misspelling, \"a\" expected"), std::string::npos) << p.errors;
+  p = Parse("architecture a of e is begin process begin end process x; end;");
+  EXPECT_NE(p.errors.find("end label for an unlabeled declaration or statement"), std::string::npos);
+  p = Parse("entity e is end entity e\narchitecture a of e is begin end;");
+  EXPECT_NE(p.errors.find("missing \";\" at end of entity"), std::string::npos);
+  EXPECT_EQ(Get_Kind(Get_Library_Unit(Get_Last_Design_Unit(p.file))), Iir_Kind_Architecture_Body);
+  p = Parse("with ieee.std_logic_1164.all; entity e is end;");
+  EXPECT_NE(p.errors.find("'with' not allowed in context clause (try 'use' or 'library')"), std::string::npos);
+  p = Parse("library ieee; context c is library ieee; end context c;", Flags::Vhdl_08);
+  EXPECT_NE(p.errors.find("context declaration does not allow context clauses before it"), std::string::npos);
+}
+
+TEST_F(ParserTest, ParenthesesAreBounded) {
+  std::string deep(Vhdl::Parse::Max_Parenthesis_Depth + 50, '(');
+  deep += "a";
+  deep += std::string(Vhdl::Parse::Max_Parenthesis_Depth + 50, ')');
+  Parsed p = Parse(In_Process("x := " + deep + "; y := 1;"));
+  EXPECT_NE(p.errors.find("too many open parenthesis, skip to the matching one"), std::string::npos);
+  // Parsing went on after the skipped text.
+  EXPECT_EQ(Get_Kind(Get_Chain(First_Statement(p))), Iir_Kind_Variable_Assignment_Statement);
+}
+
+TEST_F(ParserTest, NestingIsBounded) {
+  const int n = Vhdl::Parse::Max_Nesting_Depth + 100;
+  std::string ifs;
+  for (int i = 0; i < n; i++) ifs += "if c then ";
+  for (int i = 0; i < n; i++) ifs += "end if; ";
+  Parsed p = Parse(In_Process(ifs));
+  EXPECT_NE(p.errors.find("constructs nested too deeply (more than"), std::string::npos);
+  std::string minus(static_cast<std::size_t>(n) * 2, ' ');
+  for (int i = 0; i < n; i++) minus[static_cast<std::size_t>(i) * 2] = '-';
+  // Every nested sign is also reported: lift the error limit so the bound's report shows.
+  Errorout::Max_Nbr_Errors = 1 << 20;
+  p = Parse(In_Process("x := " + minus + "a;"));
+  EXPECT_NE(p.errors.find("constructs nested too deeply (more than"), std::string::npos);
+  std::string blocks;
+  for (int i = 0; i < n; i++) blocks += "b : block begin ";
+  p = Parse("architecture a of e is begin " + blocks);
+  EXPECT_NE(p.errors.find("constructs nested too deeply (more than"), std::string::npos);
+}
+
+TEST_F(ParserTest, ReprintKeepsTheTokens) {
+  Vhdl::Parse::Keep_Parentheses = true;
+  Parsed p = Parse(
+      "entity e is port (a : in bit_vector(3 downto 0)); end;\n"
+      "architecture r of e is\n"
+      "  type t is array (natural range <>) of bit;\n"
+      "begin\n"
+      "  p : process (a) is variable v : integer := (1 + 2) * 3; begin\n"
+      "    case a is when \"0000\" | \"1111\" => v := 0; when others => null; end case;\n"
+      "  end process p;\n"
+      "end r;\n");
+  ASSERT_EQ(p.errors, "");
+  EXPECT_EQ(Vhdl::Prints::Disp_Vhdl_String(p.file),
+            "entity e is\n"
+            "  port (a : in bit_vector(3 downto 0));\n"
+            "end;\n"
+            "architecture r of e is\n"
+            "  type t is array (natural range <>) of bit;\n"
+            "begin\n"
+            "  p : process (a) is\n"
+            "    variable v : integer := (1 + 2) * 3;\n"
+            "  begin\n"
+            "    case a is\n"
+            "      when \"0000\" | \"1111\" =>\n"
+            "        v := 0;\n"
+            "      when others =>\n"
+            "        null;\n"
+            "    end case;\n"
+            "  end process p;\n"
+            "end r;\n");
+}
+
+}  // namespace

@@ -1,0 +1,953 @@
+// Vhdl.Parse: declarative parts and declarations (objects, aliases, attributes, components,
+// subprograms, nested packages, groups, disconnections), interface lists, generic and port
+// clauses and map aspects.
+
+#include <vector>
+
+#include "common/flags.h"
+#include "common/std_names.h"
+#include "vhdl/vhdl_lists.h"
+#include "vhdl/vhdl_parse_internal.h"
+
+namespace Vhdl::Parse::Detail {
+
+using Errorout::Make_Earg_Vhdl_Token;
+
+namespace {
+
+Iir_Flist To_Flist(const std::vector<Iir>& v) {
+  Iir_Flist fl = Flists::Create_Flist(static_cast<std::int32_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); i++) Flists::Set_Nth_Element(fl, static_cast<std::int32_t>(i), v[i]);
+  return fl;
+}
+
+Iir_Mode Parse_Mode() {
+  switch (Tok()) {
+    case Tok_In: Scan(); return Iir_In_Mode;
+    case Tok_Out: Scan(); return Iir_Out_Mode;
+    case Tok_Inout: Scan(); return Iir_Inout_Mode;
+    case Tok_Buffer: Scan(); return Iir_Buffer_Mode;
+    case Tok_Linkage: Scan(); return Iir_Linkage_Mode;
+    default: return Iir_Unknown_Mode;
+  }
+}
+
+Iir Parse_Subprogram_Interface(Iir_Kind kind);
+
+// One interface declaration (with its identifier list) of a list of context CTXT.
+Iir Parse_Interface(Interface_Kind ctxt, Iir parent) {
+  // Generic types, packages and subprograms.
+  if (ctxt == Generic_Interface_List) {
+    if (Tok() == Tok_Type) {
+      Check_Vhdl_08("interface type");
+      Iir res = Create_Iir(Iir_Kind_Interface_Type_Declaration);
+      Scan();
+      Scan_Identifier(res);
+      Set_Parent(res, parent);
+      Iir def = Create_Iir(Iir_Kind_Interface_Type_Definition);
+      Location_Copy(def, res);
+      Set_Type_Declarator(def, res);
+      Set_Interface_Type_Definition(res, def);
+      return res;
+    }
+    if (Tok() == Tok_Package) {
+      Check_Vhdl_08("interface package");
+      Iir res = Create_Iir(Iir_Kind_Interface_Package_Declaration);
+      Scan();
+      Scan_Identifier(res);
+      Set_Parent(res, parent);
+      Expect_And_Skip(Tok_Is);
+      Expect_And_Skip(Tok_New);
+      Set_Uninstantiated_Package_Name(res, Parse_Name(false));
+      Expect_And_Skip(Tok_Generic);
+      Expect_And_Skip(Tok_Map);
+      Expect_And_Skip(Tok_Left_Paren);
+      if (Tok() == Tok_Box) {
+        Scan();
+        Set_Open_Flag(res, true);
+      } else if (Tok() == Tok_Default) {
+        Scan();
+        Set_Open_Flag(res, false);
+      } else {
+        Set_Generic_Map_Aspect_Chain(res, Parse_Association_List());
+      }
+      Expect_And_Skip(Tok_Right_Paren);
+      return res;
+    }
+    if (Tok() == Tok_Function || Tok() == Tok_Procedure || Tok() == Tok_Pure || Tok() == Tok_Impure) {
+      Check_Vhdl_08("interface subprogram");
+      Iir res = Parse_Subprogram_Interface(Tok() == Tok_Procedure ? Iir_Kind_Interface_Procedure_Declaration
+                                                                   : Iir_Kind_Interface_Function_Declaration);
+      Set_Parent(res, parent);
+      if (Tok() == Tok_Is) {
+        Scan();
+        if (Tok() == Tok_Box) {
+          Set_Open_Flag(res, true);
+          Scan();
+        } else {
+          Set_Default_Subprogram(res, Parse_Name(false));
+        }
+      }
+      return res;
+    }
+  }
+  Iir_Kind kind;
+  bool has_class = true;
+  switch (Tok()) {
+    case Tok_Constant: kind = Iir_Kind_Interface_Constant_Declaration; break;
+    case Tok_Signal: kind = Iir_Kind_Interface_Signal_Declaration; break;
+    case Tok_Variable: kind = Iir_Kind_Interface_Variable_Declaration; break;
+    case Tok_File:
+      if (V87()) Error_Msg_Parse("file interface not allowed in vhdl 87");
+      kind = Iir_Kind_Interface_File_Declaration;
+      break;
+    case Tok_Terminal: kind = Iir_Kind_Interface_Terminal_Declaration; break;
+    case Tok_Quantity: kind = Iir_Kind_Interface_Quantity_Declaration; break;
+    case Tok_Identifier:
+      has_class = false;
+      kind = ctxt == Port_Interface_List ? Iir_Kind_Interface_Signal_Declaration
+                                         : Iir_Kind_Interface_Constant_Declaration;
+      break;
+    default:
+      Error_Unexpected_Token("interface declaration");
+      Resync_To_End_Of_Statement();
+      return Null_Iir;
+  }
+  if (has_class) Scan();
+  std::vector<Iir> ids;
+  for (;;) {
+    Iir n = Create_Iir(kind);
+    Set_Has_Class(n, has_class);
+    Set_Parent(n, parent);
+    Scan_Identifier(n);
+    ids.push_back(n);
+    if (Tok() != Tok_Comma) break;
+    Set_Has_Identifier_List(n, true);
+    Scan();
+  }
+  Expect_And_Skip(Tok_Colon);
+  Iir_Mode mode = Iir_Unknown_Mode;
+  if (kind != Iir_Kind_Interface_Terminal_Declaration) mode = Parse_Mode();
+  Iir si;
+  if (kind == Iir_Kind_Interface_Terminal_Declaration)
+    si = Parse_Subtype_Indication();
+  else
+    si = Parse_Subtype_Indication();
+  bool bus = false;
+  if (Tok() == Tok_Bus) {
+    bus = true;
+    Scan();
+  }
+  Iir def = Null_Iir;
+  if (Tok() == Tok_Assign) {
+    Scan();
+    def = Parse_Expression();
+  }
+  for (std::size_t i = 0; i < ids.size(); i++) {
+    Iir n = ids[i];
+    if (kind == Iir_Kind_Interface_Terminal_Declaration) {
+      Set_Subnature_Indication(n, si);
+    } else {
+      Set_Subtype_Indication(n, si);
+      Set_Has_Mode(n, mode != Iir_Unknown_Mode);
+      Set_Mode(n, mode == Iir_Unknown_Mode ? Iir_In_Mode : mode);
+      Set_Default_Value(n, def);
+    }
+    if (i > 0) Set_Is_Ref(n, true);
+    if (bus && kind == Iir_Kind_Interface_Signal_Declaration) Set_Signal_Kind(n, Iir_Bus_Kind);
+    if (i + 1 < ids.size()) Set_Chain(n, ids[i + 1]);
+  }
+  return ids.front();
+}
+
+// "function name [parameter] (list) return T" or "procedure name (list)", without a body.
+Iir Parse_Subprogram_Interface(Iir_Kind kind) {
+  Iir res = Create_Iir(kind);
+  bool has_pure = false, pure = true;
+  if (Tok() == Tok_Pure || Tok() == Tok_Impure) {
+    if (V87()) Error_Msg_Parse("'pure' and 'impure' are not allowed in vhdl 87");
+    has_pure = true;
+    pure = Tok() == Tok_Pure;
+    Scan();
+  }
+  Scan();  // function or procedure
+  Set_Token_Location(res);
+  if (Tok() == Tok_Identifier) {
+    Set_Identifier(res, Cur_Id());
+    Scan();
+  } else if (Tok() == Tok_String) {
+    Iir lit = Parse_Name(false);
+    Set_Identifier(res, Get_Identifier(lit));
+  } else {
+    Expect_Error(Tok_Identifier);
+  }
+  if (kind == Iir_Kind_Function_Declaration || kind == Iir_Kind_Interface_Function_Declaration) {
+    Set_Has_Pure(res, has_pure);
+    Set_Pure_Flag(res, pure);
+  }
+  if (Tok() == Tok_Generic && (kind == Iir_Kind_Function_Declaration || kind == Iir_Kind_Procedure_Declaration)) {
+    Check_Vhdl_08("generic subprogram");
+    Scan();
+    Set_Generic_Chain(res, Parse_Interface_List(Generic_Interface_List, res));
+  }
+  if (Tok() == Tok_Parameter) {
+    Set_Has_Parameter(res, true);
+    Scan();
+  }
+  if (Tok() == Tok_Left_Paren) Set_Interface_Declaration_Chain(res, Parse_Interface_List(Parameter_Interface_List, res));
+  if (kind == Iir_Kind_Function_Declaration || kind == Iir_Kind_Interface_Function_Declaration) {
+    Expect_And_Skip(Tok_Return);
+    if (Tok() == Tok_Identifier && kind == Iir_Kind_Function_Declaration) {
+      Iir mark = Parse_Name(false);
+      if (Tok() == Tok_Of) {
+        if (Flags::Vhdl_Std < Flags::Vhdl_19) Error_Msg_Parse("return identifier not allowed before vhdl 2019");
+        Set_Return_Identifier(res, mark);
+        Scan();
+        mark = Parse_Name(false);
+      }
+      Set_Return_Type_Mark(res, mark);
+    } else {
+      Set_Return_Type_Mark(res, Parse_Type_Mark(true));
+    }
+  }
+  return res;
+}
+
+Iir Parse_Object_Declaration(Iir parent) {
+  Iir_Kind kind;
+  bool shared = false;
+  switch (Tok()) {
+    case Tok_Constant: kind = Iir_Kind_Constant_Declaration; break;
+    case Tok_Signal: kind = Iir_Kind_Signal_Declaration; break;
+    case Tok_Variable: kind = Iir_Kind_Variable_Declaration; break;
+    case Tok_Shared:
+      if (V87()) Error_Msg_Parse("shared variable not allowed in vhdl 87");
+      shared = true;
+      Scan();
+      Expect(Tok_Variable);
+      kind = Iir_Kind_Variable_Declaration;
+      break;
+    default: kind = Iir_Kind_File_Declaration; break;
+  }
+  Scan();
+  std::vector<Iir> ids;
+  for (;;) {
+    Iir n = Create_Iir(kind);
+    Set_Parent(n, parent);
+    Scan_Identifier(n);
+    if (shared) Set_Shared_Flag(n, true);
+    ids.push_back(n);
+    if (Tok() != Tok_Comma) break;
+    Set_Has_Identifier_List(n, true);
+    Scan();
+  }
+  Expect_And_Skip(Tok_Colon);
+  Iir si = Parse_Subtype_Indication();
+  Iir def = Null_Iir, open_kind = Null_Iir, logical = Null_Iir;
+  Iir_Signal_Kind sk = Iir_Register_Kind;
+  bool has_sk = false;
+  Iir_Mode file_mode = Iir_Unknown_Mode;
+  if (kind == Iir_Kind_Signal_Declaration && (Tok() == Tok_Bus || Tok() == Tok_Register)) {
+    sk = Tok() == Tok_Bus ? Iir_Bus_Kind : Iir_Register_Kind;
+    has_sk = true;
+    Scan();
+  }
+  if (kind == Iir_Kind_File_Declaration) {
+    if (Tok() == Tok_Open) {
+      if (V87()) Error_Msg_Parse("'open' and open kind expression not allowed in vhdl 87");
+      Scan();
+      open_kind = Parse_Expression();
+    }
+    if (Tok() == Tok_Is) {
+      Scan();
+      if (Tok() == Tok_In || Tok() == Tok_Out || Tok() == Tok_Inout) {
+        if (!V87() && !Flags::Flag_Relaxed_Files87) Error_Msg_Parse("mode allowed only in vhdl 87");
+        file_mode = Parse_Mode();
+      }
+      logical = Parse_Expression();
+    } else if (V87()) {
+      Error_Msg_Parse("file name expected (vhdl 87)");
+    }
+  } else if (Tok() == Tok_Assign) {
+    Scan();
+    def = Parse_Expression();
+  }
+  for (std::size_t i = 0; i < ids.size(); i++) {
+    Iir n = ids[i];
+    Set_Subtype_Indication(n, si);
+    if (i > 0) Set_Is_Ref(n, true);
+    if (kind == Iir_Kind_File_Declaration) {
+      Set_File_Open_Kind(n, open_kind);
+      Set_File_Logical_Name(n, logical);
+      Set_Has_Mode(n, file_mode != Iir_Unknown_Mode);
+      if (file_mode != Iir_Unknown_Mode) Set_Mode(n, file_mode);
+    } else {
+      Set_Default_Value(n, def);
+    }
+    if (has_sk) {
+      Set_Signal_Kind(n, sk);
+      Set_Guarded_Signal_Flag(n, true);
+    }
+    if (i + 1 < ids.size()) Set_Chain(n, ids[i + 1]);
+  }
+  Skip_Semicolon_Declaration("object declaration");
+  return ids.front();
+}
+
+Iir Parse_Alias(Iir parent) {
+  Scan();  // alias
+  const Location_Type loc = Tok_Loc();
+  Name_Id id = Types::Null_Identifier;
+  if (Tok() == Tok_Identifier || Tok() == Tok_Character) {
+    id = Cur_Id();
+    Scan();
+  } else if (Tok() == Tok_String) {
+    id = Get_Identifier(Parse_Name(false));
+  } else {
+    Expect_Error(Tok_Identifier);
+  }
+  Iir si = Null_Iir;
+  if (Tok() == Tok_Colon) {
+    Scan();
+    si = Parse_Subtype_Indication();
+  }
+  Expect_And_Skip(Tok_Is);
+  Iir name = Parse_Name(true, true);
+  Iir res;
+  if (Get_Kind(name) == Iir_Kind_Signature) {
+    res = Create_Iir(Iir_Kind_Non_Object_Alias_Declaration);
+    Set_Alias_Signature(res, name);
+    Set_Name(res, Get_Signature_Prefix(name));
+    Set_Signature_Prefix(name, Null_Iir);
+  } else {
+    res = Create_Iir(Iir_Kind_Object_Alias_Declaration);
+    Set_Name(res, name);
+    Set_Subtype_Indication(res, si);
+  }
+  Set_Location(res, loc);
+  Set_Identifier(res, id);
+  Set_Parent(res, parent);
+  Skip_Semicolon_Declaration("alias declaration");
+  return res;
+}
+
+Token_Type Parse_Entity_Class() {
+  const Token_Type t = Tok();
+  switch (t) {
+    case Tok_Entity: case Tok_Architecture: case Tok_Configuration: case Tok_Package: case Tok_Procedure:
+    case Tok_Function: case Tok_Type: case Tok_Subtype: case Tok_Constant: case Tok_Signal: case Tok_Variable:
+    case Tok_Component: case Tok_Label: case Tok_Literal: case Tok_Units: case Tok_Group: case Tok_File:
+    case Tok_Property: case Tok_Sequence: case Tok_View: case Tok_Nature: case Tok_Subnature: case Tok_Quantity:
+    case Tok_Terminal:
+      Scan();
+      return t;
+    default:
+      Error_Msg_Parse("class entity name expected");
+      return Tok_Invalid;
+  }
+}
+
+Iir Parse_Component(Iir parent) {
+  Iir res = Create_Iir(Iir_Kind_Component_Declaration);
+  Scan();
+  Scan_Identifier(res);
+  Set_Parent(res, parent);
+  if (Tok() == Tok_Is) {
+    if (V87()) Error_Msg_Parse("\"is\" keyword is not allowed here by vhdl 87");
+    Set_Has_Is(res, true);
+    Scan();
+  }
+  Parse_Generic_Port_Clauses(res);
+  Expect_And_Skip(Tok_End);
+  Expect_End_Word(Tok_Component, res);
+  Check_End_Name(res);
+  Skip_Semicolon_Declaration("component declaration");
+  return res;
+}
+
+// A subprogram declaration or body (the body follows its specification in the chain).
+Iir Parse_Subprogram(Iir parent) {
+  const Iir_Kind kind =
+      (Tok() == Tok_Procedure) ? Iir_Kind_Procedure_Declaration : Iir_Kind_Function_Declaration;
+  Iir spec = Parse_Subprogram_Interface(kind);
+  Set_Parent(spec, parent);
+  if (Tok() == Tok_Is) {
+    Scan();
+    if (Tok() == Tok_New) {
+      // Subprogram instantiation.
+      Iir inst = Create_Iir(kind == Iir_Kind_Procedure_Declaration ? Iir_Kind_Procedure_Instantiation_Declaration
+                                                                  : Iir_Kind_Function_Instantiation_Declaration);
+      Location_Copy(inst, spec);
+      Set_Identifier(inst, Get_Identifier(spec));
+      Set_Parent(inst, parent);
+      Scan();
+      Set_Uninstantiated_Subprogram_Name(inst, Parse_Name(false, true));
+      if (Tok() == Tok_Generic) Set_Generic_Map_Aspect_Chain(inst, Parse_Generic_Map_Aspect());
+      Skip_Semicolon_Declaration("subprogram instantiation");
+      return inst;
+    }
+    Iir body = Create_Iir(kind == Iir_Kind_Procedure_Declaration ? Iir_Kind_Procedure_Body : Iir_Kind_Function_Body);
+    Location_Copy(body, spec);
+    Set_Parent(body, parent);
+    Set_Subprogram_Specification(body, spec);
+    Set_Subprogram_Body(spec, body);
+    Parse_Declarative_Part(body, body);
+    Expect_And_Skip(Tok_Begin);
+    Set_Sequential_Statement_Chain(body, Parse_Sequential_Statements(body));
+    Expect_And_Skip(Tok_End);
+    if (Tok() == Tok_Function || Tok() == Tok_Procedure) {
+      if (V87()) Error_Msg_Parse(Tok() == Tok_Function ? "'function' not allowed here by vhdl 87"
+                                                       : "'procedure' not allowed here by vhdl 87");
+      Set_End_Has_Reserved_Id(body, true);
+      Scan();
+    }
+    if (Tok() == Tok_Identifier || Tok() == Tok_String) {
+      const Name_Id end_id =
+          Tok() == Tok_Identifier ? Cur_Id() : Get_Identifier(Parse_Name(false));
+      if (end_id != Get_Identifier(spec))
+        Error_Msg_Parse("misspelling, %i expected", {Errorout::Make_Earg_Id(Get_Identifier(spec))});
+      else
+        Set_End_Has_Identifier(body, true);
+      if (Tok() == Tok_Identifier) Scan();
+    }
+    Set_Chain(spec, body);
+    Skip_Semicolon_Declaration("subprogram body");
+    return spec;
+  }
+  Skip_Semicolon_Declaration("subprogram declaration");
+  return spec;
+}
+
+Iir Parse_Disconnection(Iir parent) {
+  Iir res = Create_Iir(Iir_Kind_Disconnection_Specification);
+  Set_Token_Location(res);
+  Set_Parent(res, parent);
+  Scan();
+  if (Tok() == Tok_Others) {
+    Set_Signal_List(res, Iir_Flist_Others);
+    Scan();
+  } else if (Tok() == Tok_All) {
+    Set_Signal_List(res, Iir_Flist_All);
+    Scan();
+  } else {
+    std::vector<Iir> v;
+    for (;;) {
+      v.push_back(Parse_Name(false));
+      if (Tok() != Tok_Comma) break;
+      Scan();
+    }
+    Set_Signal_List(res, To_Flist(v));
+  }
+  Expect_And_Skip(Tok_Colon);
+  Set_Type_Mark(res, Parse_Type_Mark(true));
+  Expect_And_Skip(Tok_After);
+  Set_Expression(res, Parse_Expression());
+  Skip_Semicolon_Declaration("disconnection specification");
+  return res;
+}
+
+// VHDL-AMS: "terminal a, b : nature;".
+Iir Parse_Terminal_Declaration(Iir parent) {
+  Scan();  // terminal
+  std::vector<Iir> ids;
+  for (;;) {
+    Iir n = Create_Iir(Iir_Kind_Terminal_Declaration);
+    Set_Parent(n, parent);
+    Scan_Identifier(n);
+    ids.push_back(n);
+    if (Tok() != Tok_Comma) break;
+    Set_Has_Identifier_List(n, true);
+    Scan();
+  }
+  Expect_And_Skip(Tok_Colon);
+  Iir si = Parse_Subtype_Indication();
+  for (std::size_t i = 0; i < ids.size(); i++) {
+    Set_Subnature_Indication(ids[i], si);
+    if (i + 1 < ids.size()) Set_Chain(ids[i], ids[i + 1]);
+  }
+  Skip_Semicolon_Declaration("terminal declaration");
+  return ids.front();
+}
+
+// VHDL-AMS quantities: free ("q : real [:= e]") or branch ("[a across] [b through] p [to n]").
+// The declarations of one quantity declaration are chained with Has_Identifier_List set on
+// all but the last; tolerance and default value sit on the last quantity of each aspect.
+Iir Parse_Quantity_Declaration(Iir parent) {
+  Scan();  // quantity
+  std::vector<Iir> names;
+  for (;;) {
+    Iir n = Parse_Name(false);
+    names.push_back(n);
+    if (Tok() != Tok_Comma) break;
+    Scan();
+  }
+  auto ident_of = [](Iir n) { return Get_Kind(n) == Iir_Kind_Simple_Name ? Get_Identifier(n) : Types::Null_Identifier; };
+  if (Tok() == Tok_Colon) {
+    Scan();
+    Iir si = Parse_Subtype_Indication();
+    Iir def = Null_Iir;
+    if (Tok() == Tok_Assign) {
+      Scan();
+      def = Parse_Expression();
+    }
+    Iir first = Null_Iir, last = Null_Iir;
+    for (std::size_t i = 0; i < names.size(); i++) {
+      Iir q = Create_Iir(Iir_Kind_Free_Quantity_Declaration);
+      Location_Copy(q, names[i]);
+      Set_Identifier(q, ident_of(names[i]));
+      Set_Parent(q, parent);
+      Set_Subtype_Indication(q, si);
+      Set_Default_Value(q, def);
+      if (i + 1 < names.size()) Set_Has_Identifier_List(q, true);
+      if (first == Null_Iir)
+        first = q;
+      else
+        Set_Chain(last, q);
+      last = q;
+    }
+    Skip_Semicolon_Declaration("quantity declaration");
+    return first;
+  }
+  std::vector<Iir> decls;
+  auto aspect = [&](Iir_Kind kind, const std::vector<Iir>& ids) {
+    Iir tol = Null_Iir, def = Null_Iir;
+    if (Tok() == Tok_Tolerance) {
+      Scan();
+      tol = Parse_Expression();
+    }
+    if (Tok() == Tok_Assign) {
+      Scan();
+      def = Parse_Expression();
+    }
+    Scan();  // across or through
+    for (std::size_t i = 0; i < ids.size(); i++) {
+      Iir q = Create_Iir(kind);
+      Location_Copy(q, ids[i]);
+      Set_Identifier(q, ident_of(ids[i]));
+      Set_Parent(q, parent);
+      if (i + 1 == ids.size()) {
+        Set_Tolerance(q, tol);
+        Set_Default_Value(q, def);
+      }
+      decls.push_back(q);
+    }
+  };
+  if (Tok() == Tok_Across || Tok() == Tok_Tolerance || Tok() == Tok_Assign) {
+    std::vector<Iir> ids = names;
+    // The tolerance or default value stands before "across" or "through": look at what ends
+    // the aspect.
+    aspect(Iir_Kind_Across_Quantity_Declaration, ids);
+    names.clear();
+    for (;;) {
+      names.push_back(Parse_Name(false));
+      if (Tok() != Tok_Comma) break;
+      Scan();
+    }
+  }
+  if (Tok() == Tok_Through || Tok() == Tok_Tolerance || Tok() == Tok_Assign) {
+    aspect(Iir_Kind_Through_Quantity_Declaration, names);
+    names.clear();
+    names.push_back(Parse_Name(false));
+  }
+  Iir plus = names.empty() ? Null_Iir : names.front();
+  Iir minus = Null_Iir;
+  if (Tok() == Tok_To) {
+    Scan();
+    minus = Parse_Name(false);
+  }
+  if (decls.empty()) {
+    Error_Msg_Parse("'across' or 'through' expected in a quantity declaration");
+    Resync_To_End_Of_Declaration();
+    return Null_Iir;
+  }
+  for (std::size_t i = 0; i < decls.size(); i++) {
+    Set_Plus_Terminal_Name(decls[i], plus);
+    Set_Minus_Terminal_Name(decls[i], minus);
+    if (i > 0) Set_Is_Ref(decls[i], true);
+    if (i + 1 < decls.size()) {
+      Set_Has_Identifier_List(decls[i], true);
+      Set_Chain(decls[i], decls[i + 1]);
+    }
+  }
+  Skip_Semicolon_Declaration("quantity declaration");
+  return decls.front();
+}
+
+// VHDL-AMS: "nature n is real across real through ref reference;" and subnatures.
+Iir Parse_Nature_Declaration(Iir parent) {
+  const bool sub = Tok() == Tok_Subnature;
+  Scan();
+  Iir res = Create_Iir(sub ? Iir_Kind_Subnature_Declaration : Iir_Kind_Nature_Declaration);
+  Scan_Identifier(res);
+  Set_Parent(res, parent);
+  Expect_And_Skip(Tok_Is);
+  if (sub) {
+    Set_Subnature_Indication(res, Parse_Subtype_Indication());
+  } else {
+    Iir def = Create_Iir(Iir_Kind_Scalar_Nature_Definition);
+    Set_Token_Location(def);
+    Set_Across_Type_Mark(def, Parse_Type_Mark(true));
+    Expect_And_Skip(Tok_Across);
+    Set_Through_Type_Mark(def, Parse_Type_Mark(true));
+    Expect_And_Skip(Tok_Through);
+    Set_Reference(def, Parse_Simple_Name());
+    Expect_And_Skip(Tok_Reference);
+    Set_Nature_Definition(res, def);
+  }
+  Skip_Semicolon_Declaration("nature declaration");
+  return res;
+}
+
+}  // namespace
+
+Iir Parse_Interface_List(Interface_Kind ctxt, Iir parent) {
+  Expect_And_Skip(Tok_Left_Paren);
+  Chain_Builder chain;
+  if (Tok() == Tok_Right_Paren) {
+    Error_Msg_Parse("empty interface list not allowed");
+  } else {
+    for (;;) {
+      Iir n = Parse_Interface(ctxt, parent);
+      chain.Append(n);
+      if (Tok() == Tok_Right_Paren) break;
+      if (Tok() != Tok_Semi_Colon) {
+        Expect_Error(Tok_Semi_Colon);
+        if (n == Null_Iir || Tok() == Tok_Eof) break;
+        Resync_To_End_Of_Statement();
+        if (Tok() != Tok_Semi_Colon) break;
+      }
+      Scan();
+      if (Tok() == Tok_Right_Paren) {
+        if (Flags::Vhdl_Std < Flags::Vhdl_19) Error_Msg_Parse_At(Scanner::Get_Prev_Location(), "extra ';' at end of interface list");
+        break;
+      }
+    }
+  }
+  Expect_And_Skip(Tok_Right_Paren);
+  return chain.First;
+}
+
+void Parse_Generic_Port_Clauses(Iir parent) {
+  bool has_generic = false, has_port = false;
+  for (;;) {
+    if (Tok() == Tok_Generic) {
+      if (has_generic) Error_Msg_Parse("at most one generic clause is allowed");
+      if (has_port) Error_Msg_Parse("generic clause must precede port clause");
+      has_generic = true;
+      Scan();
+      Set_Generic_Chain(parent, Parse_Interface_List(Generic_Interface_List, parent));
+      Skip_Semicolon("generic clause");
+    } else if (Tok() == Tok_Port) {
+      if (has_port) Error_Msg_Parse("at most one port clause is allowed");
+      has_port = true;
+      Scan();
+      Set_Port_Chain(parent, Parse_Interface_List(Port_Interface_List, parent));
+      Skip_Semicolon("port clause");
+    } else {
+      return;
+    }
+  }
+}
+
+Iir Parse_Generic_Map_Aspect() {
+  Scan();  // generic
+  Expect_And_Skip(Tok_Map);
+  return Parse_Association_List_In_Parenthesis();
+}
+
+Iir Parse_Port_Map_Aspect() {
+  Scan();  // port
+  Expect_And_Skip(Tok_Map);
+  return Parse_Association_List_In_Parenthesis();
+}
+
+Iir Parse_Use_Clause() {
+  Iir first = Null_Iir, last = Null_Iir;
+  for (;;) {
+    const Location_Type loc = Tok_Loc();
+    Scan();  // use or comma
+    Iir cl = Create_Iir(Iir_Kind_Use_Clause);
+    Set_Location(cl, loc);
+    Expect(Tok_Identifier);
+    Set_Selected_Name(cl, Parse_Name(true));
+    if (first == Null_Iir)
+      first = cl;
+    else
+      Set_Use_Clause_Chain(last, cl);
+    last = cl;
+    if (Tok() != Tok_Comma) break;
+  }
+  Skip_Semicolon("use clause");
+  return first;
+}
+
+Iir Parse_Attribute(Iir parent) {
+  const Location_Type loc = Tok_Loc();
+  Scan();  // attribute
+  const Name_Id id = Tok() == Tok_Identifier ? Cur_Id() : Types::Null_Identifier;
+  const Location_Type id_loc = Tok_Loc();
+  if (Tok() == Tok_Identifier)
+    Scan();
+  else
+    Expect_Error(Tok_Identifier);
+  if (Tok() == Tok_Colon) {
+    Iir res = Create_Iir(Iir_Kind_Attribute_Declaration);
+    Set_Location(res, id_loc);
+    Set_Identifier(res, id);
+    Set_Parent(res, parent);
+    Scan();
+    Set_Type_Mark(res, Parse_Type_Mark(true));
+    Skip_Semicolon_Declaration("attribute declaration");
+    return res;
+  }
+  Iir res = Create_Iir(Iir_Kind_Attribute_Specification);
+  Set_Location(res, loc);
+  Set_Parent(res, parent);
+  Iir designator = Create_Iir(Iir_Kind_Simple_Name);
+  Set_Location(designator, id_loc);
+  Set_Identifier(designator, id);
+  Set_Attribute_Designator(res, designator);
+  Expect_And_Skip(Tok_Of);
+  if (Tok() == Tok_Others) {
+    Set_Entity_Name_List(res, Iir_Flist_Others);
+    Scan();
+  } else if (Tok() == Tok_All) {
+    Set_Entity_Name_List(res, Iir_Flist_All);
+    Scan();
+  } else {
+    std::vector<Iir> v;
+    for (;;) {
+      v.push_back(Parse_Name(false, true));
+      if (Tok() != Tok_Comma) break;
+      Scan();
+    }
+    Set_Entity_Name_List(res, To_Flist(v));
+  }
+  Expect_And_Skip(Tok_Colon);
+  Set_Entity_Class(res, Parse_Entity_Class());
+  Expect_And_Skip(Tok_Is);
+  Set_Expression(res, Parse_Expression());
+  Skip_Semicolon_Declaration("attribute specification");
+  return res;
+}
+
+Iir Parse_Group(Iir parent) {
+  Scan();  // group
+  const Name_Id id = Tok() == Tok_Identifier ? Cur_Id() : Types::Null_Identifier;
+  const Location_Type id_loc = Tok_Loc();
+  Expect_And_Skip(Tok_Identifier);
+  if (Tok() == Tok_Is) {
+    Iir res = Create_Iir(Iir_Kind_Group_Template_Declaration);
+    Set_Location(res, id_loc);
+    Set_Identifier(res, id);
+    Set_Parent(res, parent);
+    Scan();
+    Expect_And_Skip(Tok_Left_Paren);
+    Chain_Builder entries;
+    for (;;) {
+      Iir e = Create_Iir(Iir_Kind_Entity_Class);
+      Set_Token_Location(e);
+      Set_Entity_Class(e, Parse_Entity_Class());
+      entries.Append(e);
+      if (Tok() == Tok_Box) {
+        Iir box = Create_Iir(Iir_Kind_Entity_Class);
+        Set_Token_Location(box);
+        Set_Entity_Class(box, Tok_Box);
+        entries.Append(box);
+        Scan();
+      }
+      if (Tok() != Tok_Comma || e == Null_Iir) break;
+      Scan();
+    }
+    Set_Entity_Class_Entry_Chain(res, entries.First);
+    Expect_And_Skip(Tok_Right_Paren);
+    Skip_Semicolon_Declaration("group template declaration");
+    return res;
+  }
+  Iir res = Create_Iir(Iir_Kind_Group_Declaration);
+  Set_Location(res, id_loc);
+  Set_Identifier(res, id);
+  Set_Parent(res, parent);
+  Expect_And_Skip(Tok_Colon);
+  Set_Group_Template_Name(res, Parse_Name(false));
+  Expect_And_Skip(Tok_Left_Paren);
+  std::vector<Iir> v;
+  for (;;) {
+    v.push_back(Parse_Name(false));
+    if (Tok() != Tok_Comma) break;
+    Scan();
+  }
+  Set_Group_Constituent_List(res, To_Flist(v));
+  Expect_And_Skip(Tok_Right_Paren);
+  Skip_Semicolon_Declaration("group declaration");
+  return res;
+}
+
+Iir Parse_Package(Iir parent) {
+  Scan();  // package
+  if (Tok() == Tok_Body) {
+    Scan();
+    Iir res = Create_Iir(Iir_Kind_Package_Body);
+    Set_Parent(res, parent);
+    Scan_Identifier(res);
+    Expect_And_Skip(Tok_Is);
+    Parse_Declarative_Part(res, res);
+    Expect_And_Skip(Tok_End);
+    if (Tok() == Tok_Package) {
+      if (V87()) Error_Msg_Parse("'package' keyword not allowed here by vhdl 87");
+      Set_End_Has_Reserved_Id(res, true);
+      Scan();
+      if (Tok() == Tok_Body)
+        Scan();
+      else
+        Error_Msg_Parse("missing 'body' after 'package'");
+    }
+    Check_End_Name(res);
+    Skip_Semicolon_Unit("package body");
+    return res;
+  }
+  const Location_Type loc = Tok_Loc();
+  Name_Id id = Types::Null_Identifier;
+  if (Tok() == Tok_Identifier) {
+    id = Cur_Id();
+    Scan();
+  } else {
+    Expect_Error(Tok_Identifier);
+  }
+  Expect_And_Skip(Tok_Is);
+  if (Tok() == Tok_New) {
+    Iir res = Create_Iir(Iir_Kind_Package_Instantiation_Declaration);
+    Set_Location(res, loc);
+    Set_Identifier(res, id);
+    Set_Parent(res, parent);
+    Scan();
+    Set_Uninstantiated_Package_Name(res, Parse_Name(false));
+    if (Tok() == Tok_Generic) {
+      Set_Generic_Map_Aspect_Chain(res, Parse_Generic_Map_Aspect());
+    } else if (Tok() == Tok_Left_Paren) {
+      Error_Msg_Parse("missing 'generic map'");
+      Set_Generic_Map_Aspect_Chain(res, Parse_Association_List_In_Parenthesis());
+    }
+    Skip_Semicolon_Unit("package instantiation");
+    return res;
+  }
+  Iir res = Create_Iir(Iir_Kind_Package_Declaration);
+  Set_Location(res, loc);
+  Set_Identifier(res, id);
+  Set_Parent(res, parent);
+  if (Tok() == Tok_Generic) {
+    Check_Vhdl_08("generic packages");
+    Iir hdr = Create_Iir(Iir_Kind_Package_Header);
+    Set_Token_Location(hdr);
+    Scan();
+    Set_Generic_Chain(hdr, Parse_Interface_List(Generic_Interface_List, res));
+    Skip_Semicolon("generic clause");
+    if (Tok() == Tok_Generic) {
+      Set_Generic_Map_Aspect_Chain(hdr, Parse_Generic_Map_Aspect());
+      Skip_Semicolon("generic map aspect");
+    }
+    Set_Package_Header(res, hdr);
+  }
+  Parse_Declarative_Part(res, res);
+  Expect_And_Skip(Tok_End);
+  if (Tok() == Tok_Package) {
+    if (V87()) Error_Msg_Parse("'package' keyword not allowed here by vhdl 87");
+    Set_End_Has_Reserved_Id(res, true);
+    Scan();
+  }
+  Check_End_Name(res);
+  Skip_Semicolon_Unit("package declaration");
+  return res;
+}
+
+Iir Parse_Subprogram_Declaration() { return Parse_Subprogram(Null_Iir); }
+
+bool Is_Declaration_Start(Token_Type tok) {
+  switch (tok) {
+    case Tok_Type: case Tok_Subtype: case Tok_Constant: case Tok_Signal: case Tok_Variable: case Tok_Shared:
+    case Tok_File: case Tok_Alias: case Tok_Attribute: case Tok_Component: case Tok_Function: case Tok_Procedure:
+    case Tok_Pure: case Tok_Impure: case Tok_Package: case Tok_Use: case Tok_Group: case Tok_Disconnect:
+    case Tok_Begin: case Tok_Terminal: case Tok_Quantity: case Tok_Nature: case Tok_Subnature: case Tok_Limit:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Parse_Declarative_Part(Iir parent, Iir package_parent) {
+  (void)package_parent;
+  Nest_Guard guard;
+  if (!guard.Ok()) {
+    while (Tok() != Tok_Eof) Scan();
+    return;
+  }
+  Chain_Builder chain;
+  for (;;) {
+    Iir decl = Null_Iir;
+    switch (Tok()) {
+      case Tok_Type:
+        decl = Parse_Type_Declaration(parent);
+        break;
+      case Tok_Subtype:
+        decl = Parse_Subtype_Declaration(parent);
+        break;
+      case Tok_Constant: case Tok_Signal: case Tok_Variable: case Tok_Shared: case Tok_File:
+        decl = Parse_Object_Declaration(parent);
+        break;
+      case Tok_Alias:
+        decl = Parse_Alias(parent);
+        break;
+      case Tok_Attribute:
+        decl = Parse_Attribute(parent);
+        break;
+      case Tok_Component:
+        decl = Parse_Component(parent);
+        break;
+      case Tok_Function: case Tok_Procedure: case Tok_Pure: case Tok_Impure:
+        decl = Parse_Subprogram(parent);
+        break;
+      case Tok_Package: {
+        Check_Vhdl_08("nested package");
+        decl = Parse_Package(parent);
+        break;
+      }
+      case Tok_Use:
+        decl = Parse_Use_Clause();
+        break;
+      case Tok_Group:
+        decl = Parse_Group(parent);
+        break;
+      case Tok_Disconnect:
+        decl = Parse_Disconnection(parent);
+        break;
+      case Tok_For:
+        decl = Parse_Configuration_Specification();
+        if (decl != Null_Iir) Set_Parent(decl, parent);
+        break;
+      case Tok_Terminal:
+        decl = Parse_Terminal_Declaration(parent);
+        break;
+      case Tok_Quantity:
+        decl = Parse_Quantity_Declaration(parent);
+        break;
+      case Tok_Nature:
+      case Tok_Subnature:
+        decl = Parse_Nature_Declaration(parent);
+        break;
+      case Tok_Identifier:
+        Error_Msg_Parse("object class keyword such as 'variable' is expected");
+        Resync_To_End_Of_Declaration();
+        continue;
+      case Tok_Semi_Colon:
+        Error_Msg_Parse("';' (semi colon) not allowed alone");
+        Scan();
+        continue;
+      default:
+        Set_Declaration_Chain(parent, chain.First);
+        return;
+    }
+    chain.Append(decl);
+  }
+}
+
+}  // namespace Vhdl::Parse::Detail

@@ -1,0 +1,133 @@
+#pragma once
+// What the files of Vhdl.Parse share: token access, the expect/skip/resynchronise
+// operations, the checks after "end", the nesting bound, and the entry points of each
+// area (names and expressions, types, declarations, statements, configurations).
+
+#include <string_view>
+
+#include "common/errorout.h"
+#include "vhdl/vhdl_nodes.h"
+#include "vhdl/vhdl_parse.h"
+#include "vhdl/vhdl_scanner.h"
+
+namespace Vhdl::Parse::Detail {
+
+using namespace Vhdl::Nodes;
+using namespace Vhdl::Tokens;
+using Types::Location_Type;
+using Types::Name_Id;
+
+inline Token_Type Tok() { return Scanner::Current_Token; }
+inline void Scan() { Scanner::Scan(); }
+inline Location_Type Tok_Loc() { return Scanner::Get_Token_Location(); }
+inline Name_Id Cur_Id() { return Scanner::Current_Identifier(); }
+bool V87();
+bool V08();
+void Set_Token_Location(Iir n);
+
+// Messages.
+void Error_Msg_Parse(std::string_view msg, const Errorout::Earg_Arr& args = Errorout::No_Eargs);
+void Error_Msg_Parse_At(Location_Type loc, std::string_view msg,
+                        const Errorout::Earg_Arr& args = Errorout::No_Eargs);
+void Check_Vhdl_08(std::string_view construct);
+void Error_Unexpected_Token(std::string_view where);
+void Error_Missing_Semicolon(std::string_view msg);
+
+// Expecting tokens.
+void Expect_Error(Token_Type tok, std::string_view msg = {});
+void Expect(Token_Type tok, std::string_view msg = {});
+void Expect_And_Skip(Token_Type tok, std::string_view msg = {});
+bool Skip_Semicolon(std::string_view msg);
+void Skip_Semicolon_Unit(std::string_view msg);
+void Skip_Semicolon_Declaration(std::string_view msg);
+void Scan_Identifier(Iir n);
+Iir Parse_Simple_Name();
+
+// Resynchronisation.
+void Resync_To_End_Of_Statement();
+void Resync_To_Next_Statement();
+void Resync_To_End_Of_Declaration();
+void Resync_To_Next_Unit();
+
+// Checks after "end".
+void Expect_End_Word(Token_Type tok, Iir n);
+void Check_End_Label(Name_Id name, Iir n);
+void Check_End_Name(Iir n);
+void Parse_End_Of_Construct(Token_Type tok, Iir n);
+
+// The nesting bound. Enter returns false (after one report) when the input nests deeper
+// than Max_Nesting_Depth; the caller then skips the construct.
+class Nest_Guard {
+ public:
+  Nest_Guard();
+  ~Nest_Guard();
+  Nest_Guard(const Nest_Guard&) = delete;
+  Nest_Guard& operator=(const Nest_Guard&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+// Chains built front to back.
+struct Chain_Builder {
+  Iir First = Null_Iir;
+  Iir Last = Null_Iir;
+  void Append(Iir n);
+};
+
+// Names and expressions.
+enum Prio_Type { Prio_Expression, Prio_Logical, Prio_Relation, Prio_Shift, Prio_Simple, Prio_Term, Prio_Factor };
+Iir Parse_Name(bool allow_indexes, bool allow_signature = false);
+Iir Parse_Name_Suffix(Iir pfx, bool allow_indexes, bool allow_signature = false);
+Iir Parse_Name_From_Identifier(Name_Id id, Location_Type loc);
+Iir Parse_Signature();
+Iir Parse_Expression(Prio_Type prio = Prio_Expression);
+// An expression whose first primary (a name) was already parsed.
+Iir Parse_Expression_Continued(Iir left);
+Iir Parse_Primary();
+Iir Parse_Aggregate();
+Iir Parse_Range_Expression(Iir left);
+Iir Parse_Range();
+Iir Parse_Discrete_Range();
+Iir Parse_Choices(Iir expr, Location_Type loc);
+Iir Parse_Association_List();
+Iir Parse_Association_List_In_Parenthesis();
+Iir_List Parse_Sensitivity_List();
+Iir Parse_Case_Expression();
+
+// Types and subtypes.
+Iir Parse_Subtype_Indication(Iir name = Null_Iir);
+Iir Parse_Type_Mark(bool check_paren = false);
+Iir Parse_Type_Declaration(Iir parent);
+Iir Parse_Subtype_Declaration(Iir parent);
+Iir Parse_Range_Constraint();
+
+// Declarations and interfaces.
+enum Interface_Kind { Generic_Interface_List, Port_Interface_List, Parameter_Interface_List };
+Iir Parse_Interface_List(Interface_Kind ctxt, Iir parent);
+void Parse_Generic_Port_Clauses(Iir parent);
+void Parse_Declarative_Part(Iir parent, Iir package_parent);
+// Whether TOK starts a declaration of a declarative part.
+bool Is_Declaration_Start(Token_Type tok);
+Iir Parse_Use_Clause();
+Iir Parse_Generic_Map_Aspect();
+Iir Parse_Port_Map_Aspect();
+Iir Parse_Package(Iir parent);
+Iir Parse_Subprogram_Declaration();
+Iir Parse_Attribute(Iir parent);
+Iir Parse_Group(Iir parent);
+// Configuration specification after "for", and block configurations.
+Iir Parse_Configuration_Specification();
+Iir Parse_Block_Configuration();
+Iir Parse_Binding_Indication();
+
+// Statements.
+Iir Parse_Sequential_Statements(Iir parent);
+void Parse_Concurrent_Statements(Iir parent);
+Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_loc);
+Iir Parse_Waveform();
+Iir Parse_Delay_Mechanism(Iir assign);
+Iir Parse_Instantiated_Unit();
+
+}  // namespace Vhdl::Parse::Detail
