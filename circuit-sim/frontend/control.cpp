@@ -149,6 +149,8 @@ block_result doblock(ControlBlock* bl, int* level) {
           }
         if (!target) return r;
         tfree(r.label);
+        // A jump backwards loops: an interrupt ends it as it ends the other loops.
+        if (cp_interrupt_pending()) return normal;
         ch = target;
       }
       return normal;

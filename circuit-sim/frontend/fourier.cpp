@@ -11,6 +11,7 @@
 #include "lexer.h"
 #include "streams.h"
 #include "variables.h"
+#include "veclimit.h"
 #include "vecexpr.h"
 #include "wordlist.h"
 
@@ -51,6 +52,7 @@ int fourier_analysis(const std::vector<std::string>& words, plot* pl) {
   if (!cp_getvar("nfreqs", CP_NUM, &nfreqs, 0) || nfreqs < 1) nfreqs = 10;
   if (!cp_getvar("polydegree", CP_NUM, &degree, 0) || degree < 0) degree = 1;
   if (!cp_getvar("fourgridsize", CP_NUM, &gridsize, 0) || gridsize < 1) gridsize = 200;
+  if (!cx_length_ok(nfreqs, "fourier (nfreqs)") || !cx_length_ok(gridsize, "fourier (fourgridsize)")) return 1;
   bool nosave = cp_isset("fournosave");
   dvec* scale = pl->pl_scale;
   if (!isreal(scale)) {

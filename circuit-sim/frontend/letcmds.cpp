@@ -13,6 +13,7 @@
 #include "rng.h"
 #include "streams.h"
 #include "variables.h"
+#include "veclimit.h"
 #include "vecexpr.h"
 #include "wordlist.h"
 
@@ -652,12 +653,12 @@ void com_compose(wordlist* words) {
     else if (!strcasecmp(p, "span")) { span = x; g_span = true; }
     else if (!strcasecmp(p, "mean")) { mean = x; g_mean = true; }
     else if (!strcasecmp(p, "sd")) { sd = x; g_sd = true; }
-    else if (!strcasecmp(p, "lin")) { lin = static_cast<int>(x); counts_given++; }
-    else if (!strcasecmp(p, "log")) { lg = static_cast<int>(x); counts_given++; }
-    else if (!strcasecmp(p, "dec")) { dec = static_cast<int>(x); counts_given++; }
-    else if (!strcasecmp(p, "oct")) { oct = static_cast<int>(x); counts_given++; }
-    else if (!strcasecmp(p, "gauss")) { gauss = static_cast<int>(x); counts_given++; }
-    else if (!strcasecmp(p, "unif")) { unif = static_cast<int>(x); counts_given++; }
+    else if (!strcasecmp(p, "lin")) { lin = cx_count(x); counts_given++; }
+    else if (!strcasecmp(p, "log")) { lg = cx_count(x); counts_given++; }
+    else if (!strcasecmp(p, "dec")) { dec = cx_count(x); counts_given++; }
+    else if (!strcasecmp(p, "oct")) { oct = cx_count(x); counts_given++; }
+    else if (!strcasecmp(p, "gauss")) { gauss = cx_count(x); counts_given++; }
+    else if (!strcasecmp(p, "unif")) { unif = cx_count(x); counts_given++; }
     else {
       err_printf("Error: compose -> bad parm %s\n", p);
       tfree(name);
@@ -691,12 +692,17 @@ void com_compose(wordlist* words) {
       return;
     }
     if ((stop - start) * step < 0) step = -step;
-    n = static_cast<int>((stop - start) / step + 1);
-    if (n <= 0) {
+    double count = (stop - start) / step + 1;
+    if (!(count >= 1)) {
       err_printf("Error: compose -> The number of linearly spaced points, lin, must be positive.\n");
       tfree(name);
       return;
     }
+    if (!cx_length_ok(count, "compose")) {
+      tfree(name);
+      return;
+    }
+    n = static_cast<int>(count);
   } else if (is_lin) {
     n = lin;
     if (n <= 0) {
@@ -725,6 +731,10 @@ void com_compose(wordlist* words) {
       start = 0;
       step = 1;
     }
+  }
+  if (is_lin && counts_given != 0 && !cx_length_ok(n, "compose")) {
+    tfree(name);
+    return;
   }
   if (counts_given == 0 || is_lin) {
     data = TMALLOC(double, n);
@@ -759,13 +769,18 @@ void com_compose(wordlist* words) {
       tfree(name);
       return;
     }
+    double count;
     if (lg)
-      n = lg;
+      count = lg;
     else if (dec)
-      n = static_cast<int>(std::round(dec * log10(stop / start))) + 1;
+      count = std::round(dec * log10(stop / start)) + 1;
     else
-      n = static_cast<int>(std::round(oct * log10(stop / start) / 0.3010299956639812)) + 1;
-    if (n <= 0) n = 1;
+      count = std::round(oct * log10(stop / start) / 0.3010299956639812) + 1;
+    if (!cx_length_ok(count, "compose")) {
+      tfree(name);
+      return;
+    }
+    n = count >= 1 ? static_cast<int>(count) : 1;
     data = TMALLOC(double, n);
     for (int i = 0; i < n; i++) data[i] = n > 1 ? start * pow(stop / start, static_cast<double>(i) / (n - 1)) : start;
   } else if (gauss) {
@@ -775,6 +790,10 @@ void com_compose(wordlist* words) {
       return;
     }
     n = gauss;
+    if (!cx_length_ok(n, "compose")) {
+      tfree(name);
+      return;
+    }
     if (!g_mean) mean = 0;
     data = TMALLOC(double, n);
     for (int i = 0; i < n; i++) data[i] = mean + sd * rand_gauss();
@@ -802,6 +821,10 @@ void com_compose(wordlist* words) {
       return;
     }
     n = unif;
+    if (!cx_length_ok(n, "compose")) {
+      tfree(name);
+      return;
+    }
     data = TMALLOC(double, n);
     for (int i = 0; i < n; i++) data[i] = mean + span / 2 * rand_uniform_signed();
   }

@@ -14,6 +14,7 @@
 #include "simctl.h"
 #include "streams.h"
 #include "tskdefs.h"
+#include "veclimit.h"
 #include "wordlist.h"
 
 namespace {
@@ -147,6 +148,7 @@ void com_linearize(wordlist* words) {
     err_printf("Error: bad parameters -- start = %G, stop = %G, step = %G\n", start, stop, step);
     return;
   }
+  if (!cx_length_ok((stop - start) / step + 1.5, "linearize")) return;
   int m = (int)((stop - start) / step + 1.5);
   std::vector<dvec*> olds = vectors_of(src);
   plot* pl = new_plot(src, " (linearized)", oldscale, m);

@@ -1,5 +1,6 @@
 // The vector expression parser: lexer, grammar with its precedence, node constructors,
 // node-reference rewriting, validity check and release of trees.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -21,6 +22,11 @@ namespace {
 enum { TOK_END = 0, TOK_NUM = 258, TOK_STR = 259, TOK_LE = 260, TOK_GE = 261, TOK_NE = 262 };
 
 constexpr const char* kNameEnd = " \t%()-^+*,/|&<>~=";
+
+// Deepest nesting of operands the recursive parser follows. Each level costs a few hundred
+// bytes of stack (more in instrumented builds), so this stays far below what a normal thread
+// stack holds; deeper input is refused as "memory exhausted".
+constexpr int kMaxNesting = 1000;
 
 struct token {
   int kind;
@@ -147,6 +153,7 @@ struct parser {
   token look;
   const char* last_end;  // end of the last consumed token
   int depth = 0;
+  int height = 0;        // height of the tree the last exp() or prefix() gave
   int status = 0;        // 0 fine, 1 syntax error or abort, 2 exhausted
 
   void advance() {
@@ -183,16 +190,28 @@ struct parser {
     }
   }
 
+  void exhausted() {
+    if (!status) {
+      fprintf(stderr, "%s: %s in line segment\n   %s\nnear\n   %*s\n", "PPerror", "memory exhausted", g_parse_text,
+              static_cast<int>(strlen(g_parse_text)), cursor);
+    }
+    status = 2;
+  }
+
+  // Records the height of the tree just built; a tree taller than the nesting limit would
+  // overflow the stack of the recursive walks that evaluate and free it.
+  void grew(int h) {
+    height = h;
+    if (h > kMaxNesting) exhausted();
+  }
+
   pnode* prefix() {
-    if (++depth > 5000) {
-      if (!status) {
-        fprintf(stderr, "%s: %s in line segment\n   %s\nnear\n   %*s\n", "PPerror", "memory exhausted", g_parse_text,
-                static_cast<int>(strlen(g_parse_text)), cursor);
-      }
-      status = 2;
+    if (++depth > kMaxNesting) {
+      exhausted();
       return nullptr;
     }
     pnode* r = nullptr;
+    height = 1;
     switch (look.kind) {
       case TOK_NUM:
         r = PP_mknnode(look.num);
@@ -214,8 +233,10 @@ struct parser {
             break;
           }
           advance();
+          int h = height + 1;
           r = PP_mkfnode(name.c_str(), arg);
           if (!r) status = 1;
+          else grew(h);
         } else {
           r = PP_mksnode(name.c_str());
         }
@@ -238,12 +259,14 @@ struct parser {
         advance();
         pnode* a = exp(10);
         if (!status) r = PP_mkunode(7, a);
+        grew(height + 1);
         break;
       }
       case '~': {
         advance();
         pnode* a = exp(6);
         if (!status) r = PP_mkunode(20, a);
+        grew(height + 1);
         break;
       }
       default:
@@ -256,6 +279,7 @@ struct parser {
 
   pnode* exp(int min_level) {
     pnode* left = prefix();
+    int h = height;
     while (!status) {
       int k = look.kind;
       if (k == '[' && 11 >= min_level) {
@@ -285,6 +309,7 @@ struct parser {
           advance();
         }
         left = PP_mkbnode(range ? 22 : 21, left, idx);
+        grew(h = std::max(h, height) + 1);
         continue;
       }
       if (k == '?' && 1 >= min_level) {
@@ -300,6 +325,7 @@ struct parser {
           break;
         }
         advance();
+        int ha = height;
         pnode* b = exp(1);
         if (status) {
           pnode_release(a);
@@ -307,6 +333,7 @@ struct parser {
           break;
         }
         left = PP_mkbnode(23, left, PP_mkbnode(10, a, b));
+        grew(h = std::max(h, std::max(ha, height) + 1) + 1);
         continue;
       }
       int num;
@@ -320,11 +347,13 @@ struct parser {
         break;
       }
       left = PP_mkbnode(num, left, r);
+      grew(h = std::max(h, height) + 1);
     }
     if (status) {
       pnode_release(left);
       return nullptr;
     }
+    height = h;
     return left;
   }
 };
@@ -578,7 +607,10 @@ pnode* PP_mkfnode(const char* name, pnode* arg) {
   const func* f = find_func(lname.c_str());
   if (!f) {
     if (pnode* r = user_function_substitute(name, arg)) {
+      // R may be one of the arguments: it must outlive the argument list.
+      r->pn_use++;
       if (arg && arg->pn_op && arg->pn_op->op_num == 10) pnode_release(arg);
+      r->pn_use--;
       return r;
     }
     if (arg && arg->pn_value) {
@@ -627,9 +659,19 @@ void pnode_release(pnode* node) {
 }
 
 void pnode_free(pnode* node) {
+  // The list of expressions is followed in a loop: a command may carry any number of them.
+  for (pnode* next = node->pn_next; next;) {
+    pnode* after = next->pn_next;
+    if (next->pn_use > 1) {
+      next->pn_use--;
+      break;
+    }
+    next->pn_next = nullptr;
+    pnode_free(next);
+    next = after;
+  }
   pnode_release(node->pn_left);
   pnode_release(node->pn_right);
-  pnode_release(node->pn_next);
   tfree(node->pn_name);
   // Values that belong to a plot are temporaries left to the garbage collection; a value
   // that belongs to no plot (a missing name, a stored function body) is the node's own.

@@ -16,6 +16,7 @@
 #include "spectral.h"
 #include "streams.h"
 #include "variables.h"
+#include "veclimit.h"
 #include "vecexpr.h"
 #include "wordlist.h"
 
@@ -269,6 +270,7 @@ void com_spec(wordlist* words) {
     return;
   }
   f1 = std::trunc(f1 / df * 1.000000000001) * df;
+  if (!cx_length_ok(std::trunc((f2 - f1) / df + 1.0) + 1, "spec")) return;
   int L = (int)std::trunc((f2 - f1) / df + 1.0);
   if (f2 > (L - 1) * df + f1) L++;
   char wname[513] = "hanning";

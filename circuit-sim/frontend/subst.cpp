@@ -1,4 +1,5 @@
 // History list and substitution, aliases, back quotes and globbing.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -520,45 +521,67 @@ wordlist* cp_backquote_expand(wordlist* words) {
 
 namespace {
 
-// Brace expansion of one word into OUT; false for an unmatched brace.
-bool brace_expand(const std::string& word, std::vector<std::string>& out) {
-  size_t open = word.find('{');
-  if (open == std::string::npos) {
-    out.push_back(word);
-    return true;
-  }
-  int depth = 0;
-  size_t close = std::string::npos;
-  std::vector<std::string> alternatives;
-  size_t start = open + 1;
-  for (size_t i = open; i < word.size(); i++) {
-    char c = word[i];
-    if (c == '{') {
-      depth++;
-    } else if (c == '}') {
-      if (--depth == 0) {
+// Limits of brace expansion: groups nest at most this deep, and one word expands to at most
+// this many words and bytes (a few groups of alternatives multiply quickly).
+constexpr int kMaxBraceNesting = 100;
+constexpr size_t kMaxBraceWords = 100000;
+constexpr size_t kMaxBraceBytes = size_t{16} << 20;
+
+enum brace_status { BRACE_OK, BRACE_UNMATCHED, BRACE_TOO_DEEP, BRACE_TOO_MANY };
+
+// Brace expansion of one word, appended to OUT; NESTING counts the enclosing groups. The
+// groups of the word are taken from left to right, each multiplying the words so far.
+brace_status brace_expand(const std::string& word, std::vector<std::string>& out, int nesting) {
+  std::vector<std::string> results{std::string()};
+  size_t pos = 0;
+  for (;;) {
+    size_t open = word.find('{', pos);
+    std::string literal = word.substr(pos, open == std::string::npos ? std::string::npos : open - pos);
+    if (open == std::string::npos) {
+      for (std::string& r : results) r += literal;
+      break;
+    }
+    if (nesting >= kMaxBraceNesting) return BRACE_TOO_DEEP;
+    int depth = 0;
+    size_t close = std::string::npos;
+    std::vector<std::string> alternatives;
+    size_t start = open + 1;
+    for (size_t i = open; i < word.size(); i++) {
+      char c = word[i];
+      if (c == '{') {
+        depth++;
+      } else if (c == '}') {
+        if (--depth == 0) {
+          alternatives.push_back(word.substr(start, i - start));
+          close = i;
+          break;
+        }
+      } else if (c == ',' && depth == 1) {
         alternatives.push_back(word.substr(start, i - start));
-        close = i;
-        break;
+        start = i + 1;
       }
-    } else if (c == ',' && depth == 1) {
-      alternatives.push_back(word.substr(start, i - start));
-      start = i + 1;
     }
-  }
-  if (close == std::string::npos) return false;
-  std::string prefix = word.substr(0, open);
-  std::string suffix = word.substr(close + 1);
-  for (const std::string& alt : alternatives) {
-    std::vector<std::string> inner;
-    if (!brace_expand(alt, inner)) return false;
-    for (const std::string& a : inner) {
-      std::vector<std::string> tails;
-      if (!brace_expand(suffix, tails)) return false;
-      for (const std::string& t : tails) out.push_back(prefix + a + t);
+    if (close == std::string::npos) return BRACE_UNMATCHED;
+    std::vector<std::string> expanded;
+    for (const std::string& alt : alternatives) {
+      brace_status st = brace_expand(alt, expanded, nesting + 1);
+      if (st != BRACE_OK) return st;
     }
+    if (expanded.size() > kMaxBraceWords / results.size()) return BRACE_TOO_MANY;
+    std::vector<std::string> next;
+    size_t bytes = 0;
+    for (const std::string& r : results)
+      for (const std::string& a : expanded) {
+        bytes += r.size() + literal.size() + a.size();
+        if (bytes > kMaxBraceBytes) return BRACE_TOO_MANY;
+        next.push_back(r + literal + a);
+      }
+    results = std::move(next);
+    pos = close + 1;
   }
-  return true;
+  if (results.size() > kMaxBraceWords - std::min(out.size(), kMaxBraceWords)) return BRACE_TOO_MANY;
+  for (std::string& r : results) out.push_back(std::move(r));
+  return BRACE_OK;
 }
 
 }  // namespace
@@ -587,8 +610,15 @@ wordlist* cp_glob_expand(wordlist* words) {
     }
     std::vector<std::string> parts;
     if (strchr(w->wl_word, '{')) {
-      if (!brace_expand(w->wl_word, parts)) {
-        fprintf(cp_cur_err, "Error: missing }.\n");
+      brace_status st = brace_expand(w->wl_word, parts, 0);
+      if (st != BRACE_OK) {
+        if (st == BRACE_UNMATCHED)
+          fprintf(cp_cur_err, "Error: missing }.\n");
+        else if (st == BRACE_TOO_DEEP)
+          fprintf(cp_cur_err, "Error: braces nested deeper than %d levels.\n", kMaxBraceNesting);
+        else
+          fprintf(cp_cur_err, "Error: brace expansion gives more than %zu words or %zu bytes.\n", kMaxBraceWords,
+                  kMaxBraceBytes);
         wordlist_free(head);
         wordlist_free(words);
         return nullptr;

@@ -32,10 +32,21 @@ bool is_param_placeholder(const pnode* n) {
   return n->pn_value && n->pn_value->v_length == 0 && !(n->pn_value->v_name && strcmp(n->pn_value->v_name, "list") == 0);
 }
 
+// A copy of V that belongs to no plot, so that the garbage collection keeps it and the node
+// holding it frees it.
+dvec* own_copy(const dvec* v) {
+  dvec* c = vec_clone(v);
+  c->v_plot = nullptr;
+  c->v_scale = nullptr;
+  c->v_chain = nullptr;
+  return c;
+}
+
 // PARAMS: the parameter names; a name that is a parameter stays a placeholder for the
-// argument even when a vector of that name exists now.
+// argument even when a vector of that name exists now. Every expression of the body is
+// kept, so every one of them must own its values.
 void save_body(pnode* n, const std::vector<std::string>& params) {
-  for (; n; n = nullptr) {
+  for (; n; n = n->pn_next) {
     if (n->pn_value) {
       dvec* v = n->pn_value;
       bool is_param = false;
@@ -44,12 +55,7 @@ void save_body(pnode* n, const std::vector<std::string>& params) {
       if (is_param && v->v_length > 0) {
         n->pn_value = dvec_create(copy_string(v->v_name), SV_NOTYPE, 0, 0, nullptr);
       } else if (v->v_length > 0 || (v->v_name && strcmp(v->v_name, "list") == 0)) {
-        // a fresh copy that belongs to no plot, so that the garbage collection keeps it
-        dvec* c = vec_clone(v);
-        c->v_plot = nullptr;
-        c->v_scale = nullptr;
-        c->v_chain = nullptr;
-        n->pn_value = c;
+        n->pn_value = own_copy(v);
       }
     } else if (n->pn_op) {
       save_body(n->pn_left, params);
@@ -72,7 +78,14 @@ bool trcopy_failed = false;
 pnode* trcopy(pnode* tree, const user_function* uf, pnode* args, int count) {
   if (!tree) return nullptr;
   if (tree->pn_value) {
-    if (!is_param_placeholder(tree)) return tree;
+    // An operand is shared with the body (its parent takes a reference); the body's own root
+    // is not, since the caller gets the copy as a tree of its own and frees it.
+    if (!is_param_placeholder(tree)) {
+      if (tree != uf->uf_text) return tree;
+      pnode* c = pnode_alloc();
+      c->pn_value = own_copy(tree->pn_value);
+      return c;
+    }
     for (int k = 1; k <= uf->uf_arity; k++)
       if (strcmp(param_name(uf, k), tree->pn_value->v_name) == 0) return nth_arg(args, k, count);
     return tree;

@@ -117,10 +117,11 @@ void com_strslice(wordlist* words) {
   wordlist* w = words->wl_next;
   std::string s = unquoted(w->wl_word);
   long n = static_cast<long>(s.size());
-  long o = atol(w->wl_next->wl_word);
-  long l = atol(w->wl_next->wl_next->wl_word);
-  if (o < 0) o += n;
-  long len = (o + l > n) ? n - o : l;
+  // strtol saturates where atol would overflow; the comparisons below never add two inputs.
+  long o = strtol(w->wl_next->wl_word, nullptr, 10);
+  long l = strtol(w->wl_next->wl_next->wl_word, nullptr, 10);
+  if (o < 0) o = o < -n ? -1 : o + n;
+  long len = o > n ? 0 : (l > n - o ? n - o : l);
   std::string r;
   if (len > 0 && o >= 0) r = s.substr(static_cast<size_t>(o), static_cast<size_t>(len));
   cp_set_string(words->wl_word, r.c_str());

@@ -177,11 +177,25 @@ void reduce(formula_state& st, int l, char op) {
 
 }  // namespace
 
-double Formula(nupa_dictionary* d, const char* s, const char* e, bool* err) {
+namespace {
+
+// Deepest nesting of parentheses and function arguments evaluated: every level is one more
+// recursive call, and deeper text would overflow the stack.
+constexpr int kMaxFormulaNesting = 1000;
+// Set when the limit was hit: the enclosing levels then end without a message of their own.
+bool g_too_deep = false;
+
+double formula_at(nupa_dictionary* d, const char* s, const char* e, bool* err, int nesting) {
   while (e > s && (unsigned char)e[-1] <= ' ') --e;
-  std::string whole(s, e);
+  auto whole = [&] { return std::string(s, e); };
   if (s >= e) {
-    nupa_message(d, " Expression err: %s\n", whole.c_str());
+    nupa_message(d, " Expression err: %s\n", whole().c_str());
+    *err = true;
+    return 1.0;
+  }
+  if (nesting > kMaxFormulaNesting) {
+    nupa_message(d, " Expression nested deeper than %d levels\n", kMaxFormulaNesting);
+    g_too_deep = true;
     *err = true;
     return 1.0;
   }
@@ -224,14 +238,18 @@ double Formula(nupa_dictionary* d, const char* s, const char* e, bool* err) {
         error = true;
         break;
       }
-      double a = 1.0, b = 0.0, u;
+      double a = 1.0, b = 0.0, u = 0.0;
       bool sub_err = false;
       if (first_comma) {
-        a = Formula(d, p + 1, first_comma, &sub_err);
-        if (last_comma != first_comma) b = Formula(d, first_comma + 1, last_comma, &sub_err);
-        u = Formula(d, last_comma + 1, q, &sub_err);
+        a = formula_at(d, p + 1, first_comma, &sub_err, nesting + 1);
+        if (last_comma != first_comma) b = formula_at(d, first_comma + 1, last_comma, &sub_err, nesting + 1);
+        u = formula_at(d, last_comma + 1, q, &sub_err, nesting + 1);
       } else {
-        u = Formula(d, p + 1, q, &sub_err);
+        u = formula_at(d, p + 1, q, &sub_err, nesting + 1);
+      }
+      if (sub_err && g_too_deep) {
+        *err = true;
+        return 1.0;
       }
       if (sub_err) error = true;
       double v = pending_fn ? apply_function(pending_fn, a, b, u) : u;
@@ -373,14 +391,21 @@ double Formula(nupa_dictionary* d, const char* s, const char* e, bool* err) {
     }
     if (!std::isfinite(result)) {
       // A NaN or infinite parameter would poison every value computed from it.
-      nupa_message(d, " Expression result is not a finite number: %s\n", whole.c_str());
+      nupa_message(d, " Expression result is not a finite number: %s\n", whole().c_str());
       *err = true;
       return 1.0;
     }
     return result;
   }
-  nupa_message(d, " Expression err: %s\n", whole.c_str());
+  nupa_message(d, " Expression err: %s\n", whole().c_str());
   if (negate) nupa_message(d, " Problem with formula eval -- wrongly determined negation!\n");
   *err = true;
   return 1.0;
+}
+
+}  // namespace
+
+double Formula(nupa_dictionary* d, const char* s, const char* e, bool* err) {
+  g_too_deep = false;
+  return formula_at(d, s, e, err, 0);
 }

@@ -4,6 +4,7 @@
 // and ^ (left). An expression ends at the first token that cannot continue it; that token is
 // read (so a variable it names is entered) but left to the caller.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -168,27 +169,51 @@ int next_token(token* t, const char** cursor) {
   return code;
 }
 
+// Deepest nesting the recursive descent follows, and the tallest tree it builds: the parser,
+// the derivatives and every evaluation walk a tree recursively, so both stay far below what
+// a normal thread stack holds.
+constexpr int kMaxNesting = 1000;
+
 struct parser {
   const char* cursor;
   const char* last_stop;  // stop of the last consumed token
   token tok;              // look-ahead
   CKTcircuit* ckt;
   bool rejected = false;
+  int depth = 0;
+  int h = 0;  // height of the tree the last grammar rule gave
+
+  // Counts one level of recursion for the lifetime of the guard.
+  struct nest {
+    parser& p;
+    explicit nest(parser& ps) : p(ps) {
+      if (++p.depth > kMaxNesting) p.fail("memory exhausted");
+    }
+    ~nest() { --p.depth; }
+  };
+
+  // A tree of height HEIGHT was built.
+  void grew(int height) {
+    h = height;
+    if (height > kMaxNesting) fail("memory exhausted");
+  }
 
   void advance() {
     last_stop = tok.stop;
     next_token(&tok, &cursor);
   }
 
-  [[noreturn]] void syntax_error() {
+  [[noreturn]] void fail(const char* message) {
     std::string at = tok.start ? std::string(tok.start) : std::string();
     std::string after = tok.stop ? std::string(tok.stop) : std::string();
     std::fprintf(stderr,
                  "\nYYparse error, %s, in expression: parsing stopped at line %d\n    %s in %s\n\nfrom file    %s\n\n",
-                 "syntax error", inp_cur_line, at.c_str(), after.c_str(), inp_cur_file ? inp_cur_file : "");
+                 message, inp_cur_line, at.c_str(), after.c_str(), inp_cur_file ? inp_cur_file : "");
     if (tok.node) PTkeepFirst(nullptr, tok.node);
     fe_terminate(1);
   }
+
+  [[noreturn]] void syntax_error() { fail("syntax error"); }
 
   PTnode* check(PTnode* n) {
     if (!n) rejected = true;
@@ -200,12 +225,14 @@ struct parser {
       case PTK_NUMBER: {
         PTnode* n = PTmkConst(tok.number);
         advance();
+        grew(1);
         return n;
       }
       case PTK_NODE: {
         PTnode* n = tok.node;
         tok.node = nullptr;
         advance();
+        grew(2);
         return n;
       }
       case PTK_NAME: {
@@ -217,8 +244,12 @@ struct parser {
           if (rejected) return nullptr;
           if (tok.code != ')') syntax_error();
           advance();
-          return check(PTmkFuncNamed(name.c_str(), args));
+          int height = h + 2;
+          PTnode* f = check(PTmkFuncNamed(name.c_str(), args));
+          grew(height);
+          return f;
         }
+        grew(1);
         return PTmkName(name.c_str(), ckt);
       }
       case '(': {
@@ -235,31 +266,42 @@ struct parser {
 
   PTnode* arglist() {
     PTnode* a = conditional();
+    int ha = h;
     while (!rejected && tok.code == ',') {
       advance();
       PTnode* b = conditional();
       if (rejected) return nullptr;
       a = PTmkOp(",", a, b);
+      grew(ha = std::max(ha, h) + 1);
     }
+    h = ha;
     return a;
   }
 
   PTnode* power() {
     PTnode* a = primary();
+    int ha = h;
     while (!rejected && tok.code == '^') {
       advance();
       PTnode* b = (tok.code == '-' || tok.code == '+' || tok.code == '!') ? unary() : primary();
       if (rejected) return nullptr;
       a = PTmkOp("^", a, b);
+      grew(ha = std::max(ha, h) + 1);
     }
+    h = ha;
     return a;
   }
 
   PTnode* unary() {
+    nest level(*this);
     if (tok.code == '-') {
       advance();
       PTnode* e = unary();
-      return rejected ? nullptr : check(PTmkFuncNamed("-", e));
+      if (rejected) return nullptr;
+      int height = h + 1;
+      e = check(PTmkFuncNamed("-", e));
+      grew(height);
+      return e;
     }
     if (tok.code == '+') {
       advance();
@@ -268,32 +310,42 @@ struct parser {
     if (tok.code == '!') {
       advance();
       PTnode* e = unary();
-      return rejected ? nullptr : check(PTmkFuncNamed("eq0", e));
+      if (rejected) return nullptr;
+      int height = h + 1;
+      e = check(PTmkFuncNamed("eq0", e));
+      grew(height);
+      return e;
     }
     return power();
   }
 
   PTnode* product() {
     PTnode* a = unary();
+    int ha = h;
     while (!rejected && (tok.code == '*' || tok.code == '/')) {
       const char* op = tok.code == '*' ? "*" : "/";
       advance();
       PTnode* b = unary();
       if (rejected) return nullptr;
       a = PTmkOp(op, a, b);
+      grew(ha = std::max(ha, h) + 1);
     }
+    h = ha;
     return a;
   }
 
   PTnode* sum() {
     PTnode* a = product();
+    int ha = h;
     while (!rejected && (tok.code == '+' || tok.code == '-')) {
       const char* op = tok.code == '+' ? "+" : "-";
       advance();
       PTnode* b = product();
       if (rejected) return nullptr;
       a = PTmkOp(op, a, b);
+      grew(ha = std::max(ha, h) + 1);
     }
+    h = ha;
     return a;
   }
 
@@ -303,61 +355,79 @@ struct parser {
 
   PTnode* relation() {
     PTnode* a = sum();
+    int ha = h;
     while (!rejected && (tok.code == PTK_LT || tok.code == PTK_LE || tok.code == PTK_GT || tok.code == PTK_GE)) {
       int c = tok.code;
       advance();
       PTnode* b = sum();
       if (rejected) return nullptr;
       a = compare(a, b, c == PTK_LT ? "lt0" : c == PTK_LE ? "le0" : c == PTK_GT ? "gt0" : "ge0");
+      grew(ha = std::max(ha, h) + 2);
     }
+    h = ha;
     return a;
   }
 
   PTnode* equality() {
     PTnode* a = relation();
+    int ha = h;
     while (!rejected && (tok.code == PTK_EQ || tok.code == PTK_NE)) {
       int c = tok.code;
       advance();
       PTnode* b = relation();
       if (rejected) return nullptr;
       a = compare(a, b, c == PTK_EQ ? "eq0" : "ne0");
+      grew(ha = std::max(ha, h) + 2);
     }
+    h = ha;
     return a;
   }
 
   PTnode* conjunction() {
     PTnode* a = equality();
+    int ha = h;
     while (!rejected && tok.code == PTK_AND) {
       advance();
       PTnode* b = equality();
       if (rejected) return nullptr;
       a = check(PTmkFuncNamed("eq0", PTmkOp("+", PTmkFuncNamed("eq0", a), PTmkFuncNamed("eq0", b))));
+      grew(ha = std::max(ha, h) + 3);
     }
+    h = ha;
     return a;
   }
 
   PTnode* disjunction() {
     PTnode* a = conjunction();
+    int ha = h;
     while (!rejected && tok.code == PTK_OR) {
       advance();
       PTnode* b = conjunction();
       if (rejected) return nullptr;
       a = check(PTmkFuncNamed("ne0", PTmkOp("+", PTmkFuncNamed("ne0", a), PTmkFuncNamed("ne0", b))));
+      grew(ha = std::max(ha, h) + 3);
     }
+    h = ha;
     return a;
   }
 
   PTnode* conditional() {
+    nest level(*this);
     PTnode* c = disjunction();
     if (rejected || tok.code != '?') return c;
+    int hc = h;
     advance();
     PTnode* a = conditional();
     if (rejected) return nullptr;
+    int hab = h;
     if (tok.code != ':') syntax_error();
     advance();
     PTnode* b = conditional();
     if (rejected) return nullptr;
-    return check(PTmkFuncNamed("ternary_fcn", PTmkOp(",", PTmkOp(",", c, a), b)));
+    hab = std::max(hab, h);
+    PTnode* r = check(PTmkFuncNamed("ternary_fcn", PTmkOp(",", PTmkOp(",", c, a), b)));
+    grew(std::max(hc, hab) + 3);
+    return r;
   }
 };
 

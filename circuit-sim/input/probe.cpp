@@ -2,6 +2,7 @@
 // controlled sources, terminal powers through behavioural sources, and the .save cards for
 // the resulting vectors.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -351,6 +352,10 @@ void inp_probe(card* deck) {
           continue;
         }
         std::vector<std::string> w = words_of(inst->line);
+        if (w.size() < 3) {
+          fe_err("Warning: Instance %s has too few nodes,\n   .probe %s will be ignored\n", inside.c_str(), r.c_str());
+          continue;
+        }
         card_insert_after(inst,
                           "ediff" + std::to_string(st.counter) + "_" + inside + " vd_" + inside + " 0 " + w[1] + " " +
                               w[2] + " 1",
@@ -388,6 +393,11 @@ void inp_probe(card* deck) {
           continue;
         }
         std::vector<std::string> w = words_of(inst->line);
+        if ((size_t)std::max(i1, i2) >= w.size()) {
+          fe_err("Warning: node number %d not available for instance %s, ignored!\n", std::max(i1, i2),
+                 inst_name.c_str());
+          continue;
+        }
         std::string nd1 = i1 ? w[(size_t)i1] : "0", nd2 = i2 ? w[(size_t)i2] : "0";
         std::string pn1, pn2;
         pin_name(inst, p1, &pn1);

@@ -10,6 +10,7 @@
 #include "cx.h"
 #include "rng.h"
 #include "vecreduce.h"
+#include "veclimit.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int generator_count(const void* data, int16_t type, int n) {
 }
 
 bool check_generator(int c, const char* name) {
-  if (c > 0) return true;
+  if (c > 0) return cx_length_ok(c, name);
   std::fprintf(stderr, "Error: %s needs a count as its first element, the vector is empty.\n", name);
   return false;
 }

@@ -1,0 +1,117 @@
+// Hostile input run through the real corvane program: deep nesting, huge sizes and counts,
+// short cards and odd user functions must end in a clear message, never in a crash, a hang
+// or gigabytes of memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testkit.h"
+
+namespace {
+
+const std::string kData = std::string(TEST_DATA_DIR) + "/data/hostile/";
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  r.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; i++) r += s;
+  return r;
+}
+
+// Parentheses nested N deep around "1".
+std::string nested(int n) { return std::string(static_cast<size_t>(n), '(') + "1" + std::string(static_cast<size_t>(n), ')'); }
+
+struct Case {
+  const char* name;
+  std::string text;  // a deck (run in batch mode) or, for scripts, commands piped in
+  bool script;
+  int status;
+  const char* expected;  // in the output or the error stream
+};
+
+std::string describe(const plat_run_result& r) { return "status " + std::to_string(r.status) + "\n--- out\n" + r.out.substr(0, 2000) + "\n--- err\n" + r.err.substr(0, 2000); }
+
+plat_run_result run_case(const Case& c, const testkit::TempDir& dir) {
+  if (c.script) return testkit::run("corvane", {"-n", "-p"}, dir.path(), c.text);
+  std::string deck = dir.write("deck.cir", c.text);
+  return testkit::run("corvane", {"-b", "-n", deck}, dir.path());
+}
+
+class Hostile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Hostile, EndsWithAClearMessage) {
+  const Case& c = GetParam();
+  testkit::TempDir dir;
+  plat_run_result r = run_case(c, dir);
+  EXPECT_EQ(r.status, c.status) << describe(r);
+  EXPECT_NE((r.out + r.err).find(c.expected), std::string::npos) << "expected \"" << c.expected << "\"\n" << describe(r);
+}
+
+const int kDeep = 50000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Corvane, Hostile,
+    ::testing::Values(
+        Case{"ParamFormulaNesting", "* deep\n.param p=" + nested(kDeep) + "\nr1 1 0 {p}\n.end\n", false, 1,
+             "Expression nested deeper than 1000 levels"},
+        Case{"BehaviouralNesting", "* deep\nb1 1 0 v=" + nested(kDeep) + "\nr1 1 0 1\n.op\n.end\n", false, 1,
+             "YYparse error, memory exhausted"},
+        Case{"BehaviouralUnaryChain", "* deep\nb1 1 0 v=" + repeat("-", kDeep) + "1\nr1 1 0 1\n.op\n.end\n", false,
+             1, "YYparse error, memory exhausted"},
+        Case{"BehaviouralLongSum", "* long\nb1 1 0 v=" + repeat("1+", kDeep) + "1\nr1 1 0 1\n.op\n.end\n", false, 1,
+             "YYparse error, memory exhausted"},
+        Case{"ExpressionNesting", "let x = " + nested(kDeep) + "\necho after\n", true, 0, "PPerror: memory exhausted"},
+        Case{"ExpressionLongChain", "let x = " + repeat("1+", kDeep) + "1\necho after\n", true, 0,
+             "PPerror: memory exhausted"},
+        Case{"ExpressionLongList", "let x = 1\nprint " + repeat("x ", 2 * kDeep) + "\necho after\n", true, 0,
+             "after"},
+        Case{"BraceNesting", "echo " + repeat("{", kDeep) + "a" + repeat("}", kDeep) + "\necho after\n", true, 0,
+             "Error: braces nested deeper than 100 levels."},
+        Case{"BraceSequence", "echo " + repeat("{a}", kDeep) + "\necho after\n", true, 0, "after"},
+        Case{"BraceProduct", "echo x" + repeat("{a,b}", 30) + "\necho after\n", true, 0,
+             "Error: brace expansion gives more than 100000 words"},
+        Case{"ShortProbeInstance", testkit::read_file(kData + "probe_short.cir"), false, 1,
+             "Warning: Instance r1 has too few nodes,\n   .probe vd(r1) will be ignored\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileScripts, StrsliceTakesHugeOffsetsAndLengths) {
+  testkit::TempDir dir;
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), testkit::read_file(kData + "strslice.txt"));
+  EXPECT_EQ(r.status, 0) << describe(r);
+  // Past the end, past the end with a length that overflowed the sum, to the end, before the
+  // start, and the last two bytes.
+  size_t at = 0;
+  for (const char* want : {"[]", "[]", "[cdef]", "[]", "[ef]"}) {
+    at = r.out.find(want, at);
+    EXPECT_NE(at, std::string::npos) << want << "\n" << r.out;
+    if (at == std::string::npos) break;
+    at += 2;
+  }
+}
+
+TEST(HostileScripts, SizesFromTheInputAreLimited) {
+  testkit::TempDir dir;
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(), testkit::read_file(kData + "sizes.txt"));
+  EXPECT_EQ(r.status, 0) << describe(r);
+  for (const char* want :
+       {"Error: vector: 1000000000 points requested, more than the limit of 16777216.",
+        "Error: unitvec: 2147483647 points requested, more than the limit of 16777216.",
+        "Error: cvector: 2147483647 points requested, more than the limit of 16777216.",
+        "Error: compose: 1000000000001 points requested, more than the limit of 16777216.",
+        "Error: compose: 2147483647 points requested, more than the limit of 16777216."})
+    EXPECT_NE(r.err.find(want), std::string::npos) << want << "\n" << describe(r);
+  // A size within the limit still works.
+  EXPECT_NE(r.out.find("3\t3.000000e+00"), std::string::npos) << describe(r);
+}
+
+TEST(HostileScripts, UserFunctionsSurvivePrintingUndefiningAndUse) {
+  testkit::TempDir dir;
+  plat_run_result r =
+      testkit::run("corvane", {"-n", "-p"}, dir.path(), testkit::read_file(kData + "user_functions.txt"));
+  EXPECT_EQ(r.status, 0) << describe(r);
+  for (const char* want : {"f (x) = 1\n", "a = 5.000000e+00\n", "g (x) = 5\n", "h(3,4) = 3.000000e+00\n",
+                           "h(7,8) + 1 = 8.000000e+00\n", "h (x, y) = x\n", "done\n"})
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << describe(r);
+}
+
+}  // namespace
