@@ -24,7 +24,7 @@ struct ENGhooks {
   // Progress text of the window build (default: nothing).
   void (*show_progress)(const char* label, double value);
   // Ends the program with a status (default: exit).
-  [[noreturn]] void (*terminate)(int status);
+  void (*terminate)(int status);  // must not return
 
   // Event-driven layer (default: none of it).
   Evt_Ckt_Data* (*evt_create)(CKTcircuit* ckt);

@@ -1,0 +1,44 @@
+// Fuzz target: a command script for the command interpreter: the lexer, substitutions,
+// control blocks, variables, aliases, user functions and the vector language. The sandbox
+// refuses files, the shell and outside programs; decks given with circbyline are noted
+// without building a circuit, so no simulation runs. Each input starts from the same plots
+// and control state.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "card.h"
+#include "control.h"
+#include "deck_source.h"
+#include "lexer.h"
+#include "sandbox.h"
+#include "streams.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_frontend_init();
+  deck_hooks.dodeck = [](card* deck, const std::string&, const std::vector<std::string>&, card* options,
+                         const char*) {
+    card_free_list(deck);
+    card_free_list(options);
+    return 0;
+  };
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  fuzz_run(1.0, [&] {
+    FILE* fp = fmemopen(text.data(), text.size(), "r");
+    if (!fp) return;
+    // The script is the command stream's default: each command resets the current one to it.
+    cp_def_in = cp_cur_in = cp_lexer_in = fp;
+    cp_evloop(nullptr);
+    cp_def_in = cp_cur_in = stdin;
+    cp_lexer_in = nullptr;
+    std::fclose(fp);
+  });
+  // Vectors and plots made by this input go, so that memory does not pile up over a run.
+  fuzz_run(2.0, [] { cp_evloop("destroy all"); });
+  return 0;
+}

@@ -1,0 +1,32 @@
+// Fuzz target: a netlist as the simulator sources it: deck reading, .include-free
+// preprocessing, subcircuit and parameter expansion, and the parsing of every card into a
+// circuit. The commands of .control sections are not run, so no analysis starts; the circuit
+// is removed again after each input.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "deck_source.h"
+#include "simctl.h"
+#include "sandbox.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_frontend_init();
+  deck_hooks.run_command = [](const char*) {};
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  fuzz_run(2.0, [&] {
+    FILE* fp = fmemopen(text.data(), text.size(), "r");
+    if (!fp) return;
+    inp_source_deck(fp, false, "fuzz.cir", false);
+    std::fclose(fp);
+  });
+  fuzz_run(2.0, [] {
+    while (ft_curckt) com_remcirc(nullptr);
+  });
+  return 0;
+}

@@ -1,0 +1,105 @@
+#include "sandbox.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+bool g_inside = false;    // an input is running: the wrappers refuse
+double g_deadline = 0.0;  // monotonic seconds after which loops see an interrupt
+void (*g_after)() = nullptr;
+
+struct fuzz_exit {
+  int status;
+};
+
+double now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+bool refuse() {
+  if (!g_inside) return false;
+  errno = EACCES;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+FILE* __real_fopen(const char* path, const char* mode);
+FILE* __real_freopen(const char* path, const char* mode, FILE* stream);
+FILE* __real_fdopen(int fd, const char* mode);
+FILE* __real_popen(const char* command, const char* mode);
+FILE* __real_tmpfile();
+int __real_open(const char* path, int flags, ...);
+DIR* __real_opendir(const char* path);
+int __real_system(const char* command);
+pid_t __real_fork();
+int __real_execvp(const char* file, char* const argv[]);
+void* __real_dlopen(const char* path, int flags);
+int __real_chdir(const char* path);
+int __real_remove(const char* path);
+int __real_unlink(const char* path);
+int __real_rename(const char* from, const char* to);
+[[noreturn]] void __real_exit(int status);
+
+FILE* __wrap_fopen(const char* path, const char* mode) { return refuse() ? nullptr : __real_fopen(path, mode); }
+FILE* __wrap_freopen(const char* path, const char* mode, FILE* stream) {
+  return refuse() ? nullptr : __real_freopen(path, mode, stream);
+}
+FILE* __wrap_fdopen(int fd, const char* mode) { return refuse() ? nullptr : __real_fdopen(fd, mode); }
+FILE* __wrap_popen(const char* command, const char* mode) { return refuse() ? nullptr : __real_popen(command, mode); }
+FILE* __wrap_tmpfile() { return refuse() ? nullptr : __real_tmpfile(); }
+int __wrap_open(const char* path, int flags, ...) {
+  if (refuse()) return -1;
+  va_list ap;
+  va_start(ap, flags);
+  int mode = (flags & O_CREAT) ? va_arg(ap, int) : 0;
+  va_end(ap);
+  return __real_open(path, flags, mode);
+}
+DIR* __wrap_opendir(const char* path) { return refuse() ? nullptr : __real_opendir(path); }
+int __wrap_system(const char* command) { return refuse() ? -1 : __real_system(command); }
+pid_t __wrap_fork() { return refuse() ? -1 : __real_fork(); }
+int __wrap_execvp(const char* file, char* const argv[]) { return refuse() ? -1 : __real_execvp(file, argv); }
+void* __wrap_dlopen(const char* path, int flags) { return refuse() ? nullptr : __real_dlopen(path, flags); }
+int __wrap_chdir(const char* path) { return refuse() ? -1 : __real_chdir(path); }
+int __wrap_remove(const char* path) { return refuse() ? -1 : __real_remove(path); }
+int __wrap_unlink(const char* path) { return refuse() ? -1 : __real_unlink(path); }
+int __wrap_rename(const char* from, const char* to) { return refuse() ? -1 : __real_rename(from, to); }
+void __wrap_exit(int status) {
+  if (g_inside) throw fuzz_exit{status};
+  __real_exit(status);
+}
+}
+
+void fuzz_run(double budget_seconds, const std::function<void()>& body) {
+  g_deadline = now() + budget_seconds;
+  g_inside = true;
+  try {
+    body();
+  } catch (const fuzz_exit&) {
+    // the program's fatal path ended the input
+  }
+  g_inside = false;
+  fflush(stdout);
+  fflush(stderr);
+  if (g_after) g_after();
+}
+
+bool fuzz_over_budget() { return g_inside && now() > g_deadline; }
+
+void fuzz_set_after_input(void (*after)()) { g_after = after; }
+
+int fuzz_open_real(const char* path, int flags) { return __real_open(path, flags); }
+

@@ -1,0 +1,30 @@
+#pragma once
+// What the simulator's fuzz targets share: a sandbox around one input and the start-up of the
+// front end.
+//
+// The targets are linked with --wrap for the C library calls through which the simulator
+// reaches outside its own memory (opening, removing and renaming files, running programs,
+// loading libraries, changing directory) and for exit(). While an input runs, the wrappers
+// refuse the outside calls as a failing call would, and turn exit() into an exception that
+// fuzz_run() catches, so the fatal-error paths of the program are exercised instead of ending
+// the fuzzer. Outside fuzz_run() every wrapper passes through (libFuzzer itself opens files).
+
+#include <cstddef>
+#include <functional>
+
+// Runs BODY as one input: sandboxed, with exit() caught, and with a time budget after which
+// the command loops see an interrupt (a script's endless loop then ends like a user's
+// interrupted one).
+void fuzz_run(double budget_seconds, const std::function<void()>& body);
+
+// True while an input runs past its time budget.
+bool fuzz_over_budget();
+// A routine run after every input (state a fatal path may have left behind).
+void fuzz_set_after_input(void (*after)());
+// open() past the sandbox, for the targets' own set-up.
+int fuzz_open_real(const char* path, int flags);
+
+// Start-up of the command front end with the real engine, as the program does it, without
+// a start-up script; the program's standard streams go to /dev/null unless
+// KORVEX_FUZZ_VERBOSE is set.
+void fuzz_frontend_init();
