@@ -54,6 +54,8 @@ void BM_Generate(benchmark::State& state) {
   state.counters["keywords"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_Generate)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+// Large keyword sets take seconds each: one run apiece.
+BENCHMARK(BM_Generate)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Compiles the lookup for N keywords once, then times lookups of the keywords and of as many
 // other words; the iteration time is the timer program's own measurement.

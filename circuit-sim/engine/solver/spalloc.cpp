@@ -150,6 +150,8 @@ void spMatrixFree(SparseMatrix* m) {
   free(m->DestPtrs);
   free(m->SettledInCol);
   free(m->SettledInRow);
+  free(m->OrderingTags);
+  free(m->OrderingScratch);
   spFreeCompiled(m);
   for (int i = 0; i < m->BlockCount; i++) free(m->Blocks[i]);
   free(m->Blocks);
@@ -198,6 +200,12 @@ int spElementTotal(SparseMatrix* m) {
   spASSERT(IS_SPARSE(m), "spalloc");
   return m->Elements;
 }
+void spOrderingWork(SparseMatrix* m, long* visits, long* ops) {
+  spASSERT(IS_SPARSE(m), "spalloc");
+  *visits = m->OrderingVisits;
+  *ops = m->OrderingOps;
+}
+
 int spOriginalTotal(SparseMatrix* m) {
   spASSERT(IS_SPARSE(m), "spalloc");
   return m->OriginalElements;

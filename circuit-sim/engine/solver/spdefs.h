@@ -59,9 +59,17 @@ struct SparseMatrix {
   // True while spOrderFactor is searching (fill-ins then update the Markowitz counts).
   int Ordering;
   // While ordering: the last element of each column (row) that lies in an eliminated row
-  // (column), so exchanges start their walks at the active part.
+  // (column); the active part of the line follows it.
   SparseElement** SettledInCol;
   SparseElement** SettledInRow;
+  // While ordering: per row, the mark of the column last scattered and its element there.
+  long* OrderingTags;
+  long OrderingTagCount;
+  SparseElement** OrderingScratch;  // one column's active part, sorted for the full search
+  struct SparseProductOrder* ProductOrder;  // active indices by Markowitz product
+  // Work of the last ordering: element visits, and multiply-adds of its elimination.
+  long OrderingVisits;
+  long OrderingOps;
 
   // The factor structure compiled after each ordering: every element column by column in
   // internal order (rows ascending), so the quick refactorisation and the solve run over

@@ -4,12 +4,92 @@
 // Factor format: below the diagonal the elements of L, on the diagonal the reciprocal of
 // the pivot, right of the diagonal the elements of U divided by the pivot.
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <set>
 #include <utility>
 
 #include "spdefs.h"
 
 namespace {
+
+// While ordering, every row and column list is its settled part (the elements of eliminated
+// columns or rows, in elimination order) followed by its active part, kept unsorted and
+// linked both ways: an exchange then only renumbers the active elements of the two lines,
+// and an element joins the settled part in constant time. spSortLines sorts every line
+// (and renumbers the settled elements) once the ordering ends.
+template <SparseElement* SparseElement::*Next, SparseElement* SparseElement::*Prev, int SparseElement::*Line>
+struct Lines {
+  static SparseElement* active(SparseElement* const* heads, SparseElement* const* settled, int k) {
+    SparseElement* s = settled[k];
+    return s ? s->*Next : heads[k];
+  }
+  static void unlink(SparseElement** heads, SparseElement* e) {
+    SparseElement* prev = e->*Prev;
+    SparseElement* next = e->*Next;
+    if (prev)
+      prev->*Next = next;
+    else
+      heads[e->*Line] = next;
+    if (next) next->*Prev = prev;
+  }
+  static void insertAfter(SparseElement** heads, int k, SparseElement* after, SparseElement* e) {
+    SparseElement** link = after ? &(after->*Next) : &heads[k];
+    SparseElement* next = *link;
+    e->*Next = next;
+    e->*Prev = after;
+    if (next) next->*Prev = e;
+    *link = e;
+  }
+  // Moves active element E to the end of its line's settled part.
+  static void settle(SparseElement** heads, SparseElement** settled, SparseElement* e) {
+    int k = e->*Line;
+    SparseElement* s = settled[k];
+    if (e->*Prev != s) {
+      unlink(heads, e);
+      insertAfter(heads, k, s, e);
+    }
+    settled[k] = e;
+  }
+  static void linkBack(SparseElement* const* heads, int n) {
+    for (int k = 1; k <= n; k++) {
+      SparseElement* prev = nullptr;
+      for (SparseElement* e = heads[k]; e; e = e->*Next) {
+        e->*Prev = prev;
+        prev = e;
+      }
+    }
+  }
+};
+using ColLines = Lines<&SparseElement::NextInCol, &SparseElement::PrevInCol, &SparseElement::Col>;
+using RowLines = Lines<&SparseElement::NextInRow, &SparseElement::PrevInRow, &SparseElement::Row>;
+
+}  // namespace
+
+// While ordering: the active indices by Markowitz product, ties by descending index, so the
+// diagonal searches find the smallest products without scanning every index.
+struct SparseProductOrder {
+  std::set<std::pair<long, int>> byProduct;  // (product, -index)
+};
+
+namespace {
+
+// Changes the Markowitz product of active index I.
+void putProduct(SparseMatrix* m, int i, long value) {
+  auto& order = m->ProductOrder->byProduct;
+  order.erase({m->MarkowitzProd[i], -i});
+  m->MarkowitzProd[i] = value;
+  order.insert({value, -i});
+}
+
+inline SparseElement* activeInCol(const SparseMatrix* m, int col) {
+  return ColLines::active(m->FirstInCol, m->SettledInCol, col);
+}
+inline SparseElement* activeInRow(const SparseMatrix* m, int row) {
+  return RowLines::active(m->FirstInRow, m->SettledInRow, row);
+}
+
 
 struct Cplx {
   double r, i;
@@ -57,40 +137,50 @@ double largestFrom(const SparseElement* e) {
 }
 
 // Largest magnitude in E's column among rows >= STEP, E's own row excluded.
-double largestInColumnExcluding(const SparseMatrix* m, const SparseElement* e, int step) {
+double largestInColumnExcluding(SparseMatrix* m, const SparseElement* e, int step) {
+  (void)step;
   double largest = 0.0;
-  for (const SparseElement* p = m->FirstInCol[e->Col]; p; p = p->NextInCol) {
-    if (p->Row < step || p->Row == e->Row) continue;
+  for (const SparseElement* p = activeInCol(m, e->Col); p; p = p->NextInCol) {
+    m->OrderingVisits++;
+    if (p == e) continue;
     double mag = ELEMENT_MAG(p);
     if (mag > largest) largest = mag;
   }
   return largest;
 }
 
-SparseElement* findInColumnByRow(SparseMatrix* m, int col, int row) {
-  for (SparseElement* p = m->FirstInCol[col]; p; p = p->NextInCol) {
-    if (p->Row == row) return p;
-    if (p->Row > row) break;
-  }
-  return nullptr;
-}
-
-// Creates a fill-in at (row, col) at PLACE in the column; while ordering it updates the
-// Markowitz counts.
+// Creates a fill-in at (row, col) at PLACE in the sorted column (the factorisation that
+// reuses an earlier pivot order).
 SparseElement* makeFillin(SparseMatrix* m, int row, int col, SparseElement** place) {
   SparseElement* e = spMakeElement(m, row, col, place, true);
+  if (!e) m->Error = spNO_MEMORY;
+  return e;
+}
+
+// Creates a fill-in at (row, col) while ordering: it joins the active parts of its row and
+// column and counts in their Markowitz numbers.
+SparseElement* makeActiveFillin(SparseMatrix* m, int row, int col) {
+  SparseElement* e = spTakeFillin(m);
   if (!e) {
     m->Error = spNO_MEMORY;
     return nullptr;
   }
-  if (m->Ordering) {
-    m->MarkowitzRow[row]++;
-    m->MarkowitzProd[row] = product(m->MarkowitzRow[row], m->MarkowitzCol[row]);
-    if (m->MarkowitzRow[row] == 1 && m->MarkowitzCol[row] != 0) m->Singletons--;
-    m->MarkowitzCol[col]++;
-    m->MarkowitzProd[col] = product(m->MarkowitzCol[col], m->MarkowitzRow[col]);
-    if (m->MarkowitzCol[col] == 1 && m->MarkowitzRow[col] != 0) m->Singletons--;
-  }
+  m->Fillins++;
+  m->Elements++;
+  e->Real = 0.0;
+  e->Imag = 0.0;
+  e->Row = row;
+  e->Col = col;
+  e->IsFillin = 1;
+  if (row == col) m->Diag[row] = e;
+  ColLines::insertAfter(m->FirstInCol, col, m->SettledInCol[col], e);
+  RowLines::insertAfter(m->FirstInRow, row, m->SettledInRow[row], e);
+  m->MarkowitzRow[row]++;
+  putProduct(m, row, product(m->MarkowitzRow[row], m->MarkowitzCol[row]));
+  if (m->MarkowitzRow[row] == 1 && m->MarkowitzCol[row] != 0) m->Singletons--;
+  m->MarkowitzCol[col]++;
+  putProduct(m, col, product(m->MarkowitzCol[col], m->MarkowitzRow[col]));
+  if (m->MarkowitzCol[col] == 1 && m->MarkowitzRow[col] != 0) m->Singletons--;
   return e;
 }
 
@@ -151,6 +241,69 @@ void eliminateComplex(SparseMatrix* m, SparseElement* pivot) {
   }
 }
 
+// Eliminates PIVOT, already exchanged to (step, step), on the active submatrix. The pivot
+// row and column join the settled parts; each updated column is scattered by row once, so
+// finding an element (or learning that it is a fill-in) costs one look-up. Every element
+// still receives its update in one subtraction, as in the sorted elimination.
+void eliminateActive(SparseMatrix* m, SparseElement* pivot) {
+  const bool complex = m->Complex;
+  if (pivot->Real == 0.0 && (!complex || pivot->Imag == 0.0)) {
+    m->Error = spSINGULAR;
+    m->SingularRow = m->IntToExtRowMap[pivot->Row];
+    m->SingularCol = m->IntToExtColMap[pivot->Row];
+    return;
+  }
+  Cplx rp{0.0, 0.0};
+  if (complex) {
+    rp = reciprocal(pivot->Real, pivot->Imag);
+    pivot->Real = rp.r;
+    pivot->Imag = rp.i;
+  } else {
+    pivot->Real = 1.0 / pivot->Real;
+  }
+  ColLines::settle(m->FirstInCol, m->SettledInCol, pivot);
+  RowLines::settle(m->FirstInRow, m->SettledInRow, pivot);
+  for (SparseElement* lo = pivot->NextInCol; lo; lo = lo->NextInCol) {
+    m->OrderingVisits++;
+    RowLines::settle(m->FirstInRow, m->SettledInRow, lo);
+  }
+  SparseElement** where = m->DestPtrs;
+  long* tag = m->OrderingTags;
+  for (SparseElement* up = pivot->NextInRow; up; up = up->NextInRow) {
+    double ur, ui = 0.0;
+    if (complex) {
+      ur = up->Real * rp.r - up->Imag * rp.i;
+      ui = up->Real * rp.i + up->Imag * rp.r;
+      up->Real = ur;
+      up->Imag = ui;
+    } else {
+      up->Real *= pivot->Real;
+      ur = up->Real;
+    }
+    ColLines::settle(m->FirstInCol, m->SettledInCol, up);
+    const int col = up->Col;
+    const long mine = ++m->OrderingTagCount;
+    for (SparseElement* t = up->NextInCol; t; t = t->NextInCol) {
+      m->OrderingVisits++;
+      where[t->Row] = t;
+      tag[t->Row] = mine;
+    }
+    for (SparseElement* lo = pivot->NextInCol; lo; lo = lo->NextInCol) {
+      m->OrderingVisits++;
+      m->OrderingOps++;
+      const int row = lo->Row;
+      SparseElement* t = tag[row] == mine ? where[row] : makeActiveFillin(m, row, col);
+      if (!t) return;
+      if (complex) {
+        t->Real -= ur * lo->Real - ui * lo->Imag;
+        t->Imag -= ur * lo->Imag + ui * lo->Real;
+      } else {
+        t->Real -= ur * lo->Real;
+      }
+    }
+  }
+}
+
 void countMarkowitz(SparseMatrix* m, const double* rhs, int step) {
   int n = m->Size;
   for (int i = step; i <= n; i++) {
@@ -167,74 +320,107 @@ void countMarkowitz(SparseMatrix* m, const double* rhs, int step) {
     m->MarkowitzCol[j] = count;
   }
   m->Singletons = 0;
+  auto& order = m->ProductOrder->byProduct;
+  order.clear();
   for (int i = step; i <= n; i++) {
     m->MarkowitzProd[i] = product(m->MarkowitzRow[i], m->MarkowitzCol[i]);
     if (m->MarkowitzProd[i] == 0) m->Singletons++;
+    order.insert({m->MarkowitzProd[i], -i});
   }
 }
 
+// The first acceptable singleton in search order: STEP first, then descending indices.
 SparseElement* searchSingletons(SparseMatrix* m, int step) {
-  int n = m->Size;
-  long* prod = m->MarkowitzProd;
+  const auto& order = m->ProductOrder->byProduct;
   int saved = m->Singletons;
-  prod[n + 1] = prod[step];
-  prod[step - 1] = 0;
-  m->Singletons--;
-  int index = n + 2;
-  for (;;) {
-    while (prod[--index] != 0) {
-    }
-    if (index == step - 1) break;
-    int i = index == n + 1 ? step : index;
+  int budget = saved - 1;
+  auto tryOne = [&](int i, bool& stop) -> SparseElement* {
     SparseElement* diag = m->Diag[i];
-    if (!diag) break;
+    if (!diag) {
+      stop = true;
+      return nullptr;
+    }
     double mag = ELEMENT_MAG(diag);
     if (mag > m->AbsThreshold && mag > m->RelThreshold * largestInColumnExcluding(m, diag, step)) {
       m->Singletons = saved - 1;
       return diag;
     }
-    if (m->Singletons-- <= 0) break;
+    if (budget-- <= 0) stop = true;
+    return nullptr;
+  };
+  bool stop = false;
+  if (m->MarkowitzProd[step] == 0)
+    if (SparseElement* d = tryOne(step, stop)) return d;
+  for (auto it = order.lower_bound({0L, -m->Size - 1}); !stop && it != order.end() && it->first == 0; ++it) {
+    m->OrderingVisits++;
+    if (SparseElement* d = tryOne(-it->second, stop)) return d;
   }
   m->Singletons = saved;
   return nullptr;
 }
 
+// The diagonal of smallest Markowitz product (ties to STEP, then to the highest index),
+// taken at once when its product is 1 and it dominates its only neighbours.
 SparseElement* quickSearchDiagonal(SparseMatrix* m, int step) {
-  int n = m->Size;
-  long* prod = m->MarkowitzProd;
-  prod[n + 1] = prod[step];
-  prod[step - 1] = -1;
-  long minProd = LARGEST_LONG;
-  SparseElement* candidate = nullptr;
-  for (int index = n + 1; index >= step - 1; index--) {
-    if (prod[index] >= minProd) continue;
-    if (index == step - 1) break;  // end mark
-    int i = index == n + 1 ? step : index;
-    SparseElement* diag = m->Diag[i];
-    if (!diag) continue;
-    double mag = ELEMENT_MAG(diag);
-    if (mag <= m->AbsThreshold) continue;
-    if (prod[index] == 1) {
-      SparseElement* otherInRow = diag->NextInRow;
-      SparseElement* otherInCol = diag->NextInCol;
-      if (!otherInRow && !otherInCol) {
-        otherInRow = m->FirstInRow[i];
-        while (otherInRow && (otherInRow->Col < step || otherInRow == diag)) otherInRow = otherInRow->NextInRow;
-        otherInCol = m->FirstInCol[i];
-        while (otherInCol && (otherInCol->Row < step || otherInCol == diag)) otherInCol = otherInCol->NextInCol;
-      }
-      if (otherInRow && otherInCol && otherInRow->Col == otherInCol->Row) {
-        double a = ELEMENT_MAG(otherInRow), b = ELEMENT_MAG(otherInCol);
-        if (mag >= (a > b ? a : b)) return diag;
-      }
+  const long* prod = m->MarkowitzProd;
+  const auto& order = m->ProductOrder->byProduct;
+  auto usable = [m](int i) {
+    SparseElement* d = m->Diag[i];
+    return d && ELEMENT_MAG(d) > m->AbsThreshold;
+  };
+  // The first usable index of each product group met in ascending order, with the smallest
+  // product overall (E) and the first of products 0 and 1 in search order (F).
+  const bool stepUsable = prod[step] < LARGEST_LONG && usable(step);
+  int best = 0, zero = 0, one = 0;
+  long bestProd = LARGEST_LONG;
+  for (auto it = order.begin(); it != order.end() && it->first < LARGEST_LONG;) {
+    m->OrderingVisits++;
+    const int i = -it->second;
+    if (i == step || !usable(i)) {
+      ++it;
+      continue;
     }
-    candidate = diag;
-    minProd = prod[index];
+    if (!best) {
+      best = i;
+      bestProd = it->first;
+    }
+    if (it->first >= 1) {
+      if (it->first == 1) one = i;
+      break;
+    }
+    zero = i;
+    it = order.lower_bound({1L, -m->Size - 1});
   }
-  if (candidate) {
-    double largest = largestInColumnExcluding(m, candidate, step);
-    if (ELEMENT_MAG(candidate) <= m->RelThreshold * largest) return nullptr;
+  if (stepUsable && prod[step] <= bestProd) {
+    best = step;
+    bestProd = prod[step];
   }
+  if (!best) return nullptr;
+  int first = stepUsable && prod[step] <= 1 ? step : std::max(zero, one);
+  if (first && prod[first] == 1) {
+    const int i = first;
+    SparseElement* diag = m->Diag[i];
+    // The other active element of the row and of the column (the active parts are
+    // unsorted): taken when it lies after the diagonal, or when neither does.
+    SparseElement* rowOther = activeInRow(m, i);
+    while (rowOther && rowOther == diag) rowOther = rowOther->NextInRow;
+    SparseElement* colOther = activeInCol(m, i);
+    while (colOther && colOther == diag) colOther = colOther->NextInCol;
+    m->OrderingVisits += 4;
+    SparseElement* otherInRow = rowOther && rowOther->Col > i ? rowOther : nullptr;
+    SparseElement* otherInCol = colOther && colOther->Row > i ? colOther : nullptr;
+    if (!otherInRow && !otherInCol) {
+      otherInRow = rowOther;
+      otherInCol = colOther;
+    }
+    if (otherInRow && otherInCol && otherInRow->Col == otherInCol->Row) {
+      double a = ELEMENT_MAG(otherInRow), b = ELEMENT_MAG(otherInCol);
+      if (ELEMENT_MAG(diag) >= (a > b ? a : b)) return diag;
+    }
+  }
+  SparseElement* candidate = m->Diag[best];
+  double largest = largestInColumnExcluding(m, candidate, step);
+  if (ELEMENT_MAG(candidate) <= m->RelThreshold * largest) return nullptr;
   return candidate;
 }
 
@@ -280,12 +466,18 @@ SparseElement* searchEntireMatrix(SparseMatrix* m, int step) {
   SparseElement* largestElement = nullptr;
   double largestMag = 0.0, bestRatio = 0.0;
   long ties = 0;
+  SparseElement** sorted = m->OrderingScratch;
   for (int col = step; col <= n; col++) {
-    SparseElement* first = m->FirstInCol[col];
-    while (first && first->Row < step) first = first->NextInCol;
-    double largestInCol = largestFrom(first);
+    // The column's active part in row order, so that ties go the same way on every run.
+    int count = 0;
+    for (SparseElement* e = activeInCol(m, col); e; e = e->NextInCol) sorted[count++] = e;
+    m->OrderingVisits += count;
+    std::sort(sorted, sorted + count, [](const SparseElement* a, const SparseElement* b) { return a->Row < b->Row; });
+    double largestInCol = 0.0;
+    for (int k = 0; k < count; k++) largestInCol = std::max(largestInCol, ELEMENT_MAG(sorted[k]));
     if (largestInCol == 0.0) continue;
-    for (SparseElement* e = first; e; e = e->NextInCol) {
+    for (int k = 0; k < count; k++) {
+      SparseElement* e = sorted[k];
       double mag = ELEMENT_MAG(e);
       if (mag > largestMag) {
         largestMag = mag;
@@ -329,121 +521,32 @@ SparseElement* searchForPivot(SparseMatrix* m, int step, int diagPivoting) {
 
 }  // namespace
 
-namespace {
-
-// Exchanges lines K1 < K2 (rows, or columns with the roles of the links turned round):
-// walks both lines together along WALK and moves each of their elements within its cross
-// line (linked by LINK, sorted by KEY) with one walk of that cross line.
-template <SparseElement* SparseElement::*Walk, SparseElement* SparseElement::*Link, int SparseElement::*Key,
-          int SparseElement::*Cross>
-void exchangeLines(SparseElement** crossHeads, SparseElement* const* settledIn, SparseElement* line1,
-                   SparseElement* line2, int k1, int k2, int settled) {
-  // The link where the active part of cross line C begins.
-  auto activeStart = [&](int c) -> SparseElement** {
-    SparseElement* last = settledIn ? settledIn[c] : nullptr;
-    return last ? &(last->*Link) : &crossHeads[c];
-  };
-  SparseElement* e1 = line1;
-  SparseElement* e2 = line2;
-  while (e1 || e2) {
-    int c1 = e1 ? e1->*Cross : 0x7fffffff;
-    int c2 = e2 ? e2->*Cross : 0x7fffffff;
-    // Cross lines below SETTLED are eliminated: nothing walks them in order until the
-    // ordering ends (spSortLines), so their elements only change number.
-    if (c1 < settled && c1 <= c2) {
-      e1->*Key = k2;
-      if (c2 == c1) {
-        e2->*Key = k1;
-        e2 = e2->*Walk;
-      }
-      e1 = e1->*Walk;
-      continue;
-    }
-    if (c2 < settled && c2 < c1) {
-      e2->*Key = k1;
-      e2 = e2->*Walk;
-      continue;
-    }
-    if (c1 == c2) {
-      // Both lines hold this cross line: swap the two elements' places.
-      SparseElement** pp1 = activeStart(c1);
-      while (*pp1 != e1) pp1 = &((*pp1)->*Link);
-      SparseElement* n1 = e1->*Link;
-      if (n1 == e2) {
-        *pp1 = e2;
-        e1->*Link = e2->*Link;
-        e2->*Link = e1;
-      } else {
-        SparseElement** pp2 = &(e1->*Link);
-        while (*pp2 != e2) pp2 = &((*pp2)->*Link);
-        SparseElement* n2 = e2->*Link;
-        *pp1 = e2;
-        e2->*Link = n1;
-        *pp2 = e1;
-        e1->*Link = n2;
-      }
-      e1->*Key = k2;
-      e2->*Key = k1;
-      SparseElement* next1 = e1->*Walk;
-      e2 = e2->*Walk;
-      e1 = next1;
-    } else if (c1 < c2) {
-      // Only line 1: its element moves down to K2.
-      SparseElement** pp = activeStart(c1);
-      while (*pp != e1) pp = &((*pp)->*Link);
-      *pp = e1->*Link;
-      while (*pp && (*pp)->*Key < k2) pp = &((*pp)->*Link);
-      e1->*Link = *pp;
-      *pp = e1;
-      e1->*Key = k2;
-      e1 = e1->*Walk;
-    } else {
-      // Only line 2: its element moves up to K1.
-      SparseElement** ins = activeStart(c2);
-      while (*ins && (*ins)->*Key < k1) ins = &((*ins)->*Link);
-      if (*ins != e2) {
-        SparseElement** pp = ins;
-        while (*pp != e2) pp = &((*pp)->*Link);
-        *pp = e2->*Link;
-        e2->*Link = *ins;
-        *ins = e2;
-      }
-      e2->*Key = k1;
-      e2 = e2->*Walk;
-    }
-  }
-}
-
-}  // namespace
-
-// Exchanges two rows. While ordering, columns before SETTLED may be left out of row order
-// (spSortLines restores it); otherwise pass 0.
-void spSwapRows(SparseMatrix* m, int r1, int r2, int settled) {
+// Exchanges two rows while ordering: only their active elements change number (the settled
+// ones are renumbered by spSortLines), and no list is relinked.
+void spSwapRows(SparseMatrix* m, int r1, int r2) {
   if (r1 == r2) return;
-  if (r1 > r2) std::swap(r1, r2);
   if (m->CElem) spFreeCompiled(m);
-  exchangeLines<&SparseElement::NextInRow, &SparseElement::NextInCol, &SparseElement::Row, &SparseElement::Col>(
-      m->FirstInCol, settled ? m->SettledInCol : nullptr, m->FirstInRow[r1], m->FirstInRow[r2], r1, r2, settled);
+  for (SparseElement* e = activeInRow(m, r1); e; e = e->NextInRow, m->OrderingVisits++) e->Row = r2;
+  for (SparseElement* e = activeInRow(m, r2); e; e = e->NextInRow, m->OrderingVisits++) e->Row = r1;
   std::swap(m->FirstInRow[r1], m->FirstInRow[r2]);
-  if (m->SettledInRow) std::swap(m->SettledInRow[r1], m->SettledInRow[r2]);
+  std::swap(m->SettledInRow[r1], m->SettledInRow[r2]);
   std::swap(m->IntToExtRowMap[r1], m->IntToExtRowMap[r2]);
   m->ExtToIntRowMap[m->IntToExtRowMap[r1]] = r1;
   m->ExtToIntRowMap[m->IntToExtRowMap[r2]] = r2;
-  if (m->InternalVectorsAllocated) std::swap(m->MarkowitzRow[r1], m->MarkowitzRow[r2]);
+  std::swap(m->MarkowitzRow[r1], m->MarkowitzRow[r2]);
 }
 
-void spSwapColumns(SparseMatrix* m, int c1, int c2, int settled) {
+void spSwapColumns(SparseMatrix* m, int c1, int c2) {
   if (c1 == c2) return;
-  if (c1 > c2) std::swap(c1, c2);
   if (m->CElem) spFreeCompiled(m);
-  exchangeLines<&SparseElement::NextInCol, &SparseElement::NextInRow, &SparseElement::Col, &SparseElement::Row>(
-      m->FirstInRow, settled ? m->SettledInRow : nullptr, m->FirstInCol[c1], m->FirstInCol[c2], c1, c2, settled);
+  for (SparseElement* e = activeInCol(m, c1); e; e = e->NextInCol, m->OrderingVisits++) e->Col = c2;
+  for (SparseElement* e = activeInCol(m, c2); e; e = e->NextInCol, m->OrderingVisits++) e->Col = c1;
   std::swap(m->FirstInCol[c1], m->FirstInCol[c2]);
-  if (m->SettledInCol) std::swap(m->SettledInCol[c1], m->SettledInCol[c2]);
+  std::swap(m->SettledInCol[c1], m->SettledInCol[c2]);
   std::swap(m->IntToExtColMap[c1], m->IntToExtColMap[c2]);
   m->ExtToIntColMap[m->IntToExtColMap[c1]] = c1;
   m->ExtToIntColMap[m->IntToExtColMap[c2]] = c2;
-  if (m->InternalVectorsAllocated) std::swap(m->MarkowitzCol[c1], m->MarkowitzCol[c2]);
+  std::swap(m->MarkowitzCol[c1], m->MarkowitzCol[c2]);
 }
 
 namespace {
@@ -455,16 +558,25 @@ void adjustSingletons(SparseMatrix* m, long oldProd, long newProd) {
     m->Singletons++;
 }
 
+// The element at (row, col) of the active submatrix, found along the row's active part.
+SparseElement* findInActiveRow(SparseMatrix* m, int row, int col) {
+  for (SparseElement* e = activeInRow(m, row); e; e = e->NextInRow) {
+    m->OrderingVisits++;
+    if (e->Col == col) return e;
+  }
+  return nullptr;
+}
+
 void exchangeRowsAndCols(SparseMatrix* m, SparseElement* pivot, int step) {
   int row = pivot->Row, col = pivot->Col;
   long* prod = m->MarkowitzProd;
   if (row == step && col == step) return;
   if (row == col) {
-    spSwapRows(m, step, row, step);
-    spSwapColumns(m, step, col, step);
+    spSwapRows(m, step, row);
+    spSwapColumns(m, step, col);
     long t = prod[step];
-    prod[step] = prod[row];
-    prod[row] = t;
+    putProduct(m, step, prod[row]);
+    putProduct(m, row, t);
     SparseElement* d = m->Diag[row];
     m->Diag[row] = m->Diag[step];
     m->Diag[step] = d;
@@ -472,21 +584,21 @@ void exchangeRowsAndCols(SparseMatrix* m, SparseElement* pivot, int step) {
   }
   long oldStep = prod[step], oldRow = prod[row], oldCol = prod[col];
   if (row != step) {
-    spSwapRows(m, step, row, step);
+    spSwapRows(m, step, row);
     m->NumberOfInterchangesIsOdd = !m->NumberOfInterchangesIsOdd;
-    prod[row] = product(m->MarkowitzRow[row], m->MarkowitzCol[row]);
+    putProduct(m, row, product(m->MarkowitzRow[row], m->MarkowitzCol[row]));
     adjustSingletons(m, oldRow, prod[row]);
   }
   if (col != step) {
-    spSwapColumns(m, step, col, step);
+    spSwapColumns(m, step, col);
     m->NumberOfInterchangesIsOdd = !m->NumberOfInterchangesIsOdd;
-    prod[col] = product(m->MarkowitzCol[col], m->MarkowitzRow[col]);
+    putProduct(m, col, product(m->MarkowitzCol[col], m->MarkowitzRow[col]));
     adjustSingletons(m, oldCol, prod[col]);
-    m->Diag[col] = findInColumnByRow(m, col, col);
+    m->Diag[col] = findInActiveRow(m, col, col);
   }
-  if (row != step) m->Diag[row] = findInColumnByRow(m, row, row);
-  m->Diag[step] = findInColumnByRow(m, step, step);
-  prod[step] = product(m->MarkowitzRow[step], m->MarkowitzCol[step]);
+  if (row != step) m->Diag[row] = findInActiveRow(m, row, row);
+  m->Diag[step] = pivot;
+  putProduct(m, step, product(m->MarkowitzRow[step], m->MarkowitzCol[step]));
   adjustSingletons(m, oldStep, prod[step]);
 }
 
@@ -494,24 +606,52 @@ void updateMarkowitz(SparseMatrix* m, SparseElement* pivot) {
   for (SparseElement* e = pivot->NextInCol; e; e = e->NextInCol) {
     int r = e->Row;
     m->MarkowitzRow[r]--;
-    m->MarkowitzProd[r] = product(m->MarkowitzRow[r], m->MarkowitzCol[r]);
+    putProduct(m, r, product(m->MarkowitzRow[r], m->MarkowitzCol[r]));
     if (m->MarkowitzRow[r] == 0) m->Singletons++;
   }
   for (SparseElement* e = pivot->NextInRow; e; e = e->NextInRow) {
     int c = e->Col;
     m->MarkowitzCol[c]--;
-    m->MarkowitzProd[c] = product(m->MarkowitzCol[c], m->MarkowitzRow[c]);
+    putProduct(m, c, product(m->MarkowitzCol[c], m->MarkowitzRow[c]));
     if (m->MarkowitzCol[c] == 0 && m->MarkowitzRow[c] != 0) m->Singletons++;
   }
 }
 
-// Restores the sorted order of every row and column list after an ordering: columns are
-// rebuilt from the rows (pushed in descending row order), then rows from the columns.
-void spSortLines(SparseMatrix* m) {
+// Frees what only the ordering uses.
+void freeOrderingTables(SparseMatrix* m) {
   free(m->SettledInCol);
   free(m->SettledInRow);
+  free(m->OrderingTags);
+  free(m->OrderingScratch);
+  std::unique_ptr<SparseProductOrder> order(m->ProductOrder);
+  m->ProductOrder = nullptr;
   m->SettledInCol = m->SettledInRow = nullptr;
+  m->OrderingTags = nullptr;
+  m->OrderingScratch = nullptr;
+}
+
+bool allocOrderingTables(SparseMatrix* m) {
+  freeOrderingTables(m);
+  size_t n = static_cast<size_t>(m->Size) + 1;
+  m->SettledInCol = static_cast<SparseElement**>(calloc(n, sizeof(SparseElement*)));
+  m->SettledInRow = static_cast<SparseElement**>(calloc(n, sizeof(SparseElement*)));
+  m->OrderingTags = static_cast<long*>(calloc(n, sizeof(long)));
+  m->OrderingScratch = static_cast<SparseElement**>(calloc(n, sizeof(SparseElement*)));
+  m->OrderingTagCount = 0;
+  m->ProductOrder = std::make_unique<SparseProductOrder>().release();
+  return m->SettledInCol && m->SettledInRow && m->OrderingTags && m->OrderingScratch;
+}
+
+// Restores the sorted order of every row and column list after an ordering: every element
+// takes the numbers of the lists it sits in (settled elements kept old ones), then columns
+// are rebuilt from the rows (pushed in descending row order), then rows from the columns.
+void spSortLines(SparseMatrix* m) {
+  freeOrderingTables(m);
   int n = m->Size;
+  for (int j = 1; j <= n; j++)
+    for (SparseElement* e = m->FirstInCol[j]; e; e = e->NextInCol) e->Col = j;
+  for (int i = 1; i <= n; i++)
+    for (SparseElement* e = m->FirstInRow[i]; e; e = e->NextInRow) e->Row = i;
   for (int j = 1; j <= n; j++) m->FirstInCol[j] = nullptr;
   for (int i = n; i >= 1; i--)
     for (SparseElement* e = m->FirstInRow[i]; e; e = e->NextInRow) {
@@ -537,6 +677,9 @@ int finish(SparseMatrix* m) {
 
 }  // namespace
 
+template <bool Check>
+static int factorCompiled(SparseMatrix* m);
+
 int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absThreshold, int diagPivoting) {
   spASSERT(IS_VALID(m) && !m->Factored, "spfactor");
   spCleanFillins(m);
@@ -548,6 +691,17 @@ int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absT
   if (absThreshold >= 0.0) m->AbsThreshold = absThreshold;
   int size = m->Size;
   int step = 1;
+  if (!m->NeedsOrdering && m->CElem && !m->Complex && !m->PreviousMatrixWasComplex) {
+    // The previous pivot order, over the compiled structure; where a pivot is no longer
+    // acceptable the list elimination below finds the same step and orders from there.
+    if (factorCompiled<true>(m) == 0 && m->Factored) {
+      m->NeedsOrdering = 0;
+      m->Reordered = 1;
+      return m->Error;
+    }
+    m->Factored = 0;
+    m->Error = spOKAY;
+  }
   if (!m->NeedsOrdering) {
     // Reuse the previous pivot order as long as each pivot stays acceptable.
     for (step = 1; step <= size; step++) {
@@ -572,15 +726,16 @@ int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absT
   if (!m->InternalVectorsAllocated) spAllocWorkVectors(m);
   if (m->Error > 100 || m->Error == spNO_MEMORY) return m->Error;
   m->Ordering = 1;
-  free(m->SettledInCol);
-  free(m->SettledInRow);
-  m->SettledInCol = static_cast<SparseElement**>(calloc(m->Size + 1, sizeof(SparseElement*)));
-  m->SettledInRow = static_cast<SparseElement**>(calloc(m->Size + 1, sizeof(SparseElement*)));
-  if (!m->SettledInCol || !m->SettledInRow) {
+  m->OrderingVisits = 0;
+  m->OrderingOps = 0;
+  if (!allocOrderingTables(m)) {
     m->Error = spNO_MEMORY;
+    m->Ordering = 0;
     spSortLines(m);
     return m->Error;
   }
+  ColLines::linkBack(m->FirstInCol, size);
+  RowLines::linkBack(m->FirstInRow, size);
   // Rows and columns before the first reordered step are already eliminated.
   for (int k = 1; k < step; k++) {
     for (SparseElement* e = m->FirstInRow[k]; e; e = e->NextInRow)
@@ -598,18 +753,14 @@ int spOrderFactor(SparseMatrix* m, double* rhs, double relThreshold, double absT
       return m->Error;
     }
     exchangeRowsAndCols(m, pivot, step);
-    if (m->Complex)
-      eliminateComplex(m, pivot);
-    else
-      eliminateReal(m, pivot);
+    eliminateActive(m, pivot);
     if (m->Error) {
       m->Ordering = 0;
       spSortLines(m);
       return m->Error;
     }
     updateMarkowitz(m, pivot);
-    for (SparseElement* e = pivot->NextInRow; e; e = e->NextInRow) m->SettledInCol[e->Col] = e;
-    for (SparseElement* e = pivot->NextInCol; e; e = e->NextInCol) m->SettledInRow[e->Row] = e;
+    m->ProductOrder->byProduct.erase({m->MarkowitzProd[step], -step});
   }
   spSortLines(m);
   return finish(m);
@@ -714,8 +865,13 @@ void spCompile(SparseMatrix* m) {
 }
 
 // The quick refactorisation over the compiled arrays: gather the values, factor column
-// by column with a dense scatter vector, write the factors back to the elements.
-static int quickFactorCompiled(SparseMatrix* m) {
+// by column with a dense scatter vector; the elements get the factors when read. With
+// CHECK, each pivot must also pass the threshold test against the rest of its column, as
+// when an ordering is reused: the first column that fails is returned (0 when none does),
+// and the elements are left as loaded. Each element receives its updates in pivot order, so
+// the factors are the same as the list elimination's.
+template <bool Check>
+static int factorCompiled(SparseMatrix* m) {
   int n = m->Size;
   const int nnz = m->CompiledNnz;
   SparseElement* const* elem = m->CElem;
@@ -740,11 +896,16 @@ static int quickFactorCompiled(SparseMatrix* m) {
       const int rend = start[r + 1];
       for (int q = diag[r] + 1; q < rend; q++) dest[row[q]] -= mult * val[q];
     }
-    for (int k = d + 1; k < end; k++) val[k] = dest[row[k]];
     const double pivot = dest[j];
+    if constexpr (Check) {
+      double largest = 0.0;
+      for (int k = d + 1; k < end; k++) largest = std::max(largest, std::fabs(dest[row[k]]));
+      if (std::fabs(pivot) <= m->RelThreshold * largest) return j;
+    }
+    for (int k = d + 1; k < end; k++) val[k] = dest[row[k]];
     if (pivot == 0.0) {
       setSingular(m, j);
-      return m->Error;
+      return Check ? 0 : m->Error;
     }
     val[d] = 1.0 / pivot;
   }
@@ -755,6 +916,8 @@ static int quickFactorCompiled(SparseMatrix* m) {
   m->Error = spOKAY;
   return 0;
 }
+
+static int quickFactorCompiled(SparseMatrix* m) { return factorCompiled<false>(m); }
 
 void spSyncFactors(SparseMatrix* m) {
   if (m->ElementsStale == 1) {

@@ -18,6 +18,8 @@ struct SparseElement {
   int Col;  // internal column
   SparseElement* NextInRow;
   SparseElement* NextInCol;
+  SparseElement* PrevInRow;  // backward links, kept only while ordering
+  SparseElement* PrevInCol;
   int IsFillin;  // made by elimination (devices never write it)
 };
 
@@ -36,6 +38,8 @@ void spUseComplex(SparseMatrix* m);
 int spFillCount(SparseMatrix* m);
 int spElementTotal(SparseMatrix* m);
 int spOriginalTotal(SparseMatrix* m);
+// Work of the last ordering: element visits and multiply-adds of its elimination.
+void spOrderingWork(SparseMatrix* m, long* visits, long* ops);
 bool spIsComplexNow(SparseMatrix* m);
 bool spIsFactored(SparseMatrix* m);
 

@@ -13,6 +13,7 @@
 #include "cktdefs.h"
 #include "klu_extra.h"
 #include "smpdefs.h"
+#include "spmatrix.h"
 
 namespace {
 
@@ -428,52 +429,81 @@ TEST(KLUextra, ConversionScalingAndProduct) {
 
 namespace {
 
-// A resistor grid with a voltage source branch: Markowitz ordering with many row and
-// column exchanges; both solvers must agree, before and after a refactorisation.
+// The matrix of an N x N resistor grid with a voltage source branch at one corner and a load
+// at the other, factored on one solver (scaled by 1.5 for a refactorisation on the second
+// pass); returns the solution of a 1 V source.
+struct GridRun {
+  std::vector<double> solution;
+  long visits = 0, ops = 0;  // work of the Sparse ordering
+};
+
+GridRun solveGrid(int n, bool klu) {
+  GridRun out;
+  Matrix M(klu);
+  std::vector<double*> h;
+  std::vector<double> v;
+  auto id = [n](int r, int c) { return r * n + c + 1; };
+  auto stamp = [&](int a, int b, double g) {
+    for (auto [r, c, s] : {std::tuple{a, a, 1.0}, {b, b, 1.0}, {a, b, -1.0}, {b, a, -1.0}}) {
+      h.push_back(SMPgetElement(&M.m, r, c));
+      v.push_back(s * g);
+    }
+  };
+  for (int r = 0; r < n; r++)
+    for (int c = 0; c < n; c++) {
+      if (c + 1 < n) stamp(id(r, c), id(r, c + 1), 1.0 + (r * 3 + c) % 7);
+      if (r + 1 < n) stamp(id(r, c), id(r + 1, c), 1.0 + (r + 2 * c) % 5);
+    }
+  int br = n * n + 1;
+  h.push_back(SMPgetElement(&M.m, 1, br));
+  v.push_back(1.0);
+  h.push_back(SMPgetElement(&M.m, br, 1));
+  v.push_back(1.0);
+  h.push_back(SMPgetElement(&M.m, n * n, n * n));  // a load at the far corner
+  v.push_back(0.5);
+  if (klu) {
+    SMPcompressKLU(&M.m);
+    for (double*& e : h) e = SMPbindLookup(&M.m, e, false);
+  }
+  EXPECT_EQ(SMPstructurePreorder(&M.m), 0);
+  for (int pass = 0; pass < 2; pass++) {
+    SMPzeroReal(&M.m);
+    for (size_t k = 0; k < h.size(); k++) *h[k] += v[k] * (pass ? 1.5 : 1.0);
+    int err = pass == 0 ? SMPfactorReal(&M.m, 1e-13, 1e-3, 0) : SMPrefactorReal(&M.m, 1e-13, 0);
+    EXPECT_EQ(err, 0);
+    if (pass == 0 && !klu) spOrderingWork(M.m.SPmatrix, &out.visits, &out.ops);
+    std::vector<double> rhs(br + 2, 0.0);
+    rhs[br] = 1.0;
+    EXPECT_EQ(SMPsolveReal(&M.m, rhs.data(), nullptr), 0);
+    if (pass == 1) out.solution = rhs;
+  }
+  return out;
+}
+
+// Markowitz ordering with many row and column exchanges; both solvers must agree, before
+// and after a refactorisation.
 TEST(BothSolversGrid, GridSolutionsAgree) {
   const int n = 25;
-  std::vector<double> solution[2];
-  for (int klu = 0; klu < 2; klu++) {
-    Matrix M(klu != 0);
-    std::vector<double*> h;
-    std::vector<double> v;
-    auto id = [](int r, int c) { return r * n + c + 1; };
-    auto stamp = [&](int a, int b, double g) {
-      for (auto [r, c, s] : {std::tuple{a, a, 1.0}, {b, b, 1.0}, {a, b, -1.0}, {b, a, -1.0}}) {
-        h.push_back(SMPgetElement(&M.m, r, c));
-        v.push_back(s * g);
-      }
-    };
-    for (int r = 0; r < n; r++)
-      for (int c = 0; c < n; c++) {
-        if (c + 1 < n) stamp(id(r, c), id(r, c + 1), 1.0 + (r * 3 + c) % 7);
-        if (r + 1 < n) stamp(id(r, c), id(r + 1, c), 1.0 + (r + 2 * c) % 5);
-      }
-    int br = n * n + 1;
-    h.push_back(SMPgetElement(&M.m, 1, br));
-    v.push_back(1.0);
-    h.push_back(SMPgetElement(&M.m, br, 1));
-    v.push_back(1.0);
-    h.push_back(SMPgetElement(&M.m, n * n, n * n));  // a load at the far corner
-    v.push_back(0.5);
-    if (klu) {
-      SMPcompressKLU(&M.m);
-      for (double*& e : h) e = SMPbindLookup(&M.m, e, false);
-    }
-    ASSERT_EQ(SMPstructurePreorder(&M.m), 0);
-    for (int pass = 0; pass < 2; pass++) {
-      SMPzeroReal(&M.m);
-      for (size_t k = 0; k < h.size(); k++) *h[k] += v[k] * (pass ? 1.5 : 1.0);
-      int err = pass == 0 ? SMPfactorReal(&M.m, 1e-13, 1e-3, 0) : SMPrefactorReal(&M.m, 1e-13, 0);
-      ASSERT_EQ(err, 0);
-      std::vector<double> rhs(br + 2, 0.0);
-      rhs[br] = 1.0;
-      ASSERT_EQ(SMPsolveReal(&M.m, rhs.data(), nullptr), 0);
-      if (pass == 1) solution[klu] = rhs;
-    }
+  GridRun sparse = solveGrid(n, false), klu = solveGrid(n, true);
+  for (int i = 1; i <= n * n + 1; i++) EXPECT_NEAR(sparse.solution[i], klu.solution[i], 1e-12) << "equation " << i;
+  EXPECT_NEAR(sparse.solution[1], 1.0 / 1.5, 1e-12) << "the source stamps were scaled by 1.5";
+}
+
+// Large grids: the same node voltages from both solvers, and an ordering whose element
+// visits per pivot stay within a fixed multiple of its arithmetic (the exchanges and the
+// search for fill-ins must not walk whole lines).
+TEST(BothSolversGrid, LargeGridsAgreeAndOrderingWorkTracksTheFill) {
+  for (int n : {50, 100, 200}) {
+    GridRun sparse = solveGrid(n, false), klu = solveGrid(n, true);
+    ASSERT_EQ(sparse.solution.size(), klu.solution.size());
+    for (int i = 1; i <= n * n + 1; i++)
+      ASSERT_NEAR(sparse.solution[i], klu.solution[i], 1e-9) << "grid " << n << ", equation " << i;
+    const double pivots = n * n + 1.0;
+    const double visitsPerPivot = sparse.visits / pivots, opsPerPivot = sparse.ops / pivots;
+    EXPECT_LT(visitsPerPivot, 6.0 * opsPerPivot + 200.0)
+        << "grid " << n << ": " << visitsPerPivot << " element visits and " << opsPerPivot
+        << " multiply-adds per pivot";
   }
-  for (int i = 1; i <= n * n + 1; i++) EXPECT_NEAR(solution[0][i], solution[1][i], 1e-12) << "equation " << i;
-  EXPECT_NEAR(solution[0][1], 1.0 / 1.5, 1e-12) << "the source stamps were scaled by 1.5";
 }
 
 }  // namespace
