@@ -107,12 +107,18 @@ AstNode* AstNode::cloneTree(bool cloneNext, bool needPure) {
     return TNCloneAccess::cloneTree(this, cloneNext, needPure);
 }
 
-// Data types of two compared nodes: the same node, or equal trees.
+// Data types of two compared nodes: the same node, or equal trees whose element types
+// (reached through references, which the tree comparison does not follow) are similar too.
 static bool similarDType(const AstNodeDType* ap, const AstNodeDType* bp) {
-    if (ap == bp) return true;
-    const AstNode* const a = reinterpret_cast<const AstNode*>(ap);
-    const AstNode* const b = reinterpret_cast<const AstNode*>(bp);
-    return a->type() == b->type() && AstNode::sameTreeIter(a, b, true, false);
+    while (ap != bp) {
+        if (!ap || !bp) return false;
+        const AstNode* const a = reinterpret_cast<const AstNode*>(ap);
+        const AstNode* const b = reinterpret_cast<const AstNode*>(bp);
+        if (a->type() != b->type() || !AstNode::sameTreeIter(a, b, true, false)) return false;
+        ap = ap->subDTypep();
+        bp = bp->subDTypep();
+    }
+    return true;
 }
 
 bool AstNode::sameTreeIter(const AstNode* node1p, const AstNode* node2p, bool ignNext, bool gateOnly) {
@@ -129,7 +135,11 @@ bool AstNode::sameTreeIter(const AstNode* node1p, const AstNode* node2p, bool ig
         const AstNode* bp = pair.bp;
         while (ap && bp) {
             if (ap->m_type != bp->m_type) return false;
-            if (ap->m_dtypep && bp->m_dtypep) {
+            const bool selfTyped = reinterpret_cast<const AstNode*>(ap->m_dtypep) == ap
+                                   && reinterpret_cast<const AstNode*>(bp->m_dtypep) == bp;
+            if (selfTyped) {
+                // A type that is its own type: compared as a node below.
+            } else if (ap->m_dtypep && bp->m_dtypep) {
                 if (!similarDType(ap->m_dtypep, bp->m_dtypep)) return false;
             } else if (ap->m_dtypep || bp->m_dtypep) {
                 std::ostringstream line;

@@ -25,11 +25,35 @@ private:
 class AstNodeDType : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeDType;
     bool hasDType() const override { return true; }
+    int width() const { return m_width; }
+    // The minimum width; 0 reads as the width.
+    int widthMin() const { return m_widthMin ? m_widthMin : m_width; }
+    int widthMinStored() const { return m_widthMin; }
+    void widthSet(int width, int widthMin) {
+        m_width = width;
+        m_widthMin = widthMin;
+    }
+    // 0 unsigned, 1 signed, 2 not given.
+    uint8_t signedness() const { return m_signedness; }
+    void signedness(uint8_t value) { m_signedness = value; }
+    bool isSigned() const { return m_signedness == 1; }
+    bool generic() const { return m_generic; }
+    void generic(bool flag) { m_generic = flag; }
+    virtual bool isFourstate() const { return false; }
+    // The element type through the reference or the child, for the classes that have one.
+    virtual AstNodeDType* subDTypep() const { return nullptr; }
+
+private:
+    int m_width = 0;
+    int m_widthMin = 0;
+    uint8_t m_signedness = 0;
+    bool m_generic = false;
 };
 
 // Packed and unpacked arrays.
 class AstNodeArrayDType : public AstNodeDType {
     TQ_ASTGEN_MEMBERS_AstNodeArrayDType;
+    AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
 };
 
 // Structures and unions.

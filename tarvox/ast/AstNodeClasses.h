@@ -2,8 +2,12 @@
 // Concrete node classes that hold data of their own beyond links and pointer members:
 // names, constant values, type keywords. Every other concrete class is generated.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 
 #include "AstNodeBases.h"
 #include "AstNumberSeam.h"
@@ -23,11 +27,22 @@ public: \
     static_assert(true, "")
 
 // The root of the design.
+// The root of the design. It makes the type table and the constant pool and hangs them
+// under its miscellaneous list.
 class AstNetlist final : public AstNode {
 public:
-    explicit AstNetlist(FileLine* fl) : AstNode{TNType::AstNetlist, fl} {}
+    AstNetlist();
+    explicit AstNetlist(FileLine* fl);
     TQ_ASTGEN_MEMBERS_AstNetlist;
     std::string name() const override { return "$root"; }
+    // Time unit and precision: 0 "100s" .. 17 "1fs", 18 "NONE".
+    uint8_t timeunit() const { return m_timeunit; }
+    uint8_t timeprecision() const { return m_timeprecision; }
+    void dump(std::ostream& os) const override;
+
+private:
+    uint8_t m_timeunit = 18;
+    uint8_t m_timeprecision = 18;
 };
 
 // A constant. Until the arbitrary-width number lands it holds up to 64 value bits of a
@@ -50,20 +65,56 @@ private:
     TqNumberSeam m_num;
 };
 
+// Variable kinds: "?", "GPARAM", ... "MEMBER" (values 0 to 21).
+enum class TVarType : uint8_t {
+    UNKNOWN, GPARAM, LPARAM, SPECPARAM, GENVAR, VAR, SUPPLY0, SUPPLY1, WIRE, WREAL, TRIAND, TRIOR,
+    TRIWIRE, TRI0, TRI1, PORT, BLOCKTEMP, MODULETEMP, STMTTEMP, XTEMP, IFACEREF, MEMBER
+};
+const char* varTypeName(TVarType type);
+
 class AstVar final : public AstNode {
 public:
     explicit AstVar(FileLine* fl) : AstNode{TNType::AstVar, fl} {}
     AstVar(FileLine* fl, const std::string& name) : AstNode{TNType::AstVar, fl} { this->name(name); }
+    AstVar(FileLine* fl, TVarType type, const std::string& name, AstNodeDType* dtypep)
+        : AstNode{TNType::AstVar, fl}, m_varType{type} {
+        this->name(name);
+        m_origName = name;
+        this->dtypep(dtypep);
+    }
     TQ_ASTGEN_MEMBERS_AstVar;
     bool hasDType() const override { return true; }
     TQ_AST_NAMED_MEMBERS(AstVar);
+    std::string origName() const override { return m_origName; }
+    TVarType varType() const { return m_varType; }
+    void varType(TVarType type) { m_varType = type; }
+    bool isConst() const { return m_isConst; }
+    void isConst(bool flag) { m_isConst = flag; }
+    bool isStatic() const { return m_isStatic; }
+    void isStatic(bool flag) { m_isStatic = flag; }
+    bool constPoolEntry() const { return m_constPoolEntry; }
+    void constPoolEntry(bool flag) { m_constPoolEntry = flag; }
+
+private:
+    std::string m_origName;
+    TVarType m_varType = TVarType::UNKNOWN;
+    bool m_isConst = false;
+    bool m_isStatic = false;
+    bool m_constPoolEntry = false;
 };
 
 class AstVarScope final : public AstNode {
 public:
     explicit AstVarScope(FileLine* fl) : AstNode{TNType::AstVarScope, fl} {}
+    AstVarScope(FileLine* fl, AstScope* scopep, AstVar* varp);
     TQ_ASTGEN_MEMBERS_AstVarScope;
     std::string name() const override;
+    bool hasDType() const override { return true; }
+    bool isTrace() const { return m_isTrace; }
+    void isTrace(bool flag) { m_isTrace = flag; }
+
+private:
+    bool m_isTrace = false;
 };
 
 class AstVarRef final : public AstNodeVarRef {
@@ -86,6 +137,10 @@ public:
 
 class AstScope final : public AstNode {
 public:
+    AstScope(FileLine* fl, const std::string& name, AstNodeModule* modp) : AstNode{TNType::AstScope, fl} {
+        this->name(name);
+        this->modp(modp);
+    }
     explicit AstScope(FileLine* fl) : AstNode{TNType::AstScope, fl} {}
     TQ_ASTGEN_MEMBERS_AstScope;
     TQ_AST_NAMED_MEMBERS(AstScope);
@@ -121,4 +176,172 @@ public:
     TQ_AST_NAMED_MEMBERS(AstSystemF);
     bool isPure() const override { return false; }
     bool isGateEligible() const override { return false; }
+};
+
+class AstModule final : public AstNodeModule {
+public:
+    explicit AstModule(FileLine* fl) : AstNodeModule{TNType::AstModule, fl} {}
+    AstModule(FileLine* fl, const std::string& name, const std::string& libname)
+        : AstNodeModule{TNType::AstModule, fl}, m_origName{name}, m_libname{libname} {
+        this->name(name);
+    }
+    TQ_ASTGEN_MEMBERS_AstModule;
+    std::string origName() const override { return m_origName; }
+    const std::string& libname() const { return m_libname; }
+
+private:
+    std::string m_origName;
+    std::string m_libname = "work";
+};
+
+//######################################################################
+// Basic data types
+
+// Keyword of a basic type, 0 "%E-unk" to 27 "LOGIC_IMPLICIT".
+enum class TBasicKeyword : uint8_t {
+    UNKNOWN, BIT, BYTE, CHANDLE, VOID, EVENT, INT, INTEGER, LOGIC, LONGINT, DOUBLE, SHORTINT, TIME,
+    STRING, UNTYPED, SCOPEPTR, CHARPTR, MTASKSTATE, DELAY_SCHEDULER, TRIGGER_SCHEDULER,
+    DYNAMIC_TRIGGER_SCHEDULER, FORK_SYNC, PROCESS_REFERENCE, RANDOM_GENERATOR, RANDOM_STDGENERATOR,
+    UINT32, UINT64, LOGIC_IMPLICIT
+};
+inline constexpr int TBASIC_KEYWORD_COUNT = 28;
+const char* basicKeywordName(TBasicKeyword keyword);
+const char* basicKeywordDpiType(TBasicKeyword keyword);
+
+// A declared range as numbers; not ranged means no declared range (bounds 0).
+struct TDeclRange {
+    int32_t left = 0;
+    int32_t right = 0;
+    bool ranged = false;
+    int32_t hi() const { return left > right ? left : right; }
+    int32_t lo() const { return left > right ? right : left; }
+    int32_t elements() const { return hi() - lo() + 1; }
+    bool operator==(const TDeclRange&) const = default;
+};
+
+class AstBasicDType final : public AstNodeDType {
+public:
+    explicit AstBasicDType(FileLine* fl) : AstNodeDType{TNType::AstBasicDType, fl} {
+        init(TBasicKeyword::LOGIC_IMPLICIT, 2, 0, -1, nullptr);
+    }
+    AstBasicDType(FileLine* fl, TBasicKeyword keyword, uint8_t signedness = 2, int wantWidth = 0,
+                  int wantWidthMin = -1, AstRange* rangep = nullptr)
+        : AstNodeDType{TNType::AstBasicDType, fl} {
+        init(keyword, signedness, wantWidth, wantWidthMin, rangep);
+    }
+    TQ_ASTGEN_MEMBERS_AstBasicDType;
+    void init(TBasicKeyword keyword, uint8_t signedness, int wantWidth, int wantWidthMin, AstRange* rangep);
+    void foldConstRange();
+    TBasicKeyword keyword() const { return m_keyword; }
+    const TDeclRange& declRange() const { return m_range; }
+    void declRange(const TDeclRange& range) { m_range = range; }
+    bool isFourstate() const override;
+    std::string name() const override { return basicKeywordName(m_keyword); }
+    bool same(const AstNode* samep) const override;
+    void hashOwn(TqHash& hash) const override;
+    void dumpShortText(std::ostream& os) const override;
+    const char* brokenCheckExtra() const;
+
+    // The key under which the type table shares equal basic types.
+    using Key = std::tuple<int, int, uint8_t, uint8_t, int32_t, int32_t, bool>;
+    Key key() const {
+        return Key{width(), widthMin(), signedness(), static_cast<uint8_t>(m_keyword), m_range.left,
+                   m_range.right, m_range.ranged};
+    }
+
+private:
+    TBasicKeyword m_keyword = TBasicKeyword::UNKNOWN;
+    TDeclRange m_range;
+};
+
+// Associative array: value type and key type, each as a reference or as a child.
+class AstAssocArrayDType final : public AstNodeDType {
+public:
+    explicit AstAssocArrayDType(FileLine* fl) : AstNodeDType{TNType::AstAssocArrayDType, fl} {}
+    AstAssocArrayDType(FileLine* fl, AstNodeDType* valuep, AstNodeDType* keyp)
+        : AstNodeDType{TNType::AstAssocArrayDType, fl} {
+        refDTypep(valuep);
+        keyDTypep(keyp);
+        dtypep(this);
+    }
+    TQ_ASTGEN_MEMBERS_AstAssocArrayDType;
+    AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
+    AstNodeDType* keySubDTypep() const { return keyDTypep() ? keyDTypep() : keyChildDTypep(); }
+    const char* brokenCheckExtra() const;
+};
+
+class AstQueueDType final : public AstNodeDType {
+public:
+    explicit AstQueueDType(FileLine* fl) : AstNodeDType{TNType::AstQueueDType, fl} {}
+    TQ_ASTGEN_MEMBERS_AstQueueDType;
+    AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
+};
+
+// The canonical data types of the design, owned by the netlist.
+class AstTypeTable final : public AstNode {
+public:
+    explicit AstTypeTable(FileLine* fl) : AstNode{TNType::AstTypeTable, fl} {}
+    TQ_ASTGEN_MEMBERS_AstTypeTable;
+    AstBasicDType* findBasicDType(FileLine* fl, TBasicKeyword keyword);
+    AstBasicDType* findSizedBasicDType(FileLine* fl, TBasicKeyword keyword, int width, int widthMin,
+                                       uint8_t signedness);
+    AstBasicDType* findRangedBasicDType(FileLine* fl, TBasicKeyword keyword, const TDeclRange& range,
+                                        int widthMin, uint8_t signedness);
+    // The canonical type of a basic type's key: for a probe outside the tree a copy is added
+    // when the key is new; a type already in the table becomes canonical itself.
+    AstBasicDType* findInsertSameDType(AstBasicDType* nodep);
+    AstConstraintRefDType* findConstraintRefDType(FileLine* fl);
+    AstEmptyQueueDType* findEmptyQueueDType(FileLine* fl);
+    AstQueueDType* findQueueIndexDType(FileLine* fl);
+    AstStreamDType* findStreamDType(FileLine* fl);
+    AstVoidDType* findVoidDType(FileLine* fl);
+    void clearCaches();
+    void rebuildCaches();
+
+private:
+    std::array<AstBasicDType*, TBASIC_KEYWORD_COUNT> m_basicps{};
+    std::map<AstBasicDType::Key, AstBasicDType*> m_detailedMap;
+};
+
+//######################################################################
+// Tables of initial values and the constant pool
+
+class AstInitArray final : public AstNodeExpr {
+public:
+    explicit AstInitArray(FileLine* fl) : AstNodeExpr{TNType::AstInitArray, fl} {}
+    AstInitArray(FileLine* fl, AstNodeDType* dtypep, AstNodeExpr* defaultp) : AstNodeExpr{TNType::AstInitArray, fl} {
+        this->dtypep(dtypep);
+        if (defaultp) this->defaultp(defaultp);
+    }
+    TQ_ASTGEN_MEMBERS_AstInitArray;
+    using Map = std::map<uint64_t, AstInitItem*>;
+    const Map& map() const { return m_map; }
+    // Sets the value at an index, replacing an earlier one.
+    void addIndexValuep(uint64_t index, AstNodeExpr* valuep);
+    // The value at an index, else the default (null when there is none).
+    AstNodeExpr* getIndexValuep(uint64_t index) const;
+    void relinkAfterClone() override;
+    bool same(const AstNode* samep) const override;
+    const char* brokenCheckExtra() const;
+
+private:
+    Map m_map;
+};
+
+// Element count of a range whose bounds are constants (a bound that is not counts as 0).
+int64_t rangeElements(const AstRange* rangep);
+
+class AstConstPool final : public AstNode {
+public:
+    explicit AstConstPool(FileLine* fl);
+    TQ_ASTGEN_MEMBERS_AstConstPool;
+    AstVarScope* findTable(AstInitArray* tablep);
+    AstVarScope* findConst(AstConst* constp, bool mergeDType);
+    AstVarScope* addEntry(const std::string& name, AstNodeExpr* nodep);
+    void rebuildIndex();
+
+private:
+    // Ordered by hash; equal hashes keep their insertion order.
+    std::multimap<uint32_t, AstVarScope*> m_tables;
+    std::multimap<uint32_t, AstVarScope*> m_consts;
 };

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     rootp->addMiscsp(treep);
     tqGlobal.netlist(rootp);
     tqAstGlobal.dumpCheckGlobalTree("read", 0, dumpTree > 0, false);
-    if (tqGlobal.opt.debugCheck) AstNode::checkTreeIter(treep, rootp);
+    if (tqGlobal.opt.debugCheck) AstNode::checkTreeIter(rootp, nullptr);
 
     AstNode* const copyp = treep->cloneTree(true);
     std::cout << "nodes cloned, same tree: " << (copyp->sameTree(treep) ? "yes" : "no") << "\n";

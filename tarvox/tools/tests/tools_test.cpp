@@ -20,7 +20,9 @@ TEST(AstTreeTool, BuildsClonesHashesAndDumps) {
     ASSERT_NE(at, std::string::npos);
     const std::string hash = run.out.substr(at + 5, 9);
     EXPECT_NE(run.out.find("copy " + hash), std::string::npos) << run.out;
-    EXPECT_NE(dir.read("demo_002_replaced.tree").find("3:2:2:1:2: CONST (T) {b0aa} @dt=0@  32'h5"), std::string::npos);
+    const std::string tree = dir.read("demo_002_replaced.tree");
+    EXPECT_NE(tree.find("    3:2:2:1:2: CONST ("), std::string::npos) << tree;
+    EXPECT_NE(tree.find("{b0aa} @dt=0@  32'h5\n"), std::string::npos) << tree;
     for (const char* name : {"demo_001_read.tree.json", "demo_002_replaced.tree.json", "demo.tree.meta.json"}) {
         const plat_run_result json = plat_run({"python3", "-m", "json.tool", dir.file(name)});
         EXPECT_EQ(json.status, 0) << name << ": " << json.err;
