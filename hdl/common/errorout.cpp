@@ -251,6 +251,15 @@ void Report_Message(Msgid_Type id, Report_Origin origin, const Source_Coord_Type
   Handler.Message_End();
 }
 
+std::string Escape_Directives(std::string_view text) {
+  std::string r;
+  for (char c : text) {
+    r += c;
+    if (c == '%') r += '%';
+  }
+  return r;
+}
+
 void Error_Msg_Option(std::string_view msg, const Earg_Arr& args) {
   Report_Message(Msgid_Error, Option, No_Source_Coord, msg, args);
 }

@@ -123,6 +123,9 @@ inline void Report_Message(Msgid_Type id, Report_Origin origin, const Source_Coo
   Report_Message(id, origin, loc, msg, Earg_Arr(args));
 }
 void Error_Msg_Option(std::string_view msg, const Earg_Arr& args = No_Eargs);
+// TEXT with every "%" doubled, for user text (names, words of the command line) spliced
+// into a message, so that it never reads as a directive.
+std::string Escape_Directives(std::string_view text);
 void Warning_Msg_Option(Msgid_Type id, std::string_view msg);
 void Report_Start_Group();
 void Report_End_Group();

@@ -45,7 +45,7 @@ Option_State Option_Warning(std::string_view name, bool enable) {
     std::string_view rest = name.substr(6);
     Msgid_Type w = Warning_Value(rest);
     if (w == Msgid_Warning) {
-      Error_Msg_Option("unknown warning identifier: " + std::string(rest));
+      Error_Msg_Option("unknown warning identifier: " + Errorout::Escape_Directives(rest));
       return Option_Err;
     }
     Enable_Warning(w, true);
@@ -58,7 +58,7 @@ Option_State Option_Warning(std::string_view name, bool enable) {
   }
   Msgid_Type w = Warning_Value(name);
   if (w == Msgid_Warning) {
-    Error_Msg_Option("unknown warning identifier: " + std::string(name));
+    Error_Msg_Option("unknown warning identifier: " + Errorout::Escape_Directives(name));
     return Option_Err;
   }
   Enable_Warning(w, enable);
@@ -153,7 +153,8 @@ Option_State Parse_Option(std::string_view opt) {
       else if (v == "08") Flags::Vhdl_Std = Flags::Vhdl_08;
       else if (v == "19") Flags::Vhdl_Std = Flags::Vhdl_19;
       else {
-        Error_Msg_Option("unknown language standard: " + std::string(v) + ". Should be one of: 87, 93, 02, 08, 19");
+        Error_Msg_Option("unknown language standard: " + Errorout::Escape_Directives(v) +
+                         ". Should be one of: 87, 93, 02, 08, 19");
         return Option_Err;
       }
       return Option_Ok;

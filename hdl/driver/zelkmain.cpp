@@ -174,11 +174,13 @@ void Reset() {
 const std::string& Program_Name() { return Prog_Name; }
 
 void Error(std::string_view msg) {
-  Errorout::Report_Message(Errorout::Msgid_Error, Errorout::Option, Errorout::No_Source_Coord, msg);
+  Errorout::Report_Message(Errorout::Msgid_Error, Errorout::Option, Errorout::No_Source_Coord,
+                           Errorout::Escape_Directives(msg));
 }
 
 void Warning(std::string_view msg) {
-  Errorout::Report_Message(Errorout::Msgid_Warning, Errorout::Option, Errorout::No_Source_Coord, msg);
+  Errorout::Report_Message(Errorout::Msgid_Warning, Errorout::Option, Errorout::No_Source_Coord,
+                           Errorout::Escape_Directives(msg));
 }
 
 std::size_t Decode_Command_Options(Command_Type& cmd, const Argument_List& args, std::size_t first) {

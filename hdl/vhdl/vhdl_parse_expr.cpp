@@ -35,14 +35,16 @@ Name_Id Str_To_Operator_Name(Types::String8_Id str, std::int32_t len, Location_T
   const bool v08_op = id >= Name_Op_Condition && id <= Name_Op_Match_Greater_Equal;
   if (word_op || sym_op) return id;
   if (v93_op) {
-    if (V87()) Error_Msg_Parse_At(loc, "\"" + text + "\" is not a vhdl87 operator symbol");
+    if (V87())
+      Error_Msg_Parse_At(loc, "\"" + Errorout::Escape_Directives(text) + "\" is not a vhdl87 operator symbol");
     return id;
   }
   if (v08_op) {
-    if (!V08()) Error_Msg_Parse_At(loc, "\"" + text + "\" is not an operator symbol");
+    if (!V08())
+      Error_Msg_Parse_At(loc, "\"" + Errorout::Escape_Directives(text) + "\" is not an operator symbol");
     return id;
   }
-  Error_Msg_Parse_At(loc, "\"" + text + "\" is not an operator symbol");
+  Error_Msg_Parse_At(loc, "\"" + Errorout::Escape_Directives(text) + "\" is not an operator symbol");
   return Name_Op_Plus;
 }
 

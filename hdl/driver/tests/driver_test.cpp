@@ -41,6 +41,9 @@ TEST(ZelkDispatch, ErrorsAndStatuses) {
       {{"@"}, 1, "error: cannot open response file ''"},
       {{"compare-tokens"}, 1, "error: missing ref file"},
       {{"lines", "no-such.vhd"}, 1, "error: cannot open file no-such.vhd"},
+      {{"lines", "%i%l.vhd"}, 1, "error: cannot open file %i%l.vhd"},
+      {{"-s", "--std=%i", "x.vhd"}, 1, "error: unknown language standard: %i. Should be one of"},
+      {{"-s", "-W%n", "x.vhd"}, 1, "error: unknown warning identifier: %n"},
       {{"bug-box"}, 2, "zelk"},
   };
   for (const Case& c : cases) {

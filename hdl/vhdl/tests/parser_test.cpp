@@ -131,6 +131,7 @@ TEST_F(ParserTest, ExpressionDiagnostics) {
       {Flags::Vhdl_93, "x := f(a, );", "extra ',' ignored"},
       {Flags::Vhdl_93, "x := ((a);", "missing ')' for opening parenthesis at"},
       {Flags::Vhdl_93, "x := \"foo\"(a);", "\"foo\" is not an operator symbol"},
+      {Flags::Vhdl_93, "x := \"%i\"(a);", "\"%i\" is not an operator symbol"},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(In_Process(c.stmt), c.std);
