@@ -145,6 +145,12 @@ void cp_interp_init() {
   if (cp_isset("histsubst")) cp_no_history_subst = false;
   cp_io_reset();
   cp_set_num("oscompiled", 1);
+  // The transient operating point is the last fall-back of every operating point by default.
+  wordlist* optran = nullptr;
+  wordlist* tail = nullptr;
+  for (const char* w : {"1", "1", "1", "100n", "10u", "0"}) wordlist_append_word(&optran, &tail, copy_string(w));
+  com_optran_command(optran);
+  wordlist_free(optran);
 }
 
 void ft_frontend_init() {

@@ -96,6 +96,8 @@ int fe_dodeck(card* deck, const std::string& title, const std::vector<std::strin
   ci->ci_measCards = meas;
   for (card* c = deck; c; c = c->next) c->error.clear();
   ci->ci_circuit = if_inpdeck(deck, &ci->ci_symbols);
+  // An optran command given before any circuit existed takes effect in this one.
+  if (ci->ci_circuit) com_optran(ci->ci_defaultTask, nullptr);
   // Option cards become settings of the circuit; those the engine knows go to its options.
   if (ci->ci_circuit)
     for (card* o = options; o; o = o->next) {
@@ -271,6 +273,9 @@ int if_run(CKTcircuit* ckt, const char* what, wordlist* words, inp_symtab* symbo
     char* joined = wordlist_join(words);
     std::string text = std::string(".") + (joined ? joined : "");
     tfree(joined);
+    // Device and node names are case-insensitive: the deck reader folds the analysis cards
+    // of a deck, and a typed analysis command is folded the same way.
+    for (char& ch : text) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
     if (ci->ci_curTask) {
       if (ci->ci_curTask == ci->ci_defaultTask)
         out_printf("Oh dear...something bad has happened to the options.\n");
@@ -440,6 +445,10 @@ int sim_batch_run(const char* rawfile) {
 void com_analysis(wordlist* words) { sim_command(cp_current_command, words); }
 
 void com_run(wordlist* words) { sim_command("run", words); }
+
+void com_optran_command(wordlist* words) {
+  com_optran(ft_curckt && ft_curckt->ci_circuit ? ft_curckt->ci_defaultTask : nullptr, words);
+}
 
 void com_resume(wordlist*) {
   if (!ft_curckt) {

@@ -21,6 +21,7 @@
 #include "line_cleanup.h"
 #include "tokens.h"
 #include "rng.h"
+#include "simctl.h"
 #include "streams.h"
 #include "variables.h"
 #include "wordlist.h"
@@ -182,6 +183,9 @@ void source_install_hooks() {
   deck_hooks.dodeck = dodeck;
   deck_hooks.rand_gauss = rand_gauss;
   deck_hooks.rand_uniform_signed = rand_uniform_signed;
+  inp_current_circuit_file = []() -> const char* {
+    return ft_curckt && !ft_curckt->ci_filename.empty() ? ft_curckt->ci_filename.c_str() : nullptr;
+  };
 }
 
 bool source_path_find(const char* name, std::string* path) {
@@ -237,6 +241,34 @@ void com_circbyline(wordlist* words) {
   char* line = wordlist_join(words);
   circbyline_add(line ? line : "", false, false);
   tfree(line);
+}
+
+namespace {
+std::vector<std::string> words_vector(const wordlist* words) {
+  std::vector<std::string> v;
+  for (const wordlist* w = words; w; w = w->wl_next) v.emplace_back(w->wl_word ? w->wl_word : "");
+  return v;
+}
+}  // namespace
+
+void com_listing(wordlist* words) {
+  if (!ft_curckt) {
+    inp_listing_command(nullptr, words_vector(words));
+    return;
+  }
+  listing_view view;
+  view.name = ft_curckt->ci_name.c_str();
+  view.deck = ft_curckt->ci_deck;
+  view.options = ft_curckt->ci_options;
+  inp_listing_command(&view, words_vector(words));
+}
+
+void com_edit(wordlist* words) { inp_edit_command(words_vector(words)); }
+
+void com_mc_source(wordlist*) { inp_mc_source(); }
+
+void com_alterparam(wordlist* words) {
+  inp_alterparam_command(ft_curckt != nullptr, inp_internal_deck, words_vector(words));
 }
 
 card* inp_extract_options(card* deck) {

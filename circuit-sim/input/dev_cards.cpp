@@ -315,6 +315,7 @@ void mos_card(card_ctx& x) {
   IFuid name = inp_string_insert(x.tab, inp_get_token(&p, true));
   std::vector<std::string> nodes;
   inp_model* m = nullptr;
+  std::string unavailable;  // a model card whose device kind this build lacks
   for (int i = 1; *p; ++i) {
     std::string t = inp_get_token(&p, true);
     if (i >= 4) {
@@ -325,12 +326,14 @@ void mos_card(card_ctx& x) {
         m = found;
         break;
       }
+      inp_model* named = inp_lookup_model(t.c_str());
+      if (named && unavailable.empty() && !e.empty() && e == named->unavailable) unavailable = e;
     }
     if (nodes.size() == 7) break;
     nodes.push_back(t);
   }
   if (!m) {
-    x.err("could not find a valid modelname");
+    x.err(unavailable.empty() ? "could not find a valid modelname" : unavailable);
     return;
   }
   int kind = m->type;
@@ -383,7 +386,7 @@ void diode_card(card_ctx& x) {
   inp_model* e = nullptr;
   std::string text = inp_find_model(x.ckt, t.c_str(), &e, x.tab);
   if (!e) {
-    x.err("Unable to find definition of given model");
+    x.err(text.empty() ? "Unable to find definition of given model" : text);
     return;
   }
   if (!kind_is(e->type, {"Diode"})) {
@@ -425,7 +428,7 @@ void bjt_card(card_ctx& x, CKTnodeEntry* ground) {
   }
   std::string text = inp_find_model(x.ckt, mname.c_str(), &m, x.tab);
   if (!m) {
-    x.err("Unable to find definition of given model");
+    x.err(text.empty() ? "Unable to find definition of given model" : text);
     return;
   }
   int kind = m->type;

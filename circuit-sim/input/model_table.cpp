@@ -114,7 +114,7 @@ std::string create_model(CKTcircuit* ckt, inp_model* m, inp_symtab* tab) {
   int err = inp_simulator->newModel(ckt, m->type, &m->model, m->name);
   if (err) {
     m->model = nullptr;
-    return inp_error_message(err);
+    return err == E_UNSUPP && !m->unavailable.empty() ? m->unavailable : inp_error_message(err);
   }
   err = inp_parse_model_params(ckt, m, tab);
   if (err) return inp_error_message(err);
@@ -257,6 +257,9 @@ std::string inp_do_model_card(CKTcircuit*, card* c, inp_symtab* tab) {
   }
   int kind = ch.kind ? inp_device_lookup(ch.kind) : -1;
   inp_add_model(name, kind, c);
+  // Kept for the device cards that use the model: they report it when this build has no such
+  // kind, or only its registry slot without the model code.
+  if (inp_model* m = inp_lookup_model(name)) m->unavailable = ch.missing;
   if (kind < 0) return ch.missing;
   return msg;
 }
@@ -271,7 +274,8 @@ std::string inp_find_model(CKTcircuit* ckt, const char* name, inp_model** entry,
   *entry = nullptr;
   inp_model* m = inp_lookup_model(name);
   if (!m) return std::string("Unable to find definition of model ") + name + "\n";
-  if (m->type < 0) return std::string("Unknown device type for model ") + name + "\n";
+  if (m->type < 0)
+    return !m->unavailable.empty() ? m->unavailable : std::string("Unknown device type for model ") + name + "\n";
   if (!m->model) {
     std::string e = create_model(ckt, m, tab);
     if (!e.empty()) return e;

@@ -19,6 +19,7 @@ struct inp_model {
   inp_model* next = nullptr;
   card* model_card = nullptr;
   GENmodel* model = nullptr;  // created on first use
+  std::string unavailable;    // what to report when this build lacks the card's device kind
 };
 
 struct inp_model_table {
