@@ -42,6 +42,18 @@ class AstNodeDType : public AstNode {
     virtual bool isFourstate() const { return false; }
     // The element type through the reference or the child, for the classes that have one.
     virtual AstNodeDType* subDTypep() const { return nullptr; }
+    // The type with references and constness looked through.
+    const AstNodeDType* skipAllRefp() const;
+    // The basic type beneath an array or an enumeration; null for other types.
+    const AstBasicDType* basicDTypep() const;
+    // The C++ type of a value of this type: text before the declared name and C-array
+    // dimensions after it (only for packed arrays in packed structs and unions).
+    struct CppTypeParts {
+        std::string type;
+        std::string dims;
+    };
+    CppTypeParts cppTypeParts(bool compound, bool packed) const;
+    std::string cppDeclText(const std::string& name, bool forFunc, bool isRef, bool packed) const;
 
 private:
     int m_width = 0;

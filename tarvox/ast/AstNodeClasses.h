@@ -39,8 +39,12 @@ public:
     uint8_t timeunit() const { return m_timeunit; }
     uint8_t timeprecision() const { return m_timeprecision; }
     void dump(std::ostream& os) const override;
+    // Some event variable of the design is assigned (set by the width pass).
+    bool eventAssigned() const { return m_eventAssigned; }
+    void eventAssigned(bool flag) { m_eventAssigned = flag; }
 
 private:
+    bool m_eventAssigned = false;
     uint8_t m_timeunit = 18;
     uint8_t m_timeprecision = 18;
 };
@@ -94,9 +98,28 @@ public:
     void isStatic(bool flag) { m_isStatic = flag; }
     bool constPoolEntry() const { return m_constPoolEntry; }
     void constPoolEntry(bool flag) { m_constPoolEntry = flag; }
+    // Port direction: 0 NONE, 1 INPUT, 2 OUTPUT, 3 INOUT, 4 REF, 5 CONSTREF.
+    enum Direction : uint8_t { NONE, INPUT, OUTPUT, INOUT, REF, CONSTREF };
+    Direction direction() const { return m_direction; }
+    void direction(Direction dir) { m_direction = dir; }
+    bool isDpiOpenArray() const { return m_isDpiOpenArray; }
+    void isDpiOpenArray(bool flag) { m_isDpiOpenArray = flag; }
+    bool isReadOnly() const { return m_direction == INPUT || m_direction == CONSTREF; }
+    bool isWritable() const { return m_direction == OUTPUT || m_direction == INOUT || m_direction == REF; }
+    bool isRefArg() const { return isWritable() || m_direction == CONSTREF; }
+    // The variable's type: its type link, else its type child.
+    AstNodeDType* declDTypep() const { return dtypep() ? dtypep() : childDTypep(); }
+    // C++ texts of the variable in the generated model and its DPI interface.
+    std::string cppParamText(bool named, bool forReturn, bool forFunc, const std::string& nameSpace = "",
+                             bool asRef = false, bool constRef = false) const;
+    std::string cppPublicArgText(bool named, bool forReturn) const;
+    std::string dpiArgType(bool named, bool forReturn) const;
+    std::string dpiTmpVarType(const std::string& tmpName) const;
 
 private:
     std::string m_origName;
+    Direction m_direction = NONE;
+    bool m_isDpiOpenArray = false;
     TVarType m_varType = TVarType::UNKNOWN;
     bool m_isConst = false;
     bool m_isStatic = false;
@@ -270,12 +293,67 @@ public:
     const char* brokenCheckExtra() const;
 };
 
+// Containers whose element type is a reference or a child.
+// A queue, optionally bounded.
 class AstQueueDType final : public AstNodeDType {
 public:
     explicit AstQueueDType(FileLine* fl) : AstNodeDType{TNType::AstQueueDType, fl} {}
+    AstQueueDType(FileLine* fl, AstNodeDType* elementp) : AstNodeDType{TNType::AstQueueDType, fl} {
+        refDTypep(elementp);
+        dtypep(this);
+    }
     TQ_ASTGEN_MEMBERS_AstQueueDType;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
 };
+
+// A dynamic array.
+class AstDynArrayDType final : public AstNodeDType {
+public:
+    explicit AstDynArrayDType(FileLine* fl) : AstNodeDType{TNType::AstDynArrayDType, fl} {}
+    AstDynArrayDType(FileLine* fl, AstNodeDType* elementp) : AstNodeDType{TNType::AstDynArrayDType, fl} {
+        refDTypep(elementp);
+        dtypep(this);
+    }
+    TQ_ASTGEN_MEMBERS_AstDynArrayDType;
+    AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
+};
+
+// The queue of sampled values.
+class AstSampleQueueDType final : public AstNodeDType {
+public:
+    explicit AstSampleQueueDType(FileLine* fl) : AstNodeDType{TNType::AstSampleQueueDType, fl} {}
+    AstSampleQueueDType(FileLine* fl, AstNodeDType* elementp) : AstNodeDType{TNType::AstSampleQueueDType, fl} {
+        refDTypep(elementp);
+        dtypep(this);
+    }
+    TQ_ASTGEN_MEMBERS_AstSampleQueueDType;
+    AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
+};
+
+// An unsized array.
+class AstUnsizedArrayDType final : public AstNodeDType {
+public:
+    explicit AstUnsizedArrayDType(FileLine* fl) : AstNodeDType{TNType::AstUnsizedArrayDType, fl} {}
+    AstUnsizedArrayDType(FileLine* fl, AstNodeDType* elementp) : AstNodeDType{TNType::AstUnsizedArrayDType, fl} {
+        refDTypep(elementp);
+        dtypep(this);
+    }
+    TQ_ASTGEN_MEMBERS_AstUnsizedArrayDType;
+    AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
+};
+
+// An associative array with a wildcard index.
+class AstWildcardArrayDType final : public AstNodeDType {
+public:
+    explicit AstWildcardArrayDType(FileLine* fl) : AstNodeDType{TNType::AstWildcardArrayDType, fl} {}
+    AstWildcardArrayDType(FileLine* fl, AstNodeDType* elementp) : AstNodeDType{TNType::AstWildcardArrayDType, fl} {
+        refDTypep(elementp);
+        dtypep(this);
+    }
+    TQ_ASTGEN_MEMBERS_AstWildcardArrayDType;
+    AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
+};
+
 
 // The canonical data types of the design, owned by the netlist.
 class AstTypeTable final : public AstNode {

@@ -216,9 +216,11 @@ TEST_F(AstEdit, CloneRedirectsTypesAndPointers) {
     EXPECT_TRUE(copyp->sameTree(blockp));
     expectListSound(copyp->stmtsp());
     // A second, unrelated clone makes the earlier pairing stale.
-    AstNode* const otherp = constant(5)->cloneTree(false);
+    AstConst* const fivep = constant(5);
+    AstNode* const otherp = fivep->cloneTree(false);
     EXPECT_EQ(varp->clonep(), nullptr);
     otherp->deleteTree();
+    fivep->deleteTree();
     copyp->deleteTree();
     blockp->deleteTree();
 }
