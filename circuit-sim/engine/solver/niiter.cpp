@@ -80,6 +80,12 @@ void NIfree(CKTcircuit* ckt) {
 
 void NIresetSingularCount() { singularReports = 0; }
 
+static bool solutionFinite(const double* x, int size) {
+  for (int i = 1; i <= size; i++)
+    if (!std::isfinite(x[i])) return false;
+  return true;
+}
+
 int NIconvergenceTest(CKTcircuit* ckt) {
   int size = SMPsize(ckt->CKTsolver);
   CKTnodeEntry* node = ckt->CKTnodeHead ? ckt->CKTnodeHead->next : nullptr;
@@ -146,7 +152,8 @@ int NIiterate(CKTcircuit* ckt, int maxIter) {
     unsigned phase = ckt->CKTmodeWord & INITF;
     if (phase == MODEINITJCT || (phase == MODEINITTRAN && iterno == 1)) ckt->CKTnewtonFlags |= NISHOULDREORDER;
 
-    if (ckt->CKTnewtonFlags & NISHOULDREORDER) {
+    const bool reordering = (ckt->CKTnewtonFlags & NISHOULDREORDER) != 0;
+    if (reordering) {
       if (klu) matrix->SMPkluMatrix->KLUdiagGmin |= 1;
       double t0 = fe->IFelapsedSeconds();
       err = SMPfactorReal(matrix, ckt->CKTpivotAbsMin, ckt->CKTpivotRelMin, ckt->CKTdiagonalGmin);
@@ -195,6 +202,20 @@ int NIiterate(CKTcircuit* ckt, int maxIter) {
       return err;
     }
     ckt->CKTrhs[0] = ckt->CKTrhsSpare[0] = ckt->CKTrhsOld[0] = 0.0;
+
+    // A factorisation can overflow where the pivots kept from an earlier order became tiny
+    // (a long chain of high-gain stages): the solution then holds infinities or NaNs. They
+    // must never reach the devices, whose limiting keeps per-instance values between
+    // iterations: the iteration is redone with fresh pivots, and fails if that overflows too.
+    if (!solutionFinite(ckt->CKTrhs, SMPsize(matrix))) {
+      if (!reordering) {
+        ckt->CKTnewtonFlags |= NISHOULDREORDER;
+        continue;
+      }
+      st->STATnumIter += iterno;
+      if (ckt->CKTactiveAnalysis != 8) setPendingErrorText("Newton iteration produced a non-finite solution");
+      return E_ITERLIM;
+    }
 
     if (iterno > limit) {
       st->STATnumIter += iterno;

@@ -8,6 +8,7 @@
 #include <complex>
 #include <deque>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis.h"
@@ -219,6 +220,62 @@ TEST(RealDevices, SensitivityLeavesTheCouplingFactorAlone) {
   const Plot& p = plots.back();
   EXPECT_EQ(std::count(p.names.begin(), p.names.end(), "k1"), 0) << "the coupling factor has no sensitivity entry";
   EXPECT_FALSE(std::isnan(p.at("r2", 0).real()));
+}
+
+}  // namespace
+
+namespace {
+
+// An odd ring of 101 level-1 CMOS inverters has one operating point: every node at the
+// inverters' switching voltage, where both transistors saturate and carry the same current.
+// Its Newton iterations pass through states where a kept pivot order overflows; the stepping
+// must reject those solutions and still reach the point.
+TEST(RealDevices, OperatingPointOfA101StageRingOscillator) {
+  const int stages = 101;
+  const double vdd = 3.3, kn = 110e-6 * 2, kp = 50e-6 * 4, vtn = 0.7, vtp = 0.7, ln = 0.04, lp = 0.05;
+  auto idn = [&](double v) { return 0.5 * kn * (v - vtn) * (v - vtn) * (1 + ln * v); };
+  auto idp = [&](double v) { return 0.5 * kp * (vdd - v - vtp) * (vdd - v - vtp) * (1 + lp * (vdd - v)); };
+  double lo = vtn, hi = vdd - vtp;
+  for (int i = 0; i < 200; i++) {
+    double mid = 0.5 * (lo + hi);
+    (idn(mid) > idp(mid) ? hi : lo) = mid;
+  }
+  const double vm = 0.5 * (lo + hi);
+
+  devkit::Circuit c;
+  GENmodel* nm = c.model("Mos1", "nm");
+  GENmodel* pm = c.model("Mos1", "pm");
+  IFvalue flag;
+  flag.iValue = 1;
+  CKTsetModelParmByKeyword("nmos", &flag, c.ckt(), nm->GENmodType, nm);
+  CKTsetModelParmByKeyword("pmos", &flag, c.ckt(), pm->GENmodType, pm);
+  for (auto [m, vto, k, lambda, gamma, phi] : {std::tuple{nm, vtn, 110e-6, ln, 0.4, 0.7}, {pm, -vtp, 50e-6, lp, 0.57, 0.8}}) {
+    c.setModel(m, "vto", vto);
+    c.setModel(m, "kp", k);
+    c.setModel(m, "lambda", lambda);
+    c.setModel(m, "gamma", gamma);
+    c.setModel(m, "phi", phi);
+  }
+  GENinstance* supply = c.add("Vsource", "vdd", {"vdd", "0"});
+  c.set(supply, "dc", vdd);
+  for (int i = 0; i < stages; i++) {
+    std::string in = "s" + std::to_string(i), out = "s" + std::to_string((i + 1) % stages), k = std::to_string(i);
+    GENinstance* mn = c.add("Mos1", "mn" + k, {out, in, "0", "0"}, nm);
+    c.set(mn, "w", 2e-6);
+    c.set(mn, "l", 1e-6);
+    GENinstance* mp = c.add("Mos1", "mp" + k, {out, in, "vdd", "vdd"}, pm);
+    c.set(mp, "w", 4e-6);
+    c.set(mp, "l", 1e-6);
+    c.set(c.add("Capacitor", "c" + k, {out, "0"}), "capacitance", 10e-15);
+  }
+  JobRun run(c, ANAL_OP);
+  ASSERT_EQ(run.go(), 0);
+  ASSERT_EQ(plots.size(), 1u);
+  for (int i = 0; i < stages; i++) {
+    double v = plots[0].at("s" + std::to_string(i), 0).real();
+    ASSERT_NEAR(v, vm, 1e-6) << "node s" << i;
+  }
+  EXPECT_NEAR(-plots[0].at("vdd#branch", 0).real(), stages * idn(vm), 1e-6 * stages * idn(vm));
 }
 
 }  // namespace
