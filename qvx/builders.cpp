@@ -34,7 +34,9 @@ void compile_variable(const std::string& label, const std::string& name, int msb
   } else {
     fil = new qvx_wire_vec4(wid, init);
     net->fil = fil;
-    net->fun = new qvx_fun_signal4_sa(wid, BIT4_X);
+    auto* fun = new qvx_fun_signal4_sa(wid, BIT4_X);
+    fun->plain_wire = fil;
+    net->fun = fun;
   }
   define_functor_symbol(label, net);
   if (!local_flag) {

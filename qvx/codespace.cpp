@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check.h"
+#include "values.h"
 #include "schedule.h"
 #include "vthread.h"
 
@@ -19,6 +20,7 @@ qvx_code_s* first_chunk = nullptr;
 qvx_code_s* current_chunk = nullptr;
 unsigned current_within_chunk = 0;
 std::vector<std::unique_ptr<qvx_code_s[]>>* chunks = nullptr;
+std::vector<std::unique_ptr<qvx_vector4_t>> kept_vectors;
 
 qvx_code_s* new_chunk() {
   if (!chunks) chunks = new std::vector<std::unique_ptr<qvx_code_s[]>>;
@@ -52,6 +54,7 @@ void codespace_init() {
 
 void codespace_reset() {
   if (chunks) chunks->clear();
+  kept_vectors.clear();
   first_chunk = current_chunk = nullptr;
   current_within_chunk = 0;
   count_opcodes = 0;
@@ -78,6 +81,11 @@ qvx_code_s* codespace_allocate() {
 }
 
 qvx_code_s* codespace_null() { return first_chunk; }
+
+const qvx_vector4_t* codespace_keep_vector(const qvx_vector4_t& v) {
+  kept_vectors.push_back(std::make_unique<qvx_vector4_t>(v));
+  return kept_vectors.back().get();
+}
 
 const opcode_table_s* opcode_lookup(const char* mnemonic) {
   unsigned lo = 0, hi = opcode_count;

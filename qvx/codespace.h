@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class vthread_s;
+class qvx_vector4_t;
 class qvx_net_t;
 struct __vpiHandle;
 struct __vpiScope;
@@ -27,6 +28,7 @@ struct qvx_code_s {
     qvx_net_t* net2;
     qvx_code_s* cptr2;
     void* core;
+    const class qvx_vector4_t* imm;
   };
 };
 
@@ -39,6 +41,8 @@ void codespace_reset();
 qvx_code_s* codespace_next();
 qvx_code_s* codespace_allocate();
 qvx_code_s* codespace_null();
+// Keeps a constant of the code (an immediate built when the code loads) until the code is dropped.
+const qvx_vector4_t* codespace_keep_vector(const qvx_vector4_t& v);
 
 // Operand kinds of the opcode table, and the range each operand must respect.
 enum operand_e { OA_NONE, OA_NUMBER, OA_BIT1, OA_BIT2, OA_ARR_PTR, OA_CODE_PTR, OA_CODE_PTR2, OA_FUNC_PTR, OA_FUNC_PTR2, OA_VPI_PTR, OA_STRING };

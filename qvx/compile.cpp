@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "entry.h"
+#include "ops.h"
 #include "event_fun.h"
 #include "signals.h"
 #include "schedule.h"
@@ -539,6 +540,7 @@ void compile_code(const std::string* label, const std::string& mnem, const std::
         break;
     }
   }
+  prebuild_immediate(code);
 }
 
 void compile_file_line(const std::string* label, long file_idx, long lineno, const std::string* description) {

@@ -73,6 +73,9 @@ class qvx_net_fun_t {
   virtual void recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t context);
   virtual void recv_vec8_pv(qvx_net_ptr_t port, const qvx_vector8_t& bit, unsigned base, unsigned vwid);
   virtual void force_flag(bool run_now);
+  // A whole-width store of a thread into the variable this functor keeps, taken directly
+  // when nothing else can see it happen; false when the store must travel the functor chain.
+  virtual bool store_vec4_direct(qvx_net_t* net, const qvx_vector4_t& val) { return false; }
   // Cheap type questions asked on hot paths instead of dynamic_cast.
   virtual qvx_fun_signal_base* as_signal() { return nullptr; }
   virtual waitable_hooks_s* as_waitable() { return nullptr; }
@@ -119,6 +122,9 @@ class qvx_net_fil_t : public qvx_vpi_callback {
   virtual void force_fil_real(double val, const qvx_vector2_t& mask) = 0;
   virtual qvx_signal_value* as_signal_value() { return nullptr; }
   virtual qvx_wire_base* as_wire() { return nullptr; }
+  // The value of a plain four-state wire that nothing forces, read directly by the loads of
+  // threads; null for every other filter.
+  const qvx_vector4_t* unforced_vec4() const { return plain_vec4_ && test_force_mask_is_zero() ? plain_vec4_ : nullptr; }
 
   void force_link(qvx_net_t* dst, qvx_net_t* src);
   void force_unlink();
@@ -135,6 +141,7 @@ class qvx_net_fil_t : public qvx_vpi_callback {
   bool test_force_mask_is_zero() const { return force_mask_.size() == 0 || force_mask_.is_zero(); }
 
   qvx_vector2_t force_mask_;
+  const qvx_vector4_t* plain_vec4_ = nullptr;
   bool force_propagate_ = false;
   qvx_net_t* force_link_ = nullptr;
 };

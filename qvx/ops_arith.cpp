@@ -43,21 +43,66 @@ bool of_MUL(vthread_t thr, qvx_code_s*) {
 
 bool of_ADDI(vthread_t thr, qvx_code_s* cp) {
   qvx_vector4_t& l = thr->peek_vec4();
-  qvx_vector4_t imm = make_immediate_vec4(cp->number, cp->bit_idx[0], cp->bit_idx[1]);
-  l.add(imm);
+  if (small_immediate(l, cp->number, cp->bit_idx[1])) {
+    l.set_small_value(l.small_value() + cp->bit_idx[0]);
+    return true;
+  }
+  l.add(make_immediate_vec4(cp->number, cp->bit_idx[0], cp->bit_idx[1]));
   return true;
 }
 
 bool of_SUBI(vthread_t thr, qvx_code_s* cp) {
   qvx_vector4_t& l = thr->peek_vec4();
+  if (small_immediate(l, cp->number, cp->bit_idx[1])) {
+    l.set_small_value(l.small_value() - cp->bit_idx[0]);
+    return true;
+  }
   l.sub(make_immediate_vec4(cp->number, cp->bit_idx[0], cp->bit_idx[1]));
   return true;
 }
 
 bool of_MULI(vthread_t thr, qvx_code_s* cp) {
   qvx_vector4_t& l = thr->peek_vec4();
+  if (small_immediate(l, cp->number, cp->bit_idx[1])) {
+    l.set_small_value(l.small_value() * cp->bit_idx[0]);
+    return true;
+  }
   l.mul(make_immediate_vec4(cp->number, cp->bit_idx[0], cp->bit_idx[1]));
   return true;
+}
+
+bool of_ADDI_K(vthread_t thr, qvx_code_s* cp) {
+  thr->peek_vec4().add(*cp->imm);
+  return true;
+}
+
+bool of_SUBI_K(vthread_t thr, qvx_code_s* cp) {
+  thr->peek_vec4().sub(*cp->imm);
+  return true;
+}
+
+bool of_MULI_K(vthread_t thr, qvx_code_s* cp) {
+  thr->peek_vec4().mul(*cp->imm);
+  return true;
+}
+
+bool prebuild_immediate(qvx_code_s* code) {
+  static const struct {
+    qvx_code_fun plain, prebuilt;
+  } pairs[] = {
+      {&of_PUSHI_VEC4, &of_PUSHI_VEC4_K}, {&of_ADDI, &of_ADDI_K},   {&of_SUBI, &of_SUBI_K},
+      {&of_MULI, &of_MULI_K},             {&of_CMPIE, &of_CMPIE_K}, {&of_CMPINE, &of_CMPINE_K},
+      {&of_CMPIS, &of_CMPIS_K},           {&of_CMPIU, &of_CMPIU_K},
+  };
+  for (const auto& p : pairs) {
+    if (code->opcode != p.plain) continue;
+    unsigned wid = code->number;
+    if (wid <= qvx_vector4_t::INLINE_BITS && code->bit_idx[1] == 0) return false;
+    code->imm = codespace_keep_vector(make_immediate_vec4(wid, code->bit_idx[0], code->bit_idx[1]));
+    code->opcode = p.prebuilt;
+    return true;
+  }
+  return false;
 }
 
 // Unsigned division or remainder of two-state word arrays, any width.

@@ -304,6 +304,10 @@ bool of_EVENT_NB(vthread_t thr, qvx_code_s* cp) {
 
 bool of_LOAD_VEC4(vthread_t thr, qvx_code_s* cp) {
   qvx_net_t* net = cp->net;
+  if (const qvx_vector4_t* v = net->fil ? net->fil->unforced_vec4() : nullptr) {
+    thr->push_vec4(*v);
+    return true;
+  }
   qvx_signal_value* sig = net->fil ? net->fil->as_signal_value() : nullptr;
   if (!sig) {
     std::cerr << thr->get_fileline() << "%load/v error: Net arg not a signal? "
@@ -323,6 +327,10 @@ bool of_STORE_VEC4(vthread_t thr, qvx_code_s* cp) {
   qvx_vector4_t& val = thr->peek_vec4();
   QVX_REQUIRE(val.size() >= wid, "the vector to store is narrower than the instruction's width");
   if (val.size() > wid) val = qvx_vector4_t(val, 0, wid);
+  if (off_index == 0 && cp->net->fun && cp->net->fun->store_vec4_direct(cp->net, val)) {
+    thr->drop_vec4();
+    return true;
+  }
   int64_t off = off_index ? thr->words[off_index].w_int : 0;
   if (off_index != 0 && thr->flags[4] == BIT4_1) {
     thr->pop_vec4(1);

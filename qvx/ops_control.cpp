@@ -9,7 +9,7 @@
 
 // A jump taken while a stop is requested reschedules the thread and yields.
 static inline bool stop_check(vthread_t thr) {
-  if (schedule_stopped()) {
+  if (schedule_stopped_flag) {
     schedule_vthread(thr, 0, false);
     return false;
   }

@@ -165,14 +165,34 @@ bool of_CMPNE(vthread_t thr, qvx_code_s*) {
   return do_cmpe(thr, l, r, true);
 }
 
+// Equality of a two-state operand and a small immediate: the operand is popped.
+static bool small_cmpe(vthread_t thr, const qvx_code_s* cp, bool negate) {
+  bool eq = thr->peek_vec4().small_value() == (cp->bit_idx[0] & thr->peek_vec4().mask64());
+  thr->drop_vec4();
+  thr->flags[4] = thr->flags[6] = (eq != negate) ? BIT4_1 : BIT4_0;
+  return true;
+}
+
 bool of_CMPIE(vthread_t thr, qvx_code_s* cp) {
+  if (small_immediate(thr->peek_vec4(), cp->number, cp->bit_idx[1])) return small_cmpe(thr, cp, false);
   qvx_vector4_t l = thr->pop_vec4();
   return do_cmpe(thr, l, make_immediate_vec4(cp->number, cp->bit_idx[0], cp->bit_idx[1]), false);
 }
 
 bool of_CMPINE(vthread_t thr, qvx_code_s* cp) {
+  if (small_immediate(thr->peek_vec4(), cp->number, cp->bit_idx[1])) return small_cmpe(thr, cp, true);
   qvx_vector4_t l = thr->pop_vec4();
   return do_cmpe(thr, l, make_immediate_vec4(cp->number, cp->bit_idx[0], cp->bit_idx[1]), true);
+}
+
+bool of_CMPIE_K(vthread_t thr, qvx_code_s* cp) {
+  qvx_vector4_t l = thr->pop_vec4();
+  return do_cmpe(thr, l, *cp->imm, false);
+}
+
+bool of_CMPINE_K(vthread_t thr, qvx_code_s* cp) {
+  qvx_vector4_t l = thr->pop_vec4();
+  return do_cmpe(thr, l, *cp->imm, true);
 }
 
 static bool do_cmps(vthread_t thr, const qvx_vector4_t& l, const qvx_vector4_t& r) {
@@ -219,8 +239,25 @@ bool of_CMPS(vthread_t thr, qvx_code_s*) {
 }
 
 bool of_CMPIS(vthread_t thr, qvx_code_s* cp) {
+  qvx_vector4_t& top = thr->peek_vec4();
+  unsigned w = top.size();
+  if (w != 0 && small_immediate(top, cp->number, cp->bit_idx[1])) {
+    // Both sides sign-extended from the width to 64 bits.
+    unsigned shift = 64 - w;
+    int64_t a = int64_t(top.small_value() << shift) >> shift;
+    int64_t b = int64_t((uint64_t(cp->bit_idx[0]) & top.mask64()) << shift) >> shift;
+    thr->drop_vec4();
+    thr->flags[4] = thr->flags[6] = a == b ? BIT4_1 : BIT4_0;
+    thr->flags[5] = a < b ? BIT4_1 : BIT4_0;
+    return true;
+  }
   qvx_vector4_t l = thr->pop_vec4();
   return do_cmps(thr, l, make_immediate_vec4(cp->number, cp->bit_idx[0], cp->bit_idx[1]));
+}
+
+bool of_CMPIS_K(vthread_t thr, qvx_code_s* cp) {
+  qvx_vector4_t l = thr->pop_vec4();
+  return do_cmps(thr, l, *cp->imm);
 }
 
 static bool do_cmpu(vthread_t thr, const qvx_vector4_t& l, const qvx_vector4_t& r) {
@@ -260,8 +297,21 @@ bool of_CMPU(vthread_t thr, qvx_code_s*) {
 }
 
 bool of_CMPIU(vthread_t thr, qvx_code_s* cp) {
+  qvx_vector4_t& top = thr->peek_vec4();
+  if (small_immediate(top, cp->number, cp->bit_idx[1])) {
+    uint64_t a = top.small_value(), b = cp->bit_idx[0] & top.mask64();
+    thr->drop_vec4();
+    thr->flags[4] = thr->flags[6] = a == b ? BIT4_1 : BIT4_0;
+    thr->flags[5] = a < b ? BIT4_1 : BIT4_0;
+    return true;
+  }
   qvx_vector4_t l = thr->pop_vec4();
   return do_cmpu(thr, l, make_immediate_vec4(cp->number, cp->bit_idx[0], cp->bit_idx[1]));
+}
+
+bool of_CMPIU_K(vthread_t thr, qvx_code_s* cp) {
+  qvx_vector4_t l = thr->pop_vec4();
+  return do_cmpu(thr, l, *cp->imm);
 }
 
 bool of_CMPX(vthread_t thr, qvx_code_s*) {

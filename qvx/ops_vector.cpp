@@ -10,9 +10,13 @@ bool of_PUSHI_VEC4(vthread_t thr, qvx_code_s* cp) {
   return true;
 }
 
+bool of_PUSHI_VEC4_K(vthread_t thr, qvx_code_s* cp) {
+  thr->push_vec4(*cp->imm);
+  return true;
+}
+
 bool of_DUP_VEC4(vthread_t thr, qvx_code_s*) {
-  qvx_vector4_t v = thr->peek_vec4();
-  thr->push_vec4(std::move(v));
+  thr->push_vec4(thr->peek_vec4());
   return true;
 }
 

@@ -214,7 +214,6 @@ event_s* schedule_init_list = nullptr;
 event_s* schedule_final_list = nullptr;
 uint64_t schedule_time = 0;
 bool schedule_runnable = true;
-volatile sig_atomic_t schedule_stopped_flag = 0;
 bool schedule_single_step_flag = false;
 bool sim_started = false;
 bool sched_at_rosync = false;
@@ -413,6 +412,7 @@ void qvx_no_signals() { no_signals_flag = true; }
 }
 
 uint64_t schedule_run_budget = UINT64_MAX;
+volatile sig_atomic_t schedule_stopped_flag = 0;
 
 void schedule_budget_exhausted() {
   schedule_run_budget = UINT64_MAX;

@@ -2,6 +2,7 @@
 // The event scheduler: time slots with their region lists, the pooled event kinds, and the
 // simulation time loop.
 
+#include <csignal>
 #include <cstdint>
 
 #include "net.h"
@@ -66,6 +67,8 @@ void schedule_simulate();
 // runaway. It starts unbounded; a host that must stop designs that never end (the fuzz target)
 // lowers it after initialisation.
 extern uint64_t schedule_run_budget;
+// Set by a stop request (an interrupt, $stop); read by jumps so that a looping thread yields.
+extern volatile sig_atomic_t schedule_stopped_flag;
 [[noreturn]] void schedule_budget_exhausted();
 inline void schedule_spend_budget() {
   if (--schedule_run_budget == 0) schedule_budget_exhausted();

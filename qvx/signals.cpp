@@ -61,6 +61,19 @@ void qvx_fun_signal4_sa::recv_vec4(qvx_net_ptr_t ptr, const qvx_vector4_t& bit, 
   }
 }
 
+// The store of a thread into a static variable with no fan-out, no continuation of its input
+// chain, no continuous assignment, and a quiet wire: what the functor chain would do, done here.
+bool qvx_fun_signal4_sa::store_vec4_direct(qvx_net_t* net, const qvx_vector4_t& val) {
+  if (!plain_wire || net->fil != plain_wire || !net->out.is_null() || !net->port[0].is_null() || assign_mask_.size() != 0 ||
+      val.size() != bits4_.size() || !plain_wire->quiet())
+    return false;
+  // An equal value changes nothing either way; no comparison is needed.
+  bits4_ = val;
+  init_pending = false;
+  plain_wire->take_vec4(val);
+  return true;
+}
+
 void qvx_fun_signal4_sa::recv_vec8(qvx_net_ptr_t port, const qvx_vector8_t& bit) { recv_vec4(port, reduce4(bit), nullptr); }
 
 void qvx_fun_signal4_sa::recv_vec4_pv(qvx_net_ptr_t ptr, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {

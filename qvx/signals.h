@@ -32,6 +32,9 @@ class qvx_fun_signal4_sa : public qvx_fun_signal_vec {
   void recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) override;
   void recv_vec8_pv(qvx_net_ptr_t port, const qvx_vector8_t& bit, unsigned base, unsigned vwid) override;
   const qvx_vector4_t& vec4_unfiltered_value() const override { return bits4_; }
+  bool store_vec4_direct(qvx_net_t* net, const qvx_vector4_t& val) override;
+  // The wire the loader paired with this variable on its node.
+  class qvx_wire_vec4* plain_wire = nullptr;
 
  private:
   qvx_vector4_t bits4_;
@@ -155,6 +158,13 @@ class qvx_wire_base : public qvx_net_fil_t, public qvx_signal_value {
 class qvx_wire_vec4 : public qvx_wire_base {
  public:
   qvx_wire_vec4(unsigned wid, qvx_bit4_t init);
+  // Nothing watches the wire's changes and no bit of it is forced.
+  bool quiet() const { return !has_callbacks() && test_force_mask_is_zero(); }
+  // What a whole-width value does to a quiet wire (an equal value leaves it as it is).
+  void take_vec4(const qvx_vector4_t& val) {
+    bits4_ = val;
+    init_pending_ = false;
+  }
   void get_value(t_vpi_value* vp) override;
   prop_t filter_vec4(const qvx_vector4_t& bit, qvx_vector4_t& rep, unsigned base, unsigned vwid) override;
   prop_t filter_vec8(const qvx_vector8_t& val, qvx_vector8_t& rep, unsigned base, unsigned vwid) override;

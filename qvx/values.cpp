@@ -69,7 +69,7 @@ static const uint32_t init_btable[4] = {0, 0, 0xffffffffu, 0xffffffffu};
 
 void qvx_vector4_t::allocate_(unsigned size) {
   size_ = size;
-  if (size_ > 32) {
+  if (size_ > INLINE_BITS) {
     unsigned n = nwords();
     a_.ptr = new uint32_t[2 * n];
     b_.ptr = a_.ptr + n;
@@ -80,7 +80,7 @@ void qvx_vector4_t::allocate_(unsigned size) {
 }
 
 void qvx_vector4_t::release_() {
-  if (size_ > 32) delete[] a_.ptr;
+  if (size_ > INLINE_BITS) delete[] a_.ptr;
   size_ = 0;
   a_.val = 0;
   b_.val = 0;
@@ -91,23 +91,15 @@ void qvx_vector4_t::copy_wide_(const qvx_vector4_t& that) {
   memcpy(a_.ptr, that.a_.ptr, 2 * nwords() * sizeof(uint32_t));
 }
 
-qvx_vector4_t::qvx_vector4_t(qvx_vector4_t&& that) noexcept {
-  size_ = that.size_;
-  a_ = that.a_;
-  b_ = that.b_;
-  that.size_ = 0;
-  that.a_.val = 0;
-  that.b_.val = 0;
-}
 
 qvx_vector4_t& qvx_vector4_t::assign_wide_(const qvx_vector4_t& that) {
   if (this == &that) return *this;
-  if (nwords() != that.nwords() || (size_ <= 32) != (that.size_ <= 32)) {
+  if (nwords() != that.nwords() || (size_ <= INLINE_BITS) != (that.size_ <= INLINE_BITS)) {
     release_();
     allocate_(that.size_);
   }
   size_ = that.size_;
-  if (size_ <= 32) {
+  if (size_ <= INLINE_BITS) {
     a_.val = that.a_.val;
     b_.val = that.b_.val;
   } else {
@@ -116,19 +108,14 @@ qvx_vector4_t& qvx_vector4_t::assign_wide_(const qvx_vector4_t& that) {
   return *this;
 }
 
-qvx_vector4_t& qvx_vector4_t::operator=(qvx_vector4_t&& that) noexcept {
-  if (this == &that) return *this;
-  release_();
-  size_ = that.size_;
-  a_ = that.a_;
-  b_ = that.b_;
-  that.size_ = 0;
-  that.a_.val = 0;
-  that.b_.val = 0;
-  return *this;
-}
 
 qvx_vector4_t::qvx_vector4_t(const qvx_vector4_t& that, unsigned adr, unsigned wid) {
+  if (wid <= INLINE_BITS && that.size_ <= INLINE_BITS && adr < that.size_ && that.size_ - adr >= wid) {
+    size_ = wid;
+    a_.val = that.a_.val >> adr;
+    b_.val = that.b_.val >> adr;
+    return;
+  }
   allocate_(wid);
   fill_bits(BIT4_X);
   unsigned cnt = 0;
@@ -300,7 +287,7 @@ void qvx_vector4_t::invert() {
   }
 }
 
-bool qvx_vector4_t::eeq(const qvx_vector4_t& that) const {
+bool qvx_vector4_t::eeq_wide_(const qvx_vector4_t& that) const {
   if (size_ != that.size_) return false;
   unsigned n = nwords();
   if (n == 0) return true;
@@ -398,6 +385,10 @@ void qvx_vector4_t::add(const qvx_vector4_t& that) {
     fill_bits(BIT4_X);
     return;
   }
+  if (size_ <= INLINE_BITS) {
+    set_small_value(a_.val + that.a_.val);
+    return;
+  }
   uint32_t* a = aw();
   const uint32_t* ta = that.aw();
   uint64_t carry = 0;
@@ -413,6 +404,10 @@ void qvx_vector4_t::sub(const qvx_vector4_t& that) {
   QVX_CHECK(size_ == that.size_);
   if (has_xz() || that.has_xz()) {
     fill_bits(BIT4_X);
+    return;
+  }
+  if (size_ <= INLINE_BITS) {
+    set_small_value(a_.val - that.a_.val);
     return;
   }
   uint32_t* a = aw();
@@ -434,8 +429,8 @@ void qvx_vector4_t::mul(const qvx_vector4_t& that) {
   }
   unsigned n = nwords();
   if (n == 0) return;
-  if (size_ <= 32) {
-    a_.val = uint32_t(uint64_t(a_.val) * that.a_.val) & top_mask();
+  if (size_ <= INLINE_BITS) {
+    set_small_value(a_.val * that.a_.val);
     return;
   }
   std::vector<uint32_t> res(n, 0);

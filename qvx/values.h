@@ -35,16 +35,16 @@ inline qvx_bit4_t bit4_or(qvx_bit4_t a, qvx_bit4_t b) {
 class qvx_vector4_t {
  public:
   static const qvx_vector4_t nil;
+  // Vectors up to this width live inside the object: no allocation on the hot paths, and
+  // two-state values of this width are worked on as one 64-bit word.
+  static const unsigned INLINE_BITS = 64;
 
   qvx_vector4_t() : size_(0) { a_.val = 0; b_.val = 0; }
   explicit qvx_vector4_t(unsigned size, qvx_bit4_t fill = BIT4_X) {
-    if (size <= 32) {
-      // Narrow vectors live inside the object: no allocation on the hot paths.
-      static const uint32_t at[4] = {0, 0xffffffffu, 0, 0xffffffffu};
-      static const uint32_t bt[4] = {0, 0, 0xffffffffu, 0xffffffffu};
+    if (size <= INLINE_BITS) {
       size_ = size;
-      a_.val = at[fill];
-      b_.val = bt[fill];
+      a_.val = (fill & 1) ? ~uint64_t(0) : 0;
+      b_.val = (fill & 2) ? ~uint64_t(0) : 0;
     } else {
       allocate_(size);
       fill_bits(fill);
@@ -53,7 +53,7 @@ class qvx_vector4_t {
   qvx_vector4_t(unsigned size, double val);
   qvx_vector4_t(const qvx_vector4_t& that, unsigned adr, unsigned wid);
   qvx_vector4_t(const qvx_vector4_t& that) {
-    if (that.size_ <= 32) {
+    if (that.size_ <= INLINE_BITS) {
       size_ = that.size_;
       a_.val = that.a_.val;
       b_.val = that.b_.val;
@@ -61,9 +61,13 @@ class qvx_vector4_t {
       copy_wide_(that);
     }
   }
-  qvx_vector4_t(qvx_vector4_t&& that) noexcept;
+  qvx_vector4_t(qvx_vector4_t&& that) noexcept : size_(that.size_), a_(that.a_), b_(that.b_) {
+    that.size_ = 0;
+    that.a_.val = 0;
+    that.b_.val = 0;
+  }
   qvx_vector4_t& operator=(const qvx_vector4_t& that) {
-    if (size_ <= 32 && that.size_ <= 32) {
+    if (size_ <= INLINE_BITS && that.size_ <= INLINE_BITS) {
       size_ = that.size_;
       a_.val = that.a_.val;
       b_.val = that.b_.val;
@@ -71,9 +75,19 @@ class qvx_vector4_t {
     }
     return assign_wide_(that);
   }
-  qvx_vector4_t& operator=(qvx_vector4_t&& that) noexcept;
+  qvx_vector4_t& operator=(qvx_vector4_t&& that) noexcept {
+    if (this == &that) return *this;
+    if (size_ > INLINE_BITS) release_();
+    size_ = that.size_;
+    a_ = that.a_;
+    b_ = that.b_;
+    that.size_ = 0;
+    that.a_.val = 0;
+    that.b_.val = 0;
+    return *this;
+  }
   ~qvx_vector4_t() {
-    if (size_ > 32) release_();
+    if (size_ > INLINE_BITS) release_();
   }
 
   unsigned size() const { return size_; }
@@ -100,13 +114,31 @@ class qvx_vector4_t {
   bool subarray(std::vector<uint32_t>& out, unsigned adr, unsigned wid, bool xz_to_0) const;
   void setarray(unsigned adr, unsigned wid, const uint32_t* words);
   bool has_xz() const {
-    if (size_ <= 32) return (b_.val & top_mask()) != 0;
+    if (size_ <= INLINE_BITS) return (b_.val & mask64()) != 0;
     return has_xz_wide_();
   }
   bool has_xz_wide_() const;
+
+  // The fast path of two-state values of at most 64 bits: the value as one word, and
+  // replacing it with a word (bits above the width are dropped).
+  bool is_small_2state() const { return size_ <= INLINE_BITS && (b_.val & mask64()) == 0; }
+  uint64_t small_value() const { return a_.val & mask64(); }
+  void set_small_value(uint64_t v) {
+    a_.val = v & mask64();
+    b_.val = 0;
+  }
+  uint64_t mask64() const { return size_ >= 64 ? ~uint64_t(0) : (uint64_t(1) << size_) - 1; }
+
   void change_z2x();
   void invert();
-  bool eeq(const qvx_vector4_t& that) const;
+  bool eeq(const qvx_vector4_t& that) const {
+    if (size_ <= INLINE_BITS) {
+      uint64_t m = mask64();
+      return size_ == that.size_ && ((a_.val ^ that.a_.val) & m) == 0 && ((b_.val ^ that.b_.val) & m) == 0;
+    }
+    return eeq_wide_(that);
+  }
+  bool eeq_wide_(const qvx_vector4_t& that) const;
   bool eq_xz(const qvx_vector4_t& that) const;
   qvx_bit4_t reduce_or() const;
   qvx_bit4_t reduce_and() const;
@@ -121,10 +153,10 @@ class qvx_vector4_t {
   char* as_string(char* buf, size_t len) const;
 
   unsigned nwords() const { return (size_ + 31) / 32; }
-  const uint32_t* aw() const { return size_ <= 32 ? &a_.val : a_.ptr; }
-  const uint32_t* bw() const { return size_ <= 32 ? &b_.val : b_.ptr; }
-  uint32_t* aw() { return size_ <= 32 ? &a_.val : a_.ptr; }
-  uint32_t* bw() { return size_ <= 32 ? &b_.val : b_.ptr; }
+  const uint32_t* aw() const { return size_ <= INLINE_BITS ? a_.w : a_.ptr; }
+  const uint32_t* bw() const { return size_ <= INLINE_BITS ? b_.w : b_.ptr; }
+  uint32_t* aw() { return size_ <= INLINE_BITS ? a_.w : a_.ptr; }
+  uint32_t* bw() { return size_ <= INLINE_BITS ? b_.w : b_.ptr; }
   // Mask of the meaningful bits of the last word.
   uint32_t top_mask() const { return size_ % 32 ? (uint32_t(1) << (size_ % 32)) - 1 : 0xffffffffu; }
 
@@ -134,8 +166,10 @@ class qvx_vector4_t {
   void copy_wide_(const qvx_vector4_t& that);
   qvx_vector4_t& assign_wide_(const qvx_vector4_t& that);
   unsigned size_;
+  // Inline, the 64-bit word and its two 32-bit halves (low half first) are the same bits.
   union word_or_ptr {
-    uint32_t val;
+    uint64_t val;
+    uint32_t w[2];
     uint32_t* ptr;
   } a_, b_;
 };

@@ -15,6 +15,25 @@ vthread_t running_thread = nullptr;
 bool show_file_line = false;
 }
 
+qvx_vec4_stack::~qvx_vec4_stack() {
+  clear();
+  ::operator delete(base_);
+}
+
+void qvx_vec4_stack::grow_() {
+  size_t n = size();
+  size_t cap = n ? 2 * n : 8;
+  auto* block = static_cast<qvx_vector4_t*>(::operator new(cap * sizeof(qvx_vector4_t)));
+  for (size_t i = 0; i < n; i++) {
+    new (block + i) qvx_vector4_t(std::move(base_[i]));
+    base_[i].~qvx_vector4_t();
+  }
+  ::operator delete(base_);
+  base_ = block;
+  top_ = block + n;
+  cap_ = block + cap;
+}
+
 vthread_s::vthread_s(qvx_code_s* start, __vpiScope* scope) : pc(start), parent_scope(scope) {
   i_am_joining = i_am_detached = i_am_waiting = i_am_in_function = 0;
   i_am_finished = i_am_disabled = waiting_for_event = is_scheduled = delay_delete = 0;

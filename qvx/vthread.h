@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,52 @@
 #include "values.h"
 
 struct __vpiScope;
+
+// The vector stack of a thread: values constructed in place in one block that grows by
+// doubling, so that a push or a pop on the hot paths is a pointer step and a copy of the value.
+class qvx_vec4_stack {
+ public:
+  qvx_vec4_stack() = default;
+  qvx_vec4_stack(const qvx_vec4_stack&) = delete;
+  qvx_vec4_stack& operator=(const qvx_vec4_stack&) = delete;
+  ~qvx_vec4_stack();
+
+  size_t size() const { return size_t(top_ - base_); }
+  bool empty() const { return top_ == base_; }
+  qvx_vector4_t& back() { return top_[-1]; }
+  qvx_vector4_t& operator[](size_t i) { return base_[i]; }
+  const qvx_vector4_t& operator[](size_t i) const { return base_[i]; }
+  qvx_vector4_t& emplace_back() {
+    if (top_ == cap_) grow_();
+    return *new (top_++) qvx_vector4_t();
+  }
+  void push_back(qvx_vector4_t&& v) {
+    if (top_ == cap_) grow_();
+    new (top_++) qvx_vector4_t(std::move(v));
+  }
+  void push_back(const qvx_vector4_t& v) {
+    if (top_ == cap_) {
+      // The value may live in the block that is about to move.
+      qvx_vector4_t copy(v);
+      grow_();
+      new (top_++) qvx_vector4_t(std::move(copy));
+      return;
+    }
+    new (top_++) qvx_vector4_t(v);
+  }
+  void pop_back() { (--top_)->~qvx_vector4_t(); }
+  // Shrinks to n values.
+  void resize(size_t n) {
+    while (size() > n) pop_back();
+  }
+  void clear() { resize(0); }
+
+ private:
+  void grow_();
+  qvx_vector4_t* base_ = nullptr;
+  qvx_vector4_t* top_ = nullptr;
+  qvx_vector4_t* cap_ = nullptr;
+};
 
 class vthread_s {
  public:
@@ -29,7 +76,7 @@ class vthread_s {
     uint64_t w_uint;
   } words[WORDS_COUNT];
   std::vector<unsigned> args_real, args_str, args_vec4;
-  std::vector<qvx_vector4_t> stack_vec4_;
+  qvx_vec4_stack stack_vec4_;
   std::vector<double> stack_real_;
   std::vector<std::string> stack_str_;
 
@@ -68,6 +115,8 @@ class vthread_s {
     stack_vec4_.pop_back();
     return v;
   }
+  // Drops the top value (the caller has checked that there is one).
+  void drop_vec4() { stack_vec4_.pop_back(); }
   void pop_vec4(unsigned cnt) {
     QVX_REQUIRE(cnt <= stack_vec4_.size(), "the vector stack of the thread holds fewer values than the instruction pops");
     stack_vec4_.resize(stack_vec4_.size() - cnt);

@@ -19,7 +19,7 @@ static qvx_scalar_t strong_scalar(qvx_bit4_t b) {
 
 // ---- four-state wires ----------------------------------------------------------------------
 
-qvx_wire_vec4::qvx_wire_vec4(unsigned wid, qvx_bit4_t init) : bits4_(wid, init) {}
+qvx_wire_vec4::qvx_wire_vec4(unsigned wid, qvx_bit4_t init) : bits4_(wid, init) { plain_vec4_ = &bits4_; }
 
 void qvx_wire_vec4::get_value(t_vpi_value* vp) { qvx_signal_get_value(this, vp); }
 

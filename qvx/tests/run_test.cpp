@@ -90,6 +90,11 @@ const run_case cases[] = {
      "err_netkind.qvx:8: the net operand of %load/vec4 is not a suitable net\n"
      "err_netkind.qvx:10: the net operand of %cassign/vec4 is not a suitable net\n"},
     {"err_syntax.qvx", 1, "", "err_syntax.qvx:3: syntax error\n"},
+    // Two-state values up to 64 bits, immediates built when the code loads, four-state immediates.
+    {"fastpath.qvx", 0,
+     "w=4294967296\nq=18446744073709551615\nq*3=18446744073709551613\nsigned lt, unsigned lt=xxxxxx10\n"
+     "h=10 eq=xxxxxx11\nb=0000001z\nb=xxxxxxxx\nend of simulation at 0\n",
+     ""},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",

@@ -485,3 +485,58 @@ TEST(PermaheapDeathTest, RequestsOutsideTheChunkRulesStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Vectors of up to 64 bits live inside the object; every width around the 32- and 64-bit
+// boundaries must keep its bits through copies, moves, assignments between inline and
+// allocated forms, part selects and comparisons.
+TEST(Vector4, WidthsAroundTheInlineLimit) {
+  auto bit_at = [](unsigned i) { return qvx_bit4_t((i * 7 + i / 3) % 4); };
+  for (unsigned w : {1u, 31u, 32u, 33u, 48u, 63u, 64u, 65u, 100u}) {
+    qvx_vector4_t v(w, BIT4_0);
+    for (unsigned i = 0; i < w; i++) v.set_bit(i, bit_at(i));
+    qvx_vector4_t copy(v);
+    qvx_vector4_t wide(200, BIT4_1);
+    wide = v;
+    qvx_vector4_t moved(std::move(copy));
+    qvx_vector4_t narrow(3, BIT4_Z);
+    narrow = std::move(moved);
+    for (const qvx_vector4_t* c : {&wide, &narrow}) {
+      ASSERT_EQ(c->size(), w);
+      for (unsigned i = 0; i < w; i++) EXPECT_EQ(c->value(i), bit_at(i)) << "width " << w << " bit " << i;
+      EXPECT_TRUE(c->eeq(v)) << w;
+    }
+    if (w > 3) {
+      qvx_vector4_t part(v, 3, w - 3);
+      for (unsigned i = 0; i + 3 < w; i++) EXPECT_EQ(part.value(i), bit_at(i + 3)) << "width " << w << " bit " << i;
+    }
+    qvx_vector4_t other(v);
+    other.set_bit(w - 1, bit_at(w - 1) == BIT4_0 ? BIT4_1 : BIT4_0);
+    EXPECT_FALSE(other.eeq(v)) << w;
+    if (w > 1) {
+      EXPECT_TRUE(v.has_xz()) << w << ": bit 1 of the pattern is x";
+    }
+  }
+}
+
+TEST(Vector4, TwoStateArithmeticUpTo64Bits) {
+  // 2^64 - 1 plus 2 wraps to 1; a 40-bit product keeps its low 40 bits.
+  qvx_vector4_t a(64, BIT4_1), two(64, BIT4_0);
+  two.set_bit(1, BIT4_1);
+  a.add(two);
+  EXPECT_TRUE(a.is_small_2state());
+  EXPECT_EQ(a.small_value(), 1u);
+  qvx_vector4_t m(40, BIT4_0), k(40, BIT4_0);
+  m.set_small_value((uint64_t(1) << 39) + 5);
+  k.set_small_value(6);
+  m.mul(k);
+  EXPECT_EQ(m.small_value(), 30u);
+  m.sub(k);
+  EXPECT_EQ(m.small_value(), 24u);
+  k.set_bit(0, BIT4_X);
+  m.add(k);
+  EXPECT_EQ(m.reduce_and(), BIT4_X) << "an x operand makes every bit x";
+}
+
+}  // namespace
