@@ -26,6 +26,19 @@ class Command_Lib : public Zelkmain::Command_Words {
   void Disp_Long_Help() override;
 };
 
+// The directory under which zelk is installed (the program's directory without a final
+// "bin"); empty when unknown. Derived from the program name on first use.
+const std::string& Exec_Prefix();
+void Set_Exec_Prefix(std::string_view program_path);
+// The library prefix and the search path; with LOAD also the std and work libraries.
+// False when the std library cannot be loaded.
+bool Setup_Libraries(bool load);
+std::string Get_Version_Path();
+
+// Writes the kind word and the name of a library unit (no line end).
+void Disp_Library_Unit(Vhdl::Nodes::Iir unit);
+bool Is_Top_Entity(Vhdl::Nodes::Iir unit);
+
 // Reads and parses a VHDL source file; null (after a message) when it cannot be read or is
 // not Latin-1.
 Vhdl::Nodes::Iir Parse_File(const std::string& name);

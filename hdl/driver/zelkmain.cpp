@@ -216,6 +216,18 @@ std::size_t Decode_Command_Options(Command_Type& cmd, const Argument_List& args,
   return i;
 }
 
+std::string Convert_Path_To_Unix(std::string_view path) {
+  std::string r(path);
+  for (char& c : r)
+    if (c == '\\') c = '/';
+  const bool letter = !r.empty() && ((r[0] >= 'A' && r[0] <= 'Z') || (r[0] >= 'a' && r[0] <= 'z'));
+  if (r.size() >= 3 && letter && r[1] == ':') {
+    r[1] = '/';
+    r.insert(r.begin(), '/');
+  }
+  return r;
+}
+
 void Disp_Version() { Console_IO::Put_Line(std::string("Zelk ") + ZELK_VERSION + " (tarball) [Korvex edition]"); }
 
 void Register_Commands() {

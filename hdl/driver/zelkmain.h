@@ -77,6 +77,9 @@ int Main(int argc, const char* const* argv);
 void Register_Commands();
 void Disp_Version();
 
+// The path with "\\" as "/" and a drive "C:" as "/C/".
+std::string Convert_Path_To_Unix(std::string_view path);
+
 // Forgets every registered command (for tests running several command lines).
 void Reset();
 
