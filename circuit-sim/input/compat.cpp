@@ -5,8 +5,6 @@
 
 #include "frontend_services.h"
 
-compat_modes newcompat;
-
 void inp_select_compat_from(const char* text) {
   newcompat = compat_modes{};
   if (!text) return;

@@ -1,13 +1,8 @@
 #pragma once
-// The dialects of the netlist language the reader accepts, chosen through the shell variable
-// cvbehavior at the start of every read and consulted by every preprocessing step.
+// The reader's choice of the netlist dialects through the shell variable cvbehavior, made at
+// the start of every read; the flags themselves live below the reader and the devices.
 
-struct compat_modes {
-  bool any = false, hs = false, s3 = false, ll = false, ps = false, lt = false, ki = false,
-       a = false, spe = false, eg = false, mc = false, xs = false;
-};
-
-extern compat_modes newcompat;
+#include "compat_modes.h"
 
 // Sets the flags from cvbehavior.
 void inp_select_compat();

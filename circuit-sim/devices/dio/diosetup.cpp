@@ -5,9 +5,7 @@
 #include "devsens.h"
 #include "devnode.h"
 #include "diodefs.h"
-#ifdef KORVEX_DIO_COMPAT
-#include "compat.h"
-#endif
+#include "compat_modes.h"
 
 namespace {
 
@@ -20,17 +18,11 @@ constexpr double EPS_OX = 3.453133248871952e-11;
 // In the ps and lt netlist dialects a shell variable may supply a default for a model
 // quantity the card leaves out; only a real above 0 counts.
 bool compatDefault(const char* var, double* out) {
-#ifdef KORVEX_DIO_COMPAT
   if (!(newcompat.ps || newcompat.lt) || !ENGhook.getvar) return false;
   double v = 0.0;
   if (!ENGhook.getvar(var, CP_REAL, &v, sizeof v) || !(v > 0.0)) return false;
   *out = v;
   return true;
-#else
-  (void)var;
-  (void)out;
-  return false;
-#endif
 }
 
 template <class T>

@@ -3,9 +3,7 @@
 
 #include "analysis.h"
 #include "mosdefs.h"
-#ifdef KORVEX_MOS_COMPAT
-#include "compat.h"
-#endif
+#include "compat_modes.h"
 
 namespace {
 const char* const suffixes[] = {"_rd", "_rs", "_id", "_1overf", ""};
@@ -13,11 +11,7 @@ constexpr int kSources = 5;
 }  // namespace
 
 bool MOSnoiseCompat() {
-#ifdef KORVEX_MOS_COMPAT
   return newcompat.s3;
-#else
-  return false;
-#endif
 }
 
 int MOSnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise) {

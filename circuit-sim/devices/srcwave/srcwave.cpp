@@ -6,9 +6,7 @@
 
 #include "alloc.h"
 #include "rng.h"
-#ifdef KORVEX_SRCWAVE_COMPAT
-#include "compat.h"
-#endif
+#include "compat_modes.h"
 
 namespace {
 
@@ -47,11 +45,7 @@ double pulseValue(const SRCwave* w, const CKTcircuit* ckt, double t) {
 }  // namespace
 
 bool SRCpulsePhaseMode() {
-#ifdef KORVEX_SRCWAVE_COMPAT
   return newcompat.xs;
-#else
-  return false;
-#endif
 }
 
 double SRCpulseShift(const SRCwave* w, double per) {

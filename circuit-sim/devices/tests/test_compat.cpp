@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "compat.h"
+#include "compat_modes.h"
 #include "devkit.h"
 #include "diodefs.h"
 #include "srcwave.h"

@@ -1,0 +1,3 @@
+#include "compat_modes.h"
+
+compat_modes newcompat;
