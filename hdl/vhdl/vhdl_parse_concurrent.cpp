@@ -80,15 +80,7 @@ Iir Parse_Block(Iir parent, Name_Id label, Location_Type loc) {
   if (Tok() == Tok_Generic || Tok() == Tok_Port) {
     Iir hdr = Create_Iir(Iir_Kind_Block_Header);
     Set_Token_Location(hdr);
-    if (Tok() == Tok_Generic) {
-      Scan();
-      Set_Generic_Chain(hdr, Parse_Interface_List(Generic_Interface_List, res));
-      Skip_Semicolon("generic clause");
-      if (Tok() == Tok_Generic) {
-        Set_Generic_Map_Aspect_Chain(hdr, Parse_Generic_Map_Aspect());
-        Skip_Semicolon("generic map aspect");
-      }
-    }
+    if (Tok() == Tok_Generic) Parse_Generic_Clause_And_Map(hdr, res);
     if (Tok() == Tok_Port) {
       Scan();
       Set_Port_Chain(hdr, Parse_Interface_List(Port_Interface_List, res));
@@ -303,31 +295,16 @@ Iir Parse_Concurrent_Assignment(Iir parent, Name_Id label, Location_Type loc, Ii
   }
   Iir tmp = Create_Iir(Iir_Kind_Concurrent_Simple_Signal_Assignment);
   Parse_Delay_Mechanism(tmp);
-  Iir wf = Parse_Waveform();
+  bool conditional;
+  Iir wf = Parse_Conditional_Waveforms(conditional);
   Iir res = tmp;
-  if (Tok() == Tok_When) {
+  if (conditional) {
     res = Create_Iir(Iir_Kind_Concurrent_Conditional_Signal_Assignment);
     Set_Has_Delay_Mechanism(res, Get_Has_Delay_Mechanism(tmp));
     Set_Delay_Mechanism(res, Get_Delay_Mechanism(tmp));
     Set_Reject_Time_Expression(res, Get_Reject_Time_Expression(tmp));
     Free_Iir(tmp);
-    Chain_Builder chain;
-    for (;;) {
-      Iir cw = Create_Iir(Iir_Kind_Conditional_Waveform);
-      Set_Token_Location(cw);
-      Set_Waveform_Chain(cw, wf);
-      chain.Append(cw);
-      if (Tok() != Tok_When) break;
-      Scan();
-      Set_Condition(cw, Parse_Expression());
-      if (Tok() != Tok_Else) {
-        if (V87()) Error_Msg_Parse("else missing in vhdl 87");
-        break;
-      }
-      Scan();
-      wf = Parse_Waveform();
-    }
-    Set_Conditional_Waveform_Chain(res, chain.First);
+    Set_Conditional_Waveform_Chain(res, wf);
   } else {
     Set_Waveform_Chain(res, wf);
   }
@@ -361,37 +338,18 @@ Iir Parse_Concurrent_Selected(Iir parent, Name_Id label, Location_Type loc, bool
     Scan();
   }
   Parse_Delay_Mechanism(res);
-  Chain_Builder chain;
-  for (;;) {
-    Iir wf = Parse_Waveform();
-    Expect_And_Skip(Tok_When);
-    Iir c = Parse_Choices(Null_Iir, Tok_Loc());
-    Set_Associated_Chain(c, wf);
-    chain.Append(c);
-    if (Tok() != Tok_Comma) break;
-    Scan();
-  }
-  Set_Selected_Waveform_Chain(res, chain.First);
+  Set_Selected_Waveform_Chain(res, Parse_Selected_Waveforms());
   Skip_Semicolon("selected signal assignment");
   return res;
 }
 
-Iir Make_Procedure_Call(Iir name, Iir parent, Name_Id label, Location_Type loc, bool postponed) {
+Iir Make_Concurrent_Call(Iir name, Iir parent, Name_Id label, Location_Type loc, bool postponed) {
   Iir res = Create_Iir(Iir_Kind_Concurrent_Procedure_Call_Statement);
   Set_Location(res, loc);
   Set_Label(res, label);
   Set_Parent(res, parent);
   Set_Postponed_Flag(res, postponed);
-  Iir call = Create_Iir(Iir_Kind_Procedure_Call);
-  Location_Copy(call, name);
-  if (Get_Kind(name) == Iir_Kind_Parenthesis_Name) {
-    Set_Prefix(call, Get_Prefix(name));
-    Set_Parameter_Association_Chain(call, Get_Association_Chain(name));
-    Free_Iir(name);
-  } else {
-    Set_Prefix(call, name);
-  }
-  Set_Procedure_Call(res, call);
+  Set_Procedure_Call(res, Make_Procedure_Call(name));
   return res;
 }
 
@@ -496,7 +454,7 @@ Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_lo
         Skip_Semicolon("statement");
         return Null_Iir;
       }
-      Iir res = Make_Procedure_Call(target, parent, label, loc, postponed);
+      Iir res = Make_Concurrent_Call(target, parent, label, loc, postponed);
       if (Tok() != Tok_Semi_Colon) {
         Error_Msg_Parse("'<=' is expected");
         Resync_To_End_Of_Statement();
@@ -515,31 +473,11 @@ Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_lo
 }
 
 Iir Parse_Instantiated_Unit() {
-  switch (Tok()) {
-    case Tok_Component: {
-      Scan();
-      return Parse_Name(false);
-    }
-    case Tok_Entity: {
-      Iir res = Create_Iir(Iir_Kind_Entity_Aspect_Entity);
-      Set_Token_Location(res);
-      Scan();
-      Set_Entity_Name(res, Parse_Name(false));
-      if (Tok() == Tok_Left_Paren) {
-        Scan();
-        Set_Architecture(res, Parse_Simple_Name());
-        Expect_And_Skip(Tok_Right_Paren);
-      }
-      return res;
-    }
-    default: {
-      Iir res = Create_Iir(Iir_Kind_Entity_Aspect_Configuration);
-      Set_Token_Location(res);
-      Scan();
-      Set_Configuration_Name(res, Parse_Name(false));
-      return res;
-    }
+  if (Tok() == Tok_Component) {
+    Scan();
+    return Parse_Name(false);
   }
+  return Parse_Entity_Aspect();
 }
 
 void Parse_Concurrent_Statements(Iir parent) {
@@ -576,7 +514,7 @@ void Parse_Concurrent_Statements(Iir parent) {
             Skip_Semicolon("statement");
           }
         } else {
-          st = Make_Procedure_Call(target, parent, label, label_loc, false);
+          st = Make_Concurrent_Call(target, parent, label, label_loc, false);
           if (Tok() != Tok_Semi_Colon) {
             Error_Msg_Parse("'<=' is expected");
             Resync_To_End_Of_Statement();

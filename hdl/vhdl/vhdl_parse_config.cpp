@@ -35,6 +35,8 @@ void Parse_Component_Specification(Iir res, Iir first) {
   Set_Component_Name(res, Parse_Name(false));
 }
 
+}  // namespace
+
 Iir Parse_Entity_Aspect() {
   Iir res;
   switch (Tok()) {
@@ -65,6 +67,8 @@ Iir Parse_Entity_Aspect() {
       return Null_Iir;
   }
 }
+
+namespace {
 
 Iir Parse_Component_Configuration(Iir first, Location_Type loc) {
   Iir res = Create_Iir(Iir_Kind_Component_Configuration);

@@ -114,17 +114,8 @@ Iir Parse_Interface(Interface_Kind ctxt, Iir parent) {
       return Null_Iir;
   }
   if (has_class) Scan();
-  std::vector<Iir> ids;
-  for (;;) {
-    Iir n = Create_Iir(kind);
-    Set_Has_Class(n, has_class);
-    Set_Parent(n, parent);
-    Scan_Identifier(n);
-    ids.push_back(n);
-    if (Tok() != Tok_Comma) break;
-    Set_Has_Identifier_List(n, true);
-    Scan();
-  }
+  const std::vector<Iir> ids = Parse_Identifier_List(kind, parent);
+  for (Iir n : ids) Set_Has_Class(n, has_class);
   Expect_And_Skip(Tok_Colon);
   Iir_Mode mode = Iir_Unknown_Mode;
   if (kind != Iir_Kind_Interface_Terminal_Declaration) mode = Parse_Mode();
@@ -155,7 +146,6 @@ Iir Parse_Interface(Interface_Kind ctxt, Iir parent) {
     }
     if (i > 0) Set_Is_Ref(n, true);
     if (bus && kind == Iir_Kind_Interface_Signal_Declaration) Set_Signal_Kind(n, Iir_Bus_Kind);
-    if (i + 1 < ids.size()) Set_Chain(n, ids[i + 1]);
   }
   return ids.front();
 }
@@ -230,17 +220,9 @@ Iir Parse_Object_Declaration(Iir parent) {
     default: kind = Iir_Kind_File_Declaration; break;
   }
   Scan();
-  std::vector<Iir> ids;
-  for (;;) {
-    Iir n = Create_Iir(kind);
-    Set_Parent(n, parent);
-    Scan_Identifier(n);
-    if (shared) Set_Shared_Flag(n, true);
-    ids.push_back(n);
-    if (Tok() != Tok_Comma) break;
-    Set_Has_Identifier_List(n, true);
-    Scan();
-  }
+  const std::vector<Iir> ids = Parse_Identifier_List(kind, parent);
+  if (shared)
+    for (Iir n : ids) Set_Shared_Flag(n, true);
   Expect_And_Skip(Tok_Colon);
   Iir si = Parse_Subtype_Indication();
   Iir def = Null_Iir, open_kind = Null_Iir, logical = Null_Iir;
@@ -288,7 +270,6 @@ Iir Parse_Object_Declaration(Iir parent) {
       Set_Signal_Kind(n, sk);
       Set_Guarded_Signal_Flag(n, true);
     }
-    if (i + 1 < ids.size()) Set_Chain(n, ids[i + 1]);
   }
   Skip_Semicolon_Declaration("object declaration");
   return ids.front();
@@ -449,22 +430,10 @@ Iir Parse_Disconnection(Iir parent) {
 // VHDL-AMS: "terminal a, b : nature;".
 Iir Parse_Terminal_Declaration(Iir parent) {
   Scan();  // terminal
-  std::vector<Iir> ids;
-  for (;;) {
-    Iir n = Create_Iir(Iir_Kind_Terminal_Declaration);
-    Set_Parent(n, parent);
-    Scan_Identifier(n);
-    ids.push_back(n);
-    if (Tok() != Tok_Comma) break;
-    Set_Has_Identifier_List(n, true);
-    Scan();
-  }
+  const std::vector<Iir> ids = Parse_Identifier_List(Iir_Kind_Terminal_Declaration, parent);
   Expect_And_Skip(Tok_Colon);
   Iir si = Parse_Subtype_Indication();
-  for (std::size_t i = 0; i < ids.size(); i++) {
-    Set_Subnature_Indication(ids[i], si);
-    if (i + 1 < ids.size()) Set_Chain(ids[i], ids[i + 1]);
-  }
+  for (Iir n : ids) Set_Subnature_Indication(n, si);
   Skip_Semicolon_Declaration("terminal declaration");
   return ids.front();
 }
@@ -647,6 +616,31 @@ void Parse_Generic_Port_Clauses(Iir parent) {
       return;
     }
   }
+}
+
+void Parse_Generic_Clause_And_Map(Iir holder, Iir parent) {
+  Scan();  // generic
+  Set_Generic_Chain(holder, Parse_Interface_List(Generic_Interface_List, parent));
+  Skip_Semicolon("generic clause");
+  if (Tok() == Tok_Generic) {
+    Set_Generic_Map_Aspect_Chain(holder, Parse_Generic_Map_Aspect());
+    Skip_Semicolon("generic map aspect");
+  }
+}
+
+std::vector<Iir> Parse_Identifier_List(Iir_Kind kind, Iir parent) {
+  std::vector<Iir> ids;
+  for (;;) {
+    Iir n = Create_Iir(kind);
+    Set_Parent(n, parent);
+    Scan_Identifier(n);
+    if (!ids.empty()) Set_Chain(ids.back(), n);
+    ids.push_back(n);
+    if (Tok() != Tok_Comma) break;
+    Set_Has_Identifier_List(n, true);
+    Scan();
+  }
+  return ids;
 }
 
 Iir Parse_Generic_Map_Aspect() {
@@ -839,13 +833,7 @@ Iir Parse_Package(Iir parent) {
     Check_Vhdl_08("generic packages");
     Iir hdr = Create_Iir(Iir_Kind_Package_Header);
     Set_Token_Location(hdr);
-    Scan();
-    Set_Generic_Chain(hdr, Parse_Interface_List(Generic_Interface_List, res));
-    Skip_Semicolon("generic clause");
-    if (Tok() == Tok_Generic) {
-      Set_Generic_Map_Aspect_Chain(hdr, Parse_Generic_Map_Aspect());
-      Skip_Semicolon("generic map aspect");
-    }
+    Parse_Generic_Clause_And_Map(hdr, res);
     Set_Package_Header(res, hdr);
   }
   Parse_Declarative_Part(res, res);

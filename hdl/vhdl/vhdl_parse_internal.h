@@ -4,6 +4,7 @@
 // area (names and expressions, types, declarations, statements, configurations).
 
 #include <string_view>
+#include <vector>
 
 #include "common/errorout.h"
 #include "vhdl/vhdl_nodes.h"
@@ -107,6 +108,12 @@ Iir Parse_Range_Constraint();
 enum Interface_Kind { Generic_Interface_List, Port_Interface_List, Parameter_Interface_List };
 Iir Parse_Interface_List(Interface_Kind ctxt, Iir parent);
 void Parse_Generic_Port_Clauses(Iir parent);
+// "generic (list); [generic map (...);]" into the Generic_Chain and Generic_Map_Aspect_Chain
+// of HOLDER (a block or package header); the interfaces belong to PARENT.
+void Parse_Generic_Clause_And_Map(Iir holder, Iir parent);
+// "id {, id}": one node of KIND per identifier, with PARENT, chained, Has_Identifier_List
+// on all but the last.
+std::vector<Iir> Parse_Identifier_List(Iir_Kind kind, Iir parent);
 void Parse_Declarative_Part(Iir parent, Iir package_parent);
 // Whether TOK starts a declaration of a declarative part.
 bool Is_Declaration_Start(Token_Type tok);
@@ -121,12 +128,22 @@ Iir Parse_Group(Iir parent);
 Iir Parse_Configuration_Specification();
 Iir Parse_Block_Configuration();
 Iir Parse_Binding_Indication();
+// "entity name [(arch)]", "configuration name" or "open".
+Iir Parse_Entity_Aspect();
 
 // Statements.
 Iir Parse_Sequential_Statements(Iir parent);
 void Parse_Concurrent_Statements(Iir parent);
 Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_loc);
 Iir Parse_Waveform();
+// "waveform [when cond {else waveform when cond} [else waveform]]": the waveform chain, or
+// (CONDITIONAL set) a chain of conditional waveforms.
+Iir Parse_Conditional_Waveforms(bool& conditional);
+// "waveform when choices {, waveform when choices}": the choices, each alternative's first
+// choice holding its waveform.
+Iir Parse_Selected_Waveforms();
+// The procedure call node of a call written as NAME (a parenthesis name gives the actuals).
+Iir Make_Procedure_Call(Iir name);
 Iir Parse_Delay_Mechanism(Iir assign);
 Iir Parse_Instantiated_Unit();
 

@@ -59,10 +59,6 @@ Iir Parse_Delay_Mechanism(Iir assign) {
   return assign;
 }
 
-namespace {
-
-// "waveform [when cond {else waveform when cond} [else waveform]]" after "<=": returns the
-// waveform chain, or a chain of conditional waveforms (CONDITIONAL set).
 Iir Parse_Conditional_Waveforms(bool& conditional) {
   Iir wf = Parse_Waveform();
   conditional = false;
@@ -86,6 +82,35 @@ Iir Parse_Conditional_Waveforms(bool& conditional) {
   }
   return chain.First;
 }
+
+Iir Parse_Selected_Waveforms() {
+  Chain_Builder chain;
+  for (;;) {
+    Iir wf = Parse_Waveform();
+    Expect_And_Skip(Tok_When);
+    Iir c = Parse_Choices(Null_Iir, Tok_Loc());
+    Set_Associated_Chain(c, wf);
+    chain.Append(c);
+    if (Tok() != Tok_Comma) break;
+    Scan();
+  }
+  return chain.First;
+}
+
+Iir Make_Procedure_Call(Iir name) {
+  Iir call = Create_Iir(Iir_Kind_Procedure_Call);
+  Location_Copy(call, name);
+  if (Get_Kind(name) == Iir_Kind_Parenthesis_Name) {
+    Set_Prefix(call, Get_Prefix(name));
+    Set_Parameter_Association_Chain(call, Get_Association_Chain(name));
+    Free_Iir(name);
+  } else {
+    Set_Prefix(call, name);
+  }
+  return call;
+}
+
+namespace {
 
 Iir Parse_Conditional_Expressions(Iir first) {
   Chain_Builder chain;
@@ -209,17 +234,7 @@ Iir Parse_Sequential_Selected(Location_Type loc) {
     Expect_And_Skip(Tok_Less_Equal);
     res = Create_Iir(Iir_Kind_Selected_Waveform_Assignment_Statement);
     Parse_Delay_Mechanism(res);
-    Chain_Builder chain;
-    for (;;) {
-      Iir wf = Parse_Waveform();
-      Expect_And_Skip(Tok_When);
-      Iir c = Parse_Choices(Null_Iir, Tok_Loc());
-      Set_Associated_Chain(c, wf);
-      chain.Append(c);
-      if (Tok() != Tok_Comma) break;
-      Scan();
-    }
-    Set_Selected_Waveform_Chain(res, chain.First);
+    Set_Selected_Waveform_Chain(res, Parse_Selected_Waveforms());
   }
   Set_Location(res, loc);
   Set_Target(res, target);
@@ -401,16 +416,7 @@ Iir Parse_Sequential_Statement(Iir parent, Name_Id label, Location_Type label_lo
       } else {
         res = Create_Iir(Iir_Kind_Procedure_Call_Statement);
         Set_Location(res, loc);
-        Iir call = Create_Iir(Iir_Kind_Procedure_Call);
-        Location_Copy(call, target);
-        if (Get_Kind(target) == Iir_Kind_Parenthesis_Name) {
-          Set_Prefix(call, Get_Prefix(target));
-          Set_Parameter_Association_Chain(call, Get_Association_Chain(target));
-          Free_Iir(target);
-        } else {
-          Set_Prefix(call, target);
-        }
-        Set_Procedure_Call(res, call);
+        Set_Procedure_Call(res, Make_Procedure_Call(target));
         if (Tok() != Tok_Semi_Colon) {
           Error_Msg_Parse("'<=' or ':=' expected");
           Resync_To_End_Of_Statement();
@@ -460,16 +466,7 @@ Iir Parse_Sequential_Statements(Iir parent) {
         } else {
           res = Create_Iir(Iir_Kind_Procedure_Call_Statement);
           Set_Location(res, label_loc);
-          Iir call = Create_Iir(Iir_Kind_Procedure_Call);
-          Location_Copy(call, target);
-          if (Get_Kind(target) == Iir_Kind_Parenthesis_Name) {
-            Set_Prefix(call, Get_Prefix(target));
-            Set_Parameter_Association_Chain(call, Get_Association_Chain(target));
-            Free_Iir(target);
-          } else {
-            Set_Prefix(call, target);
-          }
-          Set_Procedure_Call(res, call);
+          Set_Procedure_Call(res, Make_Procedure_Call(target));
           if (Tok() != Tok_Semi_Colon) {
             Error_Msg_Parse("'<=' or ':=' expected");
             Resync_To_Next_Statement();

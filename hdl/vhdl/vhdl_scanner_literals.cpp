@@ -35,6 +35,19 @@ void Mul_Add(Bignum& m, std::uint32_t base, std::uint32_t digit) {
   Zrt::Fcvt::Bignum_Mul_Int_In_Place(m, base, digit);
 }
 
+// Skips the underscores of a decimal number (Pos on the first one). False when no digit
+// follows them (the number ends).
+bool Skip_Number_Underscores() {
+  Ctx.Pos++;
+  while (Cur() == '_') {
+    Error_Msg_Scan("double underscore in number");
+    Ctx.Pos++;
+  }
+  if (Cur() >= '0' && Cur() <= '9') return true;
+  Error_Msg_Scan("underscore must be followed by a digit");
+  return false;
+}
+
 // Decimal digits with their underscore rules; each digit goes to M. Counts digits in *count.
 void Scan_Decimal_Digits(Bignum& m, int* count) {
   for (;;) {
@@ -43,17 +56,7 @@ void Scan_Decimal_Digits(Bignum& m, int* count) {
       Mul_Add(m, 10, static_cast<std::uint32_t>(c - '0'));
       if (count) (*count)++;
       Ctx.Pos++;
-    } else if (c == '_') {
-      Ctx.Pos++;
-      while (Cur() == '_') {
-        Error_Msg_Scan("double underscore in number");
-        Ctx.Pos++;
-      }
-      if (!(Cur() >= '0' && Cur() <= '9')) {
-        Error_Msg_Scan("underscore must be followed by a digit");
-        return;
-      }
-    } else {
+    } else if (c != '_' || !Skip_Number_Underscores()) {
       return;
     }
   }
@@ -82,17 +85,7 @@ void Scan_Literal_Body() {
       }
       v = v * 10 + static_cast<std::uint32_t>(c - '0');
       Ctx.Pos++;
-    } else if (c == '_') {
-      Ctx.Pos++;
-      while (Cur() == '_') {
-        Error_Msg_Scan("double underscore in number");
-        Ctx.Pos++;
-      }
-      if (!(Cur() >= '0' && Cur() <= '9')) {
-        Error_Msg_Scan("underscore must be followed by a digit");
-        break;
-      }
-    } else {
+    } else if (c != '_' || !Skip_Number_Underscores()) {
       break;
     }
   }

@@ -12,6 +12,7 @@
 #include "common/flags.h"
 #include "common/name_table.h"
 #include "common/options.h"
+#include "front_end_fixture.h"
 #include "vhdl/vhdl_parse.h"
 #include "vhdl/vhdl_prints.h"
 #include "vhdl/vhdl_scanner.h"
@@ -26,33 +27,11 @@ struct Parsed {
   int nbr_errors = 0;
 };
 
-class ParserTest : public ::testing::Test {
+class ParserTest : public FrontEndTest {
  protected:
-  void SetUp() override {
-    Errorout::Reset();
-    Errorout::Console::Reset();
-    Flags::Reset();
-    Flags::Flag_Color_Diagnostics = Flags::Off;
-    Flags::Flag_Caret_Diagnostics = false;
-    Options::Initialize();
-    Errorout::Install_Console_Handler();
-    Errorout::Set_Program_Name("zelk");
-    Vhdl::Scanner::Reset();
-    Vhdl::Parse::Reset();
-  }
-  void TearDown() override {
-    Vhdl::Scanner::Reset();
-    Vhdl::Parse::Reset();
-  }
-
   Parsed Parse(const std::string& text, Flags::Vhdl_Std_Type std = Flags::Vhdl_93) {
     Flags::Vhdl_Std = std;
-    const Types::Name_Id name = Name_Table::Get_Identifier("p.vhd");
-    if (auto old = Files_Map::Find_Source_File(Types::Null_Identifier, name)) Files_Map::Discard_Source_File(old);
-    auto f = Files_Map::Create_Source_File_Entry(Types::Null_Identifier, name,
-                                                 static_cast<Types::Source_Ptr>(text.size() + 2));
-    std::copy(text.begin(), text.end(), Files_Map::Get_File_Buffer(f));
-    Files_Map::Set_File_Length(f, static_cast<Types::Source_Ptr>(text.size()));
+    auto f = Make_File("p.vhd", text);
     Errorout::Nbr_Errors = 0;
     Parsed r;
     testing::internal::CaptureStderr();

@@ -13,6 +13,7 @@
 #include "common/name_table.h"
 #include "common/options.h"
 #include "common/str_table.h"
+#include "front_end_fixture.h"
 #include "vhdl/vhdl_scanner.h"
 
 namespace {
@@ -27,28 +28,10 @@ struct Scanned {
   int last_line = 0;
 };
 
-class ScannerTest : public ::testing::Test {
+class ScannerTest : public FrontEndTest {
  protected:
-  void SetUp() override {
-    Errorout::Reset();
-    Errorout::Console::Reset();
-    Flags::Reset();
-    Flags::Flag_Color_Diagnostics = Flags::Off;
-    Flags::Flag_Caret_Diagnostics = false;
-    Options::Initialize();
-    Errorout::Install_Console_Handler();
-    Errorout::Set_Program_Name("zelk");
-    Sc::Reset();
-  }
-  void TearDown() override { Sc::Reset(); }
-
   Types::Source_File_Entry Load(const std::string& text) {
-    const Types::Name_Id name = Name_Table::Get_Identifier("t.vhd");
-    if (auto old = Files_Map::Find_Source_File(Types::Null_Identifier, name)) Files_Map::Discard_Source_File(old);
-    auto f = Files_Map::Create_Source_File_Entry(Types::Null_Identifier, name,
-                                                 static_cast<Types::Source_Ptr>(text.size() + 2));
-    std::copy(text.begin(), text.end(), Files_Map::Get_File_Buffer(f));
-    Files_Map::Set_File_Length(f, static_cast<Types::Source_Ptr>(text.size()));
+    auto f = Make_File("t.vhd", text);
     Sc::Set_File(f);
     return f;
   }
