@@ -62,7 +62,7 @@ struct TNCloneAccess {
     }
 
     static AstNode* cloneTree(AstNode* selfp, bool cloneNext, bool needPure) {
-        if (++TNCounters::cloneCntGbl == 0) TQ_NODE_FATAL(selfp, "Rollover");
+        if (++TNCounters::cloneCntGbl == 0) TqError::internalError(__FILE__, __LINE__, "Rollover");
         TNWalkStack<CloneWork> stack;
         AstNode* headp;
         if (cloneNext && selfp->m_nextp) {

@@ -303,7 +303,7 @@ void AstNode::deleteNode() {
 }
 
 void TNDeleter::pushDeletep(AstNode* nodep) {
-    if (!nodep) TQ_FATAL_SRC("AstEdit", "Cannot delete nullptr node");
+    if (!nodep) TqError::internalError(__FILE__, __LINE__, "Cannot delete nullptr node");
     m_deleteps.push_back(nodep);
 }
 

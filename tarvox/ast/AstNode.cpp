@@ -4,6 +4,7 @@
 #include "AstNodes.h"
 
 #include <iostream>
+#include <string>
 #include <sstream>
 
 #include "TqFileLine.h"
@@ -52,26 +53,55 @@ void AstNode::name(const std::string&) {
 void AstNode::internalErrorOn(const AstNode* nodep, const char* file, int line, const std::string& text) {
     std::ostringstream& os = TqError::tqerrorPrepFileLine(TqErrorCode::FATALSRC, file, line);
     os << text;
-    if (nodep && !isPoison(nodep) && nodep->fileline()) {
+    if (nodep && !isPoison(nodep)) nodep->tqerrorEndFatal(os);
+    TqError::tqerrorEndFatal(os);
+}
+
+void AstNode::tqerrorEnd(std::ostringstream& str) const {
+    const std::string instance = m_fileline && m_fileline->warnIsOff(TqError::s().message.code)
+                                     ? std::string{}
+                                     : instanceStr();
+    if (m_fileline) {
         if (astDebugLevel() > 0) {
-            os << "\n" << nodep->fileline()->warnMore() << "-node: ";
-            nodep->dump(os);
+            str << "\n-node: ";
+            dump(str);
+            str << "\n";
         }
-        nodep->fileline()->tqerrorEnd(os);
+        m_fileline->tqerrorEnd(str, instance);
     } else {
-        TqError::tqerrorEndFatal(os);
+        TqError::tqerrorEnd(str, instance, nullptr);
     }
-    std::abort();  // a fatal message does not return
+}
+
+void AstNode::tqerrorEndFatal(std::ostringstream& str) const {
+    tqerrorEnd(str);
+    // A fatal message ends the process inside tqerrorEnd; this only guards that promise.
+    TqError::tqerrorEndFatal(str);
+}
+
+std::string AstNode::instanceStr() const {
+    const AstNode* nodep = this;
+    for (int steps = 0; nodep && steps < 10000; ++steps, nodep = nodep->m_backp) {
+        if (const AstScope* const scopep = TN_CAST<AstScope>(nodep)) {
+            if (scopep->aboveScopep()) return "... note: In instance " + scopep->prettyNameQ();
+        } else if (const AstModule* const modp = TN_CAST<AstModule>(nodep)) {
+            return modp->hierName().empty() ? std::string{} : "... note: In instance '" + modp->hierName() + "'";
+        }
+    }
+    return "";
+}
+
+void AstNode::checkIter() const {
+    if (m_iterpp) {
+        dumpPtrs(std::cout);
+        TQ_NODE_FATAL(this, "Iteration link m_iterpp should be nullptr");
+    }
 }
 
 void AstNode::tqwarn(TqErrorCode code, const std::string& text) const {
     std::ostringstream& os = TqError::tqerrorPrep(code);
     os << text;
-    if (m_fileline) {
-        m_fileline->tqerrorEnd(os);
-    } else {
-        TqError::tqerrorEnd(os);
-    }
+    tqerrorEnd(os);
 }
 
 //######################################################################
@@ -80,18 +110,18 @@ void AstNode::tqwarn(TqErrorCode code, const std::string& text) const {
 void AstUserInUse::allocate(int slot) {
     const int i = slot - 1;
     if (TNCounters::userInUse[i]) {
-        TQ_FATAL_SRC("AstNode", "Conflicting user use; AstUser" << slot
-                                << "InUse request when under another AstUserInUse");
+        TqError::internalError(__FILE__, __LINE__, "Conflicting user use; AstUser" + std::to_string(slot)
+                                                       + "InUse request when under another AstUserInUse");
     }
     TNCounters::userInUse[i] = true;
-    if (++TNCounters::userCntGbl[i] == 0) TQ_FATAL_SRC("AstNode", "User*() overflowed!");
+    if (++TNCounters::userCntGbl[i] == 0) TqError::internalError(__FILE__, __LINE__, "User*() overflowed!");
 }
 
 void AstUserInUse::free(int slot) {
     const int i = slot - 1;
     if (!TNCounters::userInUse[i]) {
-        TQ_FATAL_SRC("AstNode", "Free of User" << slot << "() not under AstUserInUse");
+        TqError::internalError(__FILE__, __LINE__, "Free of User" + std::to_string(slot) + "() not under AstUserInUse");
     }
-    if (++TNCounters::userCntGbl[i] == 0) TQ_FATAL_SRC("AstNode", "User*() overflowed!");
+    if (++TNCounters::userCntGbl[i] == 0) TqError::internalError(__FILE__, __LINE__, "User*() overflowed!");
     TNCounters::userInUse[i] = false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,7 +178,29 @@ public:
     void dumpTreeDot(std::ostream& os) const;
     void dumpTreeDotFile(const std::string& filename, bool doDump = true) const;
 
-    // Messages
+    // Names
+    static std::string encodeName(const std::string& name);
+    static std::string encodeNumber(int64_t number);
+    static std::string prettyName(const std::string& name);
+    static std::string prettyNameQ(const std::string& name);
+    static std::string prettyNameWords(const std::string& name);
+    static std::string verilogName(const std::string& name);
+    static std::string dedotTopName(const std::string& name);
+    static std::string selfPointerText(const std::string& text, bool replace);
+    static std::string selfPointerTextProtect(const std::string& text, bool replace, bool protect);
+    std::string prettyName() const { return prettyName(name()); }
+    std::string prettyNameQ() const { return prettyNameQ(name()); }
+    std::string prettyTypeName() const;
+    std::string nameProtect() const;
+    std::string origNameProtect() const;
+    std::string nameNoPrivate() const;
+
+    // Messages: finish the pending diagnostic on this node, with its position, the
+    // instance it is in and, under debug, the node's own line.
+    void tqerrorEnd(std::ostringstream& str) const;
+    [[noreturn]] void tqerrorEndFatal(std::ostringstream& str) const;
+    std::string instanceStr() const;
+    void checkIter() const;
     [[noreturn]] static void internalErrorOn(const AstNode* nodep, const char* file, int line,
                                              const std::string& text);
     void tqwarn(TqErrorCode code, const std::string& text) const;

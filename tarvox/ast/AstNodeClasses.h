@@ -211,10 +211,14 @@ public:
     TQ_ASTGEN_MEMBERS_AstModule;
     std::string origName() const override { return m_origName; }
     const std::string& libname() const { return m_libname; }
+    // The instance path recorded for messages, when the module has a single instance.
+    const std::string& hierName() const { return m_hierName; }
+    void hierName(const std::string& text) { m_hierName = text; }
 
 private:
     std::string m_origName;
     std::string m_libname = "work";
+    std::string m_hierName;
 };
 
 //######################################################################
