@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check.h"
+#include "retire.h"
 #include "values.h"
 #include "schedule.h"
 #include "vthread.h"
@@ -53,7 +54,9 @@ void codespace_init() {
 }
 
 void codespace_reset() {
+  if (chunks) qvx_retire(std::move(*chunks));
   if (chunks) chunks->clear();
+  qvx_retire(std::move(kept_vectors));
   kept_vectors.clear();
   first_chunk = current_chunk = nullptr;
   current_within_chunk = 0;

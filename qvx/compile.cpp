@@ -11,6 +11,7 @@
 
 #include "entry.h"
 #include "ops.h"
+#include "retire.h"
 #include "event_fun.h"
 #include "signals.h"
 #include "schedule.h"
@@ -117,6 +118,7 @@ void compile_reset() {
   sym_vpi.reset();
   sym_codespace.reset();
   // Pending references of an abandoned load point into its objects; they are dropped unread.
+  qvx_retire(resolv_list);
   resolv_list = nullptr;
   compiletf_list.clear();
   scope_checks.clear();

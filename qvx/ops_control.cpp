@@ -397,7 +397,7 @@ bool of_ALLOC(vthread_t thr, qvx_code_s* cp) {
 
 bool of_FREE(vthread_t thr, qvx_code_s* cp) {
   qvx_context_t ctx = thr->rd_context;
-  QVX_CHECK(ctx);
+  QVX_REQUIRE(ctx, "%free without an allocated context");
   thr->rd_context = static_cast<qvx_context_t>(ctx[1]);
   free_context(ctx, cp->scope);
   return true;

@@ -170,7 +170,7 @@ qvx_vector4_t::qvx_vector4_t(unsigned size, double val) {
 }
 
 bool qvx_vector4_t::set_vec(unsigned adr, const qvx_vector4_t& that) {
-  QVX_CHECK(adr + that.size_ <= size_);
+  QVX_REQUIRE(adr + that.size_ <= size_, "a part reaches past the end of its vector");
   bool changed = false;
   if (adr % 32 == 0) {
     // Word-aligned: move whole words where possible.
@@ -207,8 +207,8 @@ bool qvx_vector4_t::set_vec(unsigned adr, const qvx_vector4_t& that) {
 }
 
 void qvx_vector4_t::mov(unsigned dst, unsigned src, unsigned cnt) {
-  QVX_CHECK(dst + cnt <= size_);
-  QVX_CHECK(src + cnt <= size_);
+  QVX_REQUIRE(dst + cnt <= size_, "a part reaches past the end of its vector");
+  QVX_REQUIRE(src + cnt <= size_, "a part reaches past the end of its vector");
   if (dst <= src) {
     for (unsigned i = 0; i < cnt; i++) set_bit(dst + i, value(src + i));
   } else {
@@ -261,7 +261,7 @@ bool qvx_vector4_t::subarray(std::vector<uint32_t>& out, unsigned adr, unsigned 
 }
 
 void qvx_vector4_t::setarray(unsigned adr, unsigned wid, const uint32_t* words) {
-  QVX_CHECK(adr + wid <= size_);
+  QVX_REQUIRE(adr + wid <= size_, "a part reaches past the end of its vector");
   for (unsigned i = 0; i < wid; i++) set_bit(adr + i, ((words[i / 32] >> (i % 32)) & 1) ? BIT4_1 : BIT4_0);
 }
 
@@ -340,7 +340,7 @@ qvx_bit4_t qvx_vector4_t::reduce_xor() const {
 }
 
 qvx_vector4_t& qvx_vector4_t::operator&=(const qvx_vector4_t& that) {
-  QVX_CHECK(size_ == that.size_);
+  QVX_REQUIRE(size_ == that.size_, "the operands of the instruction differ in width");
   uint32_t *a = aw(), *b = bw();
   const uint32_t *ta = that.aw(), *tb = that.bw();
   for (unsigned i = 0; i < nwords(); i++) {
@@ -352,7 +352,7 @@ qvx_vector4_t& qvx_vector4_t::operator&=(const qvx_vector4_t& that) {
 }
 
 qvx_vector4_t& qvx_vector4_t::operator|=(const qvx_vector4_t& that) {
-  QVX_CHECK(size_ == that.size_);
+  QVX_REQUIRE(size_ == that.size_, "the operands of the instruction differ in width");
   uint32_t *a = aw(), *b = bw();
   const uint32_t *ta = that.aw(), *tb = that.bw();
   for (unsigned i = 0; i < nwords(); i++) {
@@ -368,7 +368,7 @@ qvx_vector4_t& qvx_vector4_t::operator|=(const qvx_vector4_t& that) {
 }
 
 qvx_vector4_t& qvx_vector4_t::operator^=(const qvx_vector4_t& that) {
-  QVX_CHECK(size_ == that.size_);
+  QVX_REQUIRE(size_ == that.size_, "the operands of the instruction differ in width");
   uint32_t *a = aw(), *b = bw();
   const uint32_t *ta = that.aw(), *tb = that.bw();
   for (unsigned i = 0; i < nwords(); i++) {
@@ -380,7 +380,7 @@ qvx_vector4_t& qvx_vector4_t::operator^=(const qvx_vector4_t& that) {
 }
 
 void qvx_vector4_t::add(const qvx_vector4_t& that) {
-  QVX_CHECK(size_ == that.size_);
+  QVX_REQUIRE(size_ == that.size_, "the operands of the instruction differ in width");
   if (has_xz() || that.has_xz()) {
     fill_bits(BIT4_X);
     return;
@@ -401,7 +401,7 @@ void qvx_vector4_t::add(const qvx_vector4_t& that) {
 }
 
 void qvx_vector4_t::sub(const qvx_vector4_t& that) {
-  QVX_CHECK(size_ == that.size_);
+  QVX_REQUIRE(size_ == that.size_, "the operands of the instruction differ in width");
   if (has_xz() || that.has_xz()) {
     fill_bits(BIT4_X);
     return;
@@ -422,7 +422,7 @@ void qvx_vector4_t::sub(const qvx_vector4_t& that) {
 }
 
 void qvx_vector4_t::mul(const qvx_vector4_t& that) {
-  QVX_CHECK(size_ == that.size_);
+  QVX_REQUIRE(size_ == that.size_, "the operands of the instruction differ in width");
   if (has_xz() || that.has_xz()) {
     fill_bits(BIT4_X);
     return;

@@ -238,12 +238,12 @@ vthread_t function_thread_of(vthread_t thr) {
 // ---- contexts of automatic scopes ------------------------------------------------------------
 
 void* vthread_get_wt_context_item(unsigned context_idx) {
-  QVX_CHECK(running_thread && running_thread->wt_context);
+  QVX_REQUIRE(running_thread && running_thread->wt_context, "an automatic item used outside an activation of its scope");
   return running_thread->wt_context[context_idx];
 }
 
 void* vthread_get_rd_context_item(unsigned context_idx) {
-  QVX_CHECK(running_thread && running_thread->rd_context);
+  QVX_REQUIRE(running_thread && running_thread->rd_context, "an automatic item used outside an activation of its scope");
   return running_thread->rd_context[context_idx];
 }
 
@@ -273,7 +273,7 @@ void free_context(qvx_context_t context, __vpiScope* scope) {
   QVX_CHECK(context);
   qvx_context_t* link = &scope->live_contexts;
   while (*link && *link != context) link = reinterpret_cast<qvx_context_t*>(&(*link)[0]);
-  QVX_CHECK(*link == context);
+  QVX_REQUIRE(*link == context, "%free of a context that belongs to another scope");
   *link = static_cast<qvx_context_t>(context[0]);
   context[0] = scope->free_contexts;
   scope->free_contexts = context;

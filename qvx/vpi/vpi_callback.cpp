@@ -5,6 +5,7 @@
 
 #include "../vthread.h"
 #include "vpi_priv.h"
+#include "../retire.h"
 
 namespace {
 
@@ -317,6 +318,7 @@ extern "C" PLI_INT32 vpi_remove_cb(vpiHandle ref) {
 }
 
 void vpip_callbacks_reset() {
+  for (simulator_callback* list : {end_of_compile, start_of_sim, end_of_sim, next_sim_time}) qvx_retire(list);
   end_of_compile = start_of_sim = end_of_sim = next_sim_time = nullptr;
 }
 

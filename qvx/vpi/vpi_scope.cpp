@@ -9,6 +9,7 @@
 #include "../compile.h"
 #include "../vthread.h"
 #include "vpi_priv.h"
+#include "../retire.h"
 
 extern "C" {
 unsigned long count_vpi_scopes = 0;
@@ -275,6 +276,7 @@ void compile_port_info(unsigned index, int direction, unsigned width, const char
 
 void vpip_scopes_reset() {
   current_scope = nullptr;
+  qvx_retire(std::move(root_scopes));
   root_scopes.clear();
   sim_time_precision = 0;
   file_names.clear();

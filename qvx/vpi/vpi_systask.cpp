@@ -7,6 +7,7 @@
 #include "../compile.h"
 #include "../vthread.h"
 #include "vpi_priv.h"
+#include "../retire.h"
 
 extern "C" {
 __vpiSysTaskCall* vpip_cur_task = nullptr;
@@ -226,6 +227,7 @@ extern "C" void* vpi_get_userdata(vpiHandle ref) {
 }
 
 void vpip_systf_reset() {
+  qvx_retire(std::move(def_table));
   def_table.clear();
   problems.clear();
   vpip_cur_task = nullptr;
