@@ -409,13 +409,20 @@ void qvx_parser::vpi_call_line(const std::string* label) {
   if (kw == "%vpi_func") wid = unsigned(expect_number());
   std::vector<vpiHandle> args;
   std::vector<std::string> pending;
-  call_args(args, pending);
-  expect_char('{');
-  unsigned v = unsigned(expect_number());
-  unsigned r = unsigned(expect_number());
-  unsigned s = unsigned(expect_number());
-  expect_char('}');
-  expect_char(';');
+  unsigned v = 0, r = 0, s = 0;
+  try {
+    call_args(args, pending);
+    expect_char('{');
+    v = unsigned(expect_number());
+    r = unsigned(expect_number());
+    s = unsigned(expect_number());
+    expect_char('}');
+    expect_char(';');
+  } catch (const syntax_error&) {
+    // The arguments made so far belong to no call.
+    for (vpiHandle h : args) delete h;
+    throw;
+  }
   if (kw == "%vpi_call")
     compile_vpi_call(label, name, true, false, fidx, line, args, pending, v, r, s);
   else if (kw == "%vpi_call/w")
