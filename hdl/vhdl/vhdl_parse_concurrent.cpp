@@ -173,19 +173,25 @@ Name_Id Parse_Alternative_Label(Iir& cond_start, Location_Type& cond_loc) {
   return Types::Null_Identifier;
 }
 
-Iir Parse_If_Generate(Iir parent, Name_Id label, Location_Type loc) {
+// "[alt :] condition" of an if generate (or of an AMS "if ... use").
+Iir Parse_Generate_Condition(Name_Id& alt) {
+  Iir start;
+  Location_Type cloc = Types::No_Location;
+  alt = Parse_Alternative_Label(start, cloc);
+  return start != Null_Iir ? Parse_Expression_Continued(start) : Parse_Expression();
+}
+
+// An if generate whose first alternative label and condition were read.
+Iir Parse_If_Generate(Iir parent, Name_Id label, Location_Type loc, Name_Id first_alt, Iir first_cond) {
   Iir res = Create_Iir(Iir_Kind_If_Generate_Statement);
   Set_Location(res, loc);
   Set_Label(res, label);
   Set_Parent(res, parent);
-  Scan();  // if
   Iir clause = res;
   bool end_consumed = false;
+  Name_Id alt = first_alt;
+  Iir cond = first_cond;
   for (;;) {
-    Iir start;
-    Location_Type cloc = Types::No_Location;
-    const Name_Id alt = Parse_Alternative_Label(start, cloc);
-    Iir cond = start != Null_Iir ? Parse_Expression_Continued(start) : Parse_Expression();
     Set_Condition(clause, cond);
     Expect_And_Skip(Tok_Generate);
     Iir bod = Parse_Generate_Body(clause, alt);
@@ -200,6 +206,7 @@ Iir Parse_If_Generate(Iir parent, Name_Id label, Location_Type loc) {
       Scan();
       Set_Generate_Else_Clause(clause, el);
       clause = el;
+      cond = Parse_Generate_Condition(alt);
       continue;
     }
     if (Tok() == Tok_Else) {
@@ -227,14 +234,13 @@ Iir Parse_If_Generate(Iir parent, Name_Id label, Location_Type loc) {
   return res;
 }
 
-Iir Parse_Case_Generate(Iir parent, Name_Id label, Location_Type loc) {
-  Check_Vhdl_08("case generate");
+// A case generate whose expression was read.
+Iir Parse_Case_Generate(Iir parent, Name_Id label, Location_Type loc, Iir expr) {
   Iir res = Create_Iir(Iir_Kind_Case_Generate_Statement);
   Set_Location(res, loc);
   Set_Label(res, label);
   Set_Parent(res, parent);
-  Scan();  // case
-  Set_Expression(res, Parse_Case_Expression());
+  Set_Expression(res, expr);
   Expect_And_Skip(Tok_Generate);
   Chain_Builder chain;
   bool end_consumed = false;
@@ -353,19 +359,12 @@ Iir Make_Concurrent_Call(Iir name, Iir parent, Name_Id label, Location_Type loc,
   return res;
 }
 
-Iir Parse_Simultaneous_Statement(Iir parent, Name_Id label, Location_Type loc, Iir left) {
-  Iir res = Create_Iir(Iir_Kind_Simple_Simultaneous_Statement);
+// A simple simultaneous statement starting with the name LEFT, with its label.
+Iir Simple_Simultaneous(Iir parent, Name_Id label, Location_Type loc, Iir left) {
+  Iir res = Parse_Simple_Simultaneous_Statement(left);
   Set_Location(res, loc);
   Set_Label(res, label);
   Set_Parent(res, parent);
-  Set_Simultaneous_Left(res, left);
-  Scan();  // ==
-  Set_Simultaneous_Right(res, Parse_Expression());
-  if (Tok() == Tok_Tolerance) {
-    Scan();
-    Set_Tolerance(res, Parse_Expression());
-  }
-  Skip_Semicolon("simultaneous statement");
   return res;
 }
 
@@ -387,12 +386,44 @@ Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_lo
     case Tok_For:
       if (label == Types::Null_Identifier) Error_Msg_Parse("a generate statement must have a label");
       return Parse_For_Generate(parent, label, loc);
-    case Tok_If:
-      if (label == Types::Null_Identifier) Error_Msg_Parse("a generate statement must have a label");
-      return Parse_If_Generate(parent, label, loc);
-    case Tok_Case:
-      if (label == Types::Null_Identifier) Error_Msg_Parse("a generate statement must have a label");
-      return Parse_Case_Generate(parent, label, loc);
+    case Tok_If: {
+      Scan();
+      Name_Id alt;
+      Iir cond = Parse_Generate_Condition(alt);
+      if (Tok() == Tok_Use) {
+        if (!Flags::Flag_Ams) Error_Msg_Parse("if/use is an AMS-VHDL statement");
+        Iir res = Parse_Simultaneous_If_Statement(label, loc, cond);
+        Set_Parent(res, parent);
+        return res;
+      }
+      if (label == Types::Null_Identifier) Error_Msg_Parse_At(loc, "a generate statement must have a label");
+      return Parse_If_Generate(parent, label, loc, alt, cond);
+    }
+    case Tok_Case: {
+      Scan();
+      Iir expr = Parse_Case_Expression();
+      if (Tok() == Tok_Use) {
+        if (!Flags::Flag_Ams) Error_Msg_Parse("if/use is an AMS-VHDL statement");
+        Iir res = Parse_Simultaneous_Case_Statement(label, loc, expr);
+        Set_Parent(res, parent);
+        return res;
+      }
+      Check_Vhdl_08("case generate");
+      if (label == Types::Null_Identifier) Error_Msg_Parse_At(loc, "a generate statement must have a label");
+      return Parse_Case_Generate(parent, label, loc, expr);
+    }
+    case Tok_Procedural: {
+      Iir res = Parse_Simultaneous_Procedural_Statement(label, loc);
+      Set_Parent(res, parent);
+      return res;
+    }
+    case Tok_Break: {
+      Iir res = Parse_Break_Statement(Iir_Kind_Concurrent_Break_Statement, loc, true);
+      Set_Label(res, label);
+      Set_Parent(res, parent);
+      Skip_Semicolon("break statement");
+      return res;
+    }
     case Tok_Component:
     case Tok_Entity:
     case Tok_Configuration: {
@@ -446,14 +477,8 @@ Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_lo
       if (Tok() == Tok_Less_Equal) return Parse_Concurrent_Assignment(parent, label, loc, target, postponed);
       if (Tok() == Tok_Generic || Tok() == Tok_Port)
         return Parse_Instantiation(parent, label, loc, target, false);
-      if (Tok() == Tok_Equal_Equal || (Flags::Flag_Ams && Tok() != Tok_Semi_Colon)) {
-        Iir left = Parse_Expression_Continued(target);
-        if (Tok() == Tok_Equal_Equal) return Parse_Simultaneous_Statement(parent, label, loc, left);
-        Error_Msg_Parse("'<=' or '==' expected");
-        Resync_To_End_Of_Statement();
-        Skip_Semicolon("statement");
-        return Null_Iir;
-      }
+      if (Tok() == Tok_Equal_Equal || (Flags::Flag_Ams && Tok() != Tok_Semi_Colon))
+        return Simple_Simultaneous(parent, label, loc, target);
       Iir res = Make_Concurrent_Call(target, parent, label, loc, postponed);
       if (Tok() != Tok_Semi_Colon) {
         Error_Msg_Parse("'<=' is expected");
@@ -505,14 +530,7 @@ void Parse_Concurrent_Statements(Iir parent) {
         if (Tok() == Tok_Less_Equal) {
           st = Parse_Concurrent_Assignment(parent, label, label_loc, target, false);
         } else if (Tok() == Tok_Equal_Equal || (Flags::Flag_Ams && Tok() != Tok_Semi_Colon)) {
-          Iir left = Parse_Expression_Continued(target);
-          if (Tok() == Tok_Equal_Equal) {
-            st = Parse_Simultaneous_Statement(parent, label, label_loc, left);
-          } else {
-            Error_Msg_Parse("'<=' or '==' expected");
-            Resync_To_End_Of_Statement();
-            Skip_Semicolon("statement");
-          }
+          st = Simple_Simultaneous(parent, label, label_loc, target);
         } else {
           st = Make_Concurrent_Call(target, parent, label, label_loc, false);
           if (Tok() != Tok_Semi_Colon) {

@@ -427,146 +427,6 @@ Iir Parse_Disconnection(Iir parent) {
   return res;
 }
 
-// VHDL-AMS: "terminal a, b : nature;".
-Iir Parse_Terminal_Declaration(Iir parent) {
-  Scan();  // terminal
-  const std::vector<Iir> ids = Parse_Identifier_List(Iir_Kind_Terminal_Declaration, parent);
-  Expect_And_Skip(Tok_Colon);
-  Iir si = Parse_Subtype_Indication();
-  for (Iir n : ids) Set_Subnature_Indication(n, si);
-  Skip_Semicolon_Declaration("terminal declaration");
-  return ids.front();
-}
-
-// VHDL-AMS quantities: free ("q : real [:= e]") or branch ("[a across] [b through] p [to n]").
-// The declarations of one quantity declaration are chained with Has_Identifier_List set on
-// all but the last; tolerance and default value sit on the last quantity of each aspect.
-Iir Parse_Quantity_Declaration(Iir parent) {
-  Scan();  // quantity
-  std::vector<Iir> names;
-  for (;;) {
-    Iir n = Parse_Name(false);
-    names.push_back(n);
-    if (Tok() != Tok_Comma) break;
-    Scan();
-  }
-  auto ident_of = [](Iir n) { return Get_Kind(n) == Iir_Kind_Simple_Name ? Get_Identifier(n) : Types::Null_Identifier; };
-  if (Tok() == Tok_Colon) {
-    Scan();
-    Iir si = Parse_Subtype_Indication();
-    Iir def = Null_Iir;
-    if (Tok() == Tok_Assign) {
-      Scan();
-      def = Parse_Expression();
-    }
-    Iir first = Null_Iir, last = Null_Iir;
-    for (std::size_t i = 0; i < names.size(); i++) {
-      Iir q = Create_Iir(Iir_Kind_Free_Quantity_Declaration);
-      Location_Copy(q, names[i]);
-      Set_Identifier(q, ident_of(names[i]));
-      Set_Parent(q, parent);
-      Set_Subtype_Indication(q, si);
-      Set_Default_Value(q, def);
-      if (i + 1 < names.size()) Set_Has_Identifier_List(q, true);
-      if (first == Null_Iir)
-        first = q;
-      else
-        Set_Chain(last, q);
-      last = q;
-    }
-    Skip_Semicolon_Declaration("quantity declaration");
-    return first;
-  }
-  std::vector<Iir> decls;
-  auto aspect = [&](Iir_Kind kind, const std::vector<Iir>& ids) {
-    Iir tol = Null_Iir, def = Null_Iir;
-    if (Tok() == Tok_Tolerance) {
-      Scan();
-      tol = Parse_Expression();
-    }
-    if (Tok() == Tok_Assign) {
-      Scan();
-      def = Parse_Expression();
-    }
-    Scan();  // across or through
-    for (std::size_t i = 0; i < ids.size(); i++) {
-      Iir q = Create_Iir(kind);
-      Location_Copy(q, ids[i]);
-      Set_Identifier(q, ident_of(ids[i]));
-      Set_Parent(q, parent);
-      if (i + 1 == ids.size()) {
-        Set_Tolerance(q, tol);
-        Set_Default_Value(q, def);
-      }
-      decls.push_back(q);
-    }
-  };
-  if (Tok() == Tok_Across || Tok() == Tok_Tolerance || Tok() == Tok_Assign) {
-    std::vector<Iir> ids = names;
-    // The tolerance or default value stands before "across" or "through": look at what ends
-    // the aspect.
-    aspect(Iir_Kind_Across_Quantity_Declaration, ids);
-    names.clear();
-    for (;;) {
-      names.push_back(Parse_Name(false));
-      if (Tok() != Tok_Comma) break;
-      Scan();
-    }
-  }
-  if (Tok() == Tok_Through || Tok() == Tok_Tolerance || Tok() == Tok_Assign) {
-    aspect(Iir_Kind_Through_Quantity_Declaration, names);
-    names.clear();
-    names.push_back(Parse_Name(false));
-  }
-  Iir plus = names.empty() ? Null_Iir : names.front();
-  Iir minus = Null_Iir;
-  if (Tok() == Tok_To) {
-    Scan();
-    minus = Parse_Name(false);
-  }
-  if (decls.empty()) {
-    Error_Msg_Parse("'across' or 'through' expected in a quantity declaration");
-    Resync_To_End_Of_Declaration();
-    return Null_Iir;
-  }
-  for (std::size_t i = 0; i < decls.size(); i++) {
-    Set_Plus_Terminal_Name(decls[i], plus);
-    Set_Minus_Terminal_Name(decls[i], minus);
-    if (i > 0) Set_Is_Ref(decls[i], true);
-    if (i + 1 < decls.size()) {
-      Set_Has_Identifier_List(decls[i], true);
-      Set_Chain(decls[i], decls[i + 1]);
-    }
-  }
-  Skip_Semicolon_Declaration("quantity declaration");
-  return decls.front();
-}
-
-// VHDL-AMS: "nature n is real across real through ref reference;" and subnatures.
-Iir Parse_Nature_Declaration(Iir parent) {
-  const bool sub = Tok() == Tok_Subnature;
-  Scan();
-  Iir res = Create_Iir(sub ? Iir_Kind_Subnature_Declaration : Iir_Kind_Nature_Declaration);
-  Scan_Identifier(res);
-  Set_Parent(res, parent);
-  Expect_And_Skip(Tok_Is);
-  if (sub) {
-    Set_Subnature_Indication(res, Parse_Subtype_Indication());
-  } else {
-    Iir def = Create_Iir(Iir_Kind_Scalar_Nature_Definition);
-    Set_Token_Location(def);
-    Set_Across_Type_Mark(def, Parse_Type_Mark(true));
-    Expect_And_Skip(Tok_Across);
-    Set_Through_Type_Mark(def, Parse_Type_Mark(true));
-    Expect_And_Skip(Tok_Through);
-    Set_Reference(def, Parse_Simple_Name());
-    Expect_And_Skip(Tok_Reference);
-    Set_Nature_Definition(res, def);
-  }
-  Skip_Semicolon_Declaration("nature declaration");
-  return res;
-}
-
 }  // namespace
 
 Iir Parse_Interface_List(Interface_Kind ctxt, Iir parent) {
@@ -921,6 +781,9 @@ void Parse_Declarative_Part(Iir parent, Iir package_parent) {
       case Tok_Nature:
       case Tok_Subnature:
         decl = Parse_Nature_Declaration(parent);
+        break;
+      case Tok_Limit:
+        decl = Parse_Step_Limit_Specification(parent);
         break;
       case Tok_Identifier:
         Error_Msg_Parse("object class keyword such as 'variable' is expected");

@@ -131,6 +131,22 @@ Iir Parse_Binding_Indication();
 // "entity name [(arch)]", "configuration name" or "open".
 Iir Parse_Entity_Aspect();
 
+// VHDL-AMS declarations, statements and break lists.
+Iir Parse_Terminal_Declaration(Iir parent);
+Iir Parse_Quantity_Declaration(Iir parent);
+Iir Parse_Nature_Declaration(Iir parent);
+Iir Parse_Step_Limit_Specification(Iir parent);
+Iir Parse_Subnature_Indication();
+Iir Parse_Break_List();
+// A simple simultaneous statement whose left side starts with the name LEFT.
+Iir Parse_Simple_Simultaneous_Statement(Iir left);
+Iir Parse_Simultaneous_Statements(Iir parent);
+Iir Parse_Simultaneous_If_Statement(Name_Id label, Location_Type loc, Iir cond);
+Iir Parse_Simultaneous_Case_Statement(Name_Id label, Location_Type loc, Iir expr);
+Iir Parse_Simultaneous_Procedural_Statement(Name_Id label, Location_Type loc);
+// "break [list] [on sensitivity] [when condition]" after "break" (ON: concurrent form).
+Iir Parse_Break_Statement(Iir_Kind kind, Location_Type loc, bool on);
+
 // Statements.
 Iir Parse_Sequential_Statements(Iir parent);
 void Parse_Concurrent_Statements(Iir parent);

@@ -406,6 +406,9 @@ Iir Parse_Sequential_Statement(Iir parent, Name_Id label, Location_Type label_lo
     case Tok_With:
       res = Parse_Sequential_Selected(loc);
       break;
+    case Tok_Break:
+      res = Parse_Break_Statement(Iir_Kind_Break_Statement, loc, false);
+      break;
     case Tok_Identifier:
     case Tok_Left_Paren:
     case Tok_String:

@@ -488,6 +488,7 @@ void Printer::Declarations(Iir chain) {
     if (k == Iir_Kind_Signal_Declaration || k == Iir_Kind_Variable_Declaration ||
         k == Iir_Kind_Constant_Declaration || k == Iir_Kind_File_Declaration ||
         k == Iir_Kind_Terminal_Declaration || k == Iir_Kind_Free_Quantity_Declaration ||
+        k == Iir_Kind_Spectrum_Quantity_Declaration || k == Iir_Kind_Noise_Quantity_Declaration ||
         k == Iir_Kind_Across_Quantity_Declaration || k == Iir_Kind_Through_Quantity_Declaration) {
       while (Get_Has_Identifier_List(d) && Get_Chain(d) != Null_Iir) d = Get_Chain(d);
     }
@@ -730,7 +731,10 @@ void Printer::Declaration(Iir d) {
       Line_End();
       return;
     case Iir_Kind_Terminal_Declaration:
-    case Iir_Kind_Free_Quantity_Declaration: {
+    case Iir_Kind_Free_Quantity_Declaration:
+    case Iir_Kind_Spectrum_Quantity_Declaration:
+    case Iir_Kind_Noise_Quantity_Declaration: {
+      // What the declaration gives once is on its first node.
       Line_Start();
       Tok(k == Iir_Kind_Terminal_Declaration ? Tok_Terminal : Tok_Quantity);
       Iir last = d;
@@ -742,12 +746,20 @@ void Printer::Declaration(Iir d) {
       }
       Tok(Tok_Colon);
       if (k == Iir_Kind_Terminal_Declaration) {
-        Subtype_Indication(Get_Subnature_Indication(last));
+        Subtype_Indication(Get_Subnature_Indication(d));
       } else {
-        Subtype_Indication(Get_Subtype_Indication(last));
-        if (Get_Default_Value(last) != Null_Iir) {
+        Subtype_Indication(Get_Subtype_Indication(d));
+        if (k == Iir_Kind_Spectrum_Quantity_Declaration) {
+          Tok(Tok_Spectrum);
+          Expr(Get_Magnitude_Expression(d));
+          Tok(Tok_Comma);
+          Expr(Get_Phase_Expression(d));
+        } else if (k == Iir_Kind_Noise_Quantity_Declaration) {
+          Tok(Tok_Noise);
+          Expr(Get_Power_Expression(d));
+        } else if (Get_Default_Value(d) != Null_Iir) {
           Tok(Tok_Assign);
-          Expr(Get_Default_Value(last));
+          Expr(Get_Default_Value(d));
         }
       }
       Tok(Tok_Semi_Colon);
@@ -794,18 +806,80 @@ void Printer::Declaration(Iir d) {
       Ident(Get_Identifier(d));
       Tok(Tok_Is);
       Iir def = Get_Nature_Definition(d);
-      if (def != Null_Iir && Get_Kind(def) == Iir_Kind_Scalar_Nature_Definition) {
-        Expr(Get_Across_Type_Mark(def));
-        Tok(Tok_Across);
-        Expr(Get_Through_Type_Mark(def));
-        Tok(Tok_Through);
-        Expr(Get_Reference(def));
-        Tok(Tok_Reference);
+      if (def != Null_Iir) {
+        switch (Get_Kind(def)) {
+          case Iir_Kind_Scalar_Nature_Definition:
+            Expr(Get_Across_Type_Mark(def));
+            Tok(Tok_Across);
+            Expr(Get_Through_Type_Mark(def));
+            Tok(Tok_Through);
+            Ident(Get_Identifier(Get_Reference(def)));
+            Tok(Tok_Reference);
+            break;
+          case Iir_Kind_Array_Nature_Definition:
+          case Iir_Kind_Array_Subnature_Definition: {
+            const bool open = Get_Kind(def) == Iir_Kind_Array_Nature_Definition;
+            const Iir_Flist l = open ? Get_Index_Subtype_Definition_List(def) : Get_Index_Constraint_List(def);
+            Tok(Tok_Array);
+            Tok(Tok_Left_Paren);
+            for (std::int32_t i = 0; i < Flists::Length(l); i++) {
+              if (i > 0) Tok(Tok_Comma);
+              Discrete_Range(Flists::Get_Nth_Element(l, i));
+              if (open) {
+                Tok(Tok_Range);
+                Tok(Tok_Box);
+              }
+            }
+            Tok(Tok_Right_Paren);
+            Tok(Tok_Of);
+            Expr(open ? Get_Element_Subnature_Indication(def) : Get_Array_Element_Constraint(def));
+            break;
+          }
+          case Iir_Kind_Record_Nature_Definition: {
+            Tok(Tok_Record);
+            Line_End();
+            C.Open_Block();
+            const Iir_Flist l = Get_Elements_Declaration_List(def);
+            for (std::int32_t i = 0; i < Flists::Length(l); i++) {
+              Line_Start();
+              Iir el = Flists::Get_Nth_Element(l, i);
+              for (;;) {
+                Ident(Get_Identifier(el));
+                if (!Get_Has_Identifier_List(el) || i + 1 >= Flists::Length(l)) break;
+                Tok(Tok_Comma);
+                el = Flists::Get_Nth_Element(l, ++i);
+              }
+              Tok(Tok_Colon);
+              Expr(Get_Subnature_Indication(el));
+              Tok(Tok_Semi_Colon);
+              Line_End();
+            }
+            C.Close_Block();
+            Line_Start();
+            Tok(Tok_End);
+            Tok(Tok_Record);
+            if (Get_End_Has_Identifier(def)) Ident(Get_Identifier(d));
+            break;
+          }
+          default:
+            break;
+        }
       }
       Tok(Tok_Semi_Colon);
       Line_End();
       return;
     }
+    case Iir_Kind_Step_Limit_Specification:
+      Line_Start();
+      Tok(Tok_Limit);
+      Instantiation_List(Get_Quantity_List(d));
+      Tok(Tok_Colon);
+      Expr(Get_Type_Mark(d));
+      Tok(Tok_With);
+      Expr(Get_Expression(d));
+      Tok(Tok_Semi_Colon);
+      Line_End();
+      return;
     case Iir_Kind_Subnature_Declaration:
       Line_Start();
       Tok(Tok_Subnature);

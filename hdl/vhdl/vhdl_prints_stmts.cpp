@@ -41,6 +41,127 @@ void Selected_Waveforms(Printer& p, Iir chain, bool expressions) {
   }
 }
 
+// "break [elements] [on sensitivity] [when condition]".
+void Break(Printer& p, Iir s) {
+  p.Tok(Tok_Break);
+  for (Iir el = Get_Break_Element(s); el != Null_Iir; el = Get_Chain(el)) {
+    if (el != Get_Break_Element(s)) p.Tok(Tok_Comma);
+    if (Get_Selector_Quantity(el) != Null_Iir) {
+      p.Tok(Tok_For);
+      p.Expr(Get_Selector_Quantity(el));
+      p.Tok(Tok_Use);
+    }
+    p.Expr(Get_Break_Quantity(el));
+    p.Tok(Tok_Double_Arrow);
+    p.Expr(Get_Expression(el));
+  }
+  if (Get_Kind(s) == Iir_Kind_Concurrent_Break_Statement && Get_Sensitivity_List(s) != Null_Iir_List) {
+    p.Tok(Tok_On);
+    p.Sensitivity(Get_Sensitivity_List(s));
+  }
+  if (Get_Condition(s) != Null_Iir) {
+    p.Tok(Tok_When);
+    p.Expr(Get_Condition(s));
+  }
+}
+
+void Simultaneous_Statements(Printer& p, Iir chain);
+
+// A simultaneous statement; its ";" included.
+void Simultaneous_Statement(Printer& p, Iir s) {
+  p.Line_Start();
+  p.Label(s);
+  switch (Get_Kind(s)) {
+    case Iir_Kind_Simple_Simultaneous_Statement:
+      p.Expr(Get_Simultaneous_Left(s));
+      p.Tok(Tok_Equal_Equal);
+      p.Expr(Get_Simultaneous_Right(s));
+      if (Get_Tolerance(s) != Null_Iir) {
+        p.Tok(Tok_Tolerance);
+        p.Expr(Get_Tolerance(s));
+      }
+      break;
+    case Iir_Kind_Simultaneous_Null_Statement:
+      p.Tok(Tok_Null);
+      break;
+    case Iir_Kind_Simultaneous_If_Statement:
+      p.Tok(Tok_If);
+      p.Expr(Get_Condition(s));
+      p.Tok(Tok_Use);
+      p.Line_End();
+      p.C.Open_Block();
+      Simultaneous_Statements(p, Get_Simultaneous_Statement_Chain(s));
+      p.C.Close_Block();
+      for (Iir el = Get_Else_Clause(s); el != Null_Iir; el = Get_Else_Clause(el)) {
+        p.Line_Start();
+        if (Get_Condition(el) != Null_Iir) {
+          p.Tok(Tok_Elsif);
+          p.Expr(Get_Condition(el));
+          p.Tok(Tok_Use);
+        } else {
+          p.Tok(Tok_Else);
+        }
+        p.Line_End();
+        p.C.Open_Block();
+        Simultaneous_Statements(p, Get_Simultaneous_Statement_Chain(el));
+        p.C.Close_Block();
+      }
+      p.Line_Start();
+      p.Tok(Tok_End);
+      p.Tok(Tok_Use);
+      break;
+    case Iir_Kind_Simultaneous_Case_Statement:
+      p.Tok(Tok_Case);
+      p.Expr(Get_Expression(s));
+      p.Tok(Tok_Use);
+      p.Line_End();
+      p.C.Open_Block();
+      for (Iir head = Get_Case_Statement_Alternative_Chain(s); head != Null_Iir;) {
+        p.Line_Start();
+        p.Tok(Tok_When);
+        Iir next = p.Choice_Group(head);
+        p.Tok(Tok_Double_Arrow);
+        p.Line_End();
+        p.C.Open_Block();
+        Simultaneous_Statements(p, Get_Associated_Chain(head));
+        p.C.Close_Block();
+        head = next;
+      }
+      p.C.Close_Block();
+      p.Line_Start();
+      p.Tok(Tok_End);
+      p.Tok(Tok_Case);
+      p.End_Label(s);
+      break;
+    case Iir_Kind_Simultaneous_Procedural_Statement:
+      p.Tok(Tok_Procedural);
+      if (Get_Has_Is(s)) p.Tok(Tok_Is);
+      p.Line_End();
+      p.C.Open_Block();
+      p.Declarations(Get_Declaration_Chain(s));
+      p.C.Close_Block();
+      p.Line_Start();
+      p.Tok(Tok_Begin);
+      p.Line_End();
+      p.C.Open_Block();
+      p.Sequential_Statements(Get_Sequential_Statement_Chain(s));
+      p.C.Close_Block();
+      p.Line_Start();
+      p.Tok(Tok_End);
+      p.Tok(Tok_Procedural);
+      p.End_Label(s);
+      break;
+    default:
+      break;
+  }
+  p.Tok(Tok_Semi_Colon);
+  p.Line_End();
+}
+
+void Simultaneous_Statements(Printer& p, Iir chain) {
+  for (Iir s = chain; s != Null_Iir; s = Get_Chain(s)) Simultaneous_Statement(p, s);
+}
+
 void Procedure_Call(Printer& p, Iir call) {
   p.Expr(Get_Prefix(call));
   if (Get_Parameter_Association_Chain(call) != Null_Iir) p.Assocs_In_Parens(Get_Parameter_Association_Chain(call));
@@ -129,6 +250,9 @@ void Printer::Sequential_Statement(Iir s) {
         Tok(Tok_When);
         Expr(Get_Condition(s));
       }
+      break;
+    case Iir_Kind_Break_Statement:
+      Break(*this, s);
       break;
     case Iir_Kind_Return_Statement:
       Tok(Tok_Return);
@@ -262,6 +386,15 @@ void Printer::Concurrent_Statements(Iir chain) {
 }
 
 void Printer::Concurrent_Statement(Iir s) {
+  switch (Get_Kind(s)) {
+    case Iir_Kind_Simple_Simultaneous_Statement: case Iir_Kind_Simultaneous_Null_Statement:
+    case Iir_Kind_Simultaneous_If_Statement: case Iir_Kind_Simultaneous_Case_Statement:
+    case Iir_Kind_Simultaneous_Procedural_Statement:
+      Simultaneous_Statement(*this, s);
+      return;
+    default:
+      break;
+  }
   Line_Start();
   Label(s);
   const Iir_Kind k = Get_Kind(s);
@@ -448,17 +581,8 @@ void Printer::Concurrent_Statement(Iir s) {
       if (Get_Postponed_Flag(s)) Tok(Tok_Postponed);
       Procedure_Call(*this, Get_Procedure_Call(s));
       break;
-    case Iir_Kind_Simple_Simultaneous_Statement:
-      Expr(Get_Simultaneous_Left(s));
-      Tok(Tok_Equal_Equal);
-      Expr(Get_Simultaneous_Right(s));
-      if (Get_Tolerance(s) != Null_Iir) {
-        Tok(Tok_Tolerance);
-        Expr(Get_Tolerance(s));
-      }
-      break;
-    case Iir_Kind_Simultaneous_Null_Statement:
-      Tok(Tok_Null);
+    case Iir_Kind_Concurrent_Break_Statement:
+      Break(*this, s);
       break;
     default:
       break;

@@ -177,6 +177,15 @@ TEST(ZelkPrint, LinesAndFormat) {
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_EQ(r.err, "") << bad;
   }
+  // Declarations of one block line up at their colons and ":=".
+  testkit::TempDir dir;
+  dir.write("al.vhd",
+            "architecture a of e is\n  signal a : bit;\n  signal bbbb : bit := '0';\n  constant c : integer := 1;\n"
+            "begin\nend;\n");
+  r = Zelk({"fmt", "--realign", "al.vhd"}, dir.path());
+  EXPECT_EQ(r.out,
+            "architecture a of e is\n  signal a    : bit;\n  signal bbbb : bit     := '0';\n"
+            "  constant c  : integer := 1;\nbegin\nend;\n");
   r = Zelk({"reprint", "--level=none", "messy.vhd"}, Data(""));
   EXPECT_EQ(r.status, 1);
 }

@@ -158,6 +158,23 @@ TEST_F(ParserTest, VersionSpecificConstructs) {
   }
 }
 
+TEST_F(ParserTest, AmsStatementsNeedAms) {
+  Parsed p = Parse("architecture a of e is begin if c use end use; null; end;", Flags::Vhdl_08);
+  EXPECT_NE(p.errors.find("if/use is an AMS-VHDL statement"), std::string::npos) << p.errors;
+  EXPECT_NE(p.errors.find("concurrent null statement not allowed"), std::string::npos) << p.errors;
+  Flags::Flag_Ams = true;
+  p = Parse("architecture a of e is quantity q : real; begin if c use q == 1.0; end use; null; end;",
+            Flags::Vhdl_08);
+  EXPECT_EQ(p.errors, "");
+  Iir arch = Get_Library_Unit(Get_First_Design_Unit(p.file));
+  Iir st = Get_Concurrent_Statement_Chain(arch);
+  EXPECT_EQ(Get_Kind(st), Iir_Kind_Simultaneous_If_Statement);
+  EXPECT_EQ(Get_Kind(Get_Simultaneous_Statement_Chain(st)), Iir_Kind_Simple_Simultaneous_Statement);
+  EXPECT_EQ(Get_Kind(Get_Chain(st)), Iir_Kind_Simultaneous_Null_Statement);
+  p = Parse("architecture a of e is quantity q; begin end;", Flags::Vhdl_08);
+  EXPECT_NE(p.errors.find("missing type or across/throught aspect in quantity declaration"), std::string::npos);
+}
+
 TEST_F(ParserTest, UnitLevelDiagnosticsAndRecovery) {
   EXPECT_NE(Parse("-- nothing\n").errors.find("design file is empty (no design unit found)"), std::string::npos);
   Parsed p = Parse("entity e is end; library ieee;");
