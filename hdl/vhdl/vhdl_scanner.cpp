@@ -44,9 +44,13 @@ bool V87() { return Flags::Vhdl_Std == Flags::Vhdl_87; }
 
 // Moves past one line end (CR, LF, CR LF or LF CR) and records the new line start. A line
 // longer than the bound is reported once, at its end.
-void Scan_Newline() {
+void Check_Line_Length() {
   if (Ctx.Pos - Ctx.Line_Pos > Max_Line_Length)
     Error_At_Pos(Ctx.Pos, "line is too long (more than 1048576 characters)");
+}
+
+void Scan_Newline() {
+  Check_Line_Length();
   char c = Cur();
   Ctx.Pos++;
   if ((c == '\r' && Cur() == '\n') || (c == '\n' && Cur() == '\r')) Ctx.Pos++;
@@ -456,6 +460,10 @@ void Scan() {
         continue;
       case 4:
         if (Ctx.Pos >= Ctx.File_Len) {
+          if (!Ctx.Last_Line_Checked) {
+            Ctx.Last_Line_Checked = true;
+            Check_Line_Length();
+          }
           Current_Token = Tok_Eof;
           return;
         }

@@ -25,6 +25,7 @@ struct Scan_Context {
   Name_Id Identifier = 0;
   std::int64_t Int64 = -1;
   double Fp64 = 0.0;
+  bool Last_Line_Checked = false;  // the length of the line that ends the file was checked
 };
 extern Scan_Context Ctx;
 

@@ -303,6 +303,11 @@ TEST_F(ScannerTest, OverLongLineIsReported) {
   Scanned s = Scan_All(line + "\nb");
   EXPECT_EQ(s.toks.size(), 2u);
   EXPECT_NE(s.errors.find("line is too long"), std::string::npos);
+  // A last line without a line end is checked too, once.
+  s = Scan_All("a\n" + line);
+  EXPECT_EQ(s.toks.size(), 2u);
+  EXPECT_NE(s.errors.find("t.vhd:2:"), std::string::npos) << s.errors.substr(0, 200);
+  EXPECT_EQ(s.errors.find("line is too long"), s.errors.rfind("line is too long"));
 }
 
 TEST_F(ScannerTest, ByteOrderMarksAreRejected) {
