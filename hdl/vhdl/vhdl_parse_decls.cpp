@@ -645,7 +645,7 @@ Iir Parse_Package(Iir parent) {
     Set_Parent(res, parent);
     Scan_Identifier(res);
     Expect_And_Skip(Tok_Is);
-    Parse_Declarative_Part(res, res);
+    Parse_Declarative_Part(res, Rules_Region_Of(res));
     Expect_And_Skip(Tok_End);
     if (Tok() == Tok_Package) {
       if (V87()) Error_Msg_Parse("'package' keyword not allowed here by vhdl 87");
@@ -696,7 +696,7 @@ Iir Parse_Package(Iir parent) {
     Parse_Generic_Clause_And_Map(hdr, res);
     Set_Package_Header(res, hdr);
   }
-  Parse_Declarative_Part(res, res);
+  Parse_Declarative_Part(res, Rules_Region_Of(res));
   Expect_And_Skip(Tok_End);
   if (Tok() == Tok_Package) {
     if (V87()) Error_Msg_Parse("'package' keyword not allowed here by vhdl 87");
@@ -722,8 +722,105 @@ bool Is_Declaration_Start(Token_Type tok) {
   }
 }
 
-void Parse_Declarative_Part(Iir parent, Iir package_parent) {
-  (void)package_parent;
+namespace {
+
+// The variable placement error of a region.
+void Error_Variable_Location(Iir_Kind region) {
+  switch (region) {
+    case Iir_Kind_Entity_Declaration:
+      Error_Msg_Parse("non-shared variable declaration not allowed in entity declaration");
+      break;
+    case Iir_Kind_Architecture_Body:
+      Error_Msg_Parse("non-shared variable declaration not allowed in architecture body");
+      break;
+    case Iir_Kind_Block_Statement:
+      Error_Msg_Parse("non-shared variable declaration not allowed in block statement");
+      break;
+    case Iir_Kind_Generate_Statement_Body:
+      Error_Msg_Parse("non-shared variable declaration not allowed in generate statement body");
+      break;
+    case Iir_Kind_Package_Declaration:
+      Error_Msg_Parse("non-shared variable declaration not allowed in package declaration");
+      break;
+    case Iir_Kind_Protected_Type_Declaration:
+      Error_Msg_Parse("non-shared variable declaration not allowed in protected type declaration");
+      break;
+    case Iir_Kind_Protected_Type_Body:
+      Error_Msg_Parse("shared variable declaration not allowed in protected type body");
+      break;
+    case Iir_Kind_Function_Body:
+      Error_Msg_Parse("shared variable declaration not allowed in function body");
+      break;
+    case Iir_Kind_Process_Statement:
+    case Iir_Kind_Sensitized_Process_Statement:
+      Error_Msg_Parse("shared variable declaration not allowed in process statement");
+      break;
+    case Iir_Kind_Simultaneous_Procedural_Statement:
+      Error_Msg_Parse("shared variable declaration not allowed in procedural statement");
+      break;
+    default:
+      Error_Msg_Parse("non-shared variable declaration not allowed here");
+      break;
+  }
+}
+
+// Which declarations a region allows. The declaration is parsed and kept in every case.
+void Check_Region_Rules(Token_Type word, Iir parent, Iir region) {
+  const Iir_Kind r = Get_Kind(region);
+  const Iir_Kind p = Get_Kind(parent);
+  const bool sequential = r == Iir_Kind_Function_Body || r == Iir_Kind_Procedure_Body ||
+                          r == Iir_Kind_Process_Statement || r == Iir_Kind_Sensitized_Process_Statement ||
+                          r == Iir_Kind_Simultaneous_Procedural_Statement;
+  const bool concurrent = r == Iir_Kind_Architecture_Body || r == Iir_Kind_Block_Statement ||
+                          r == Iir_Kind_Generate_Statement_Body;
+  switch (word) {
+    case Tok_Signal:
+      if (p == Iir_Kind_Package_Body || r == Iir_Kind_Package_Body)
+        Error_Msg_Parse("signal declaration not allowed in package body");
+      else if (r == Iir_Kind_Protected_Type_Declaration || r == Iir_Kind_Protected_Type_Body)
+        Error_Msg_Parse("signal declaration not allowed in protected type");
+      else if (r == Iir_Kind_Function_Body || r == Iir_Kind_Procedure_Body)
+        Error_Msg_Parse("signal declaration not allowed in subprogram body");
+      else if (r == Iir_Kind_Process_Statement || r == Iir_Kind_Sensitized_Process_Statement)
+        Error_Msg_Parse("signal declaration not allowed in process");
+      else if (r == Iir_Kind_Simultaneous_Procedural_Statement)
+        Error_Msg_Parse("signal declaration not allowed in procedural statement");
+      return;
+    case Tok_Variable:
+      if (!(sequential || r == Iir_Kind_Protected_Type_Body || r == Iir_Kind_Vunit_Declaration))
+        Error_Variable_Location(r);
+      return;
+    case Tok_Shared:
+      if (sequential || r == Iir_Kind_Protected_Type_Body) Error_Variable_Location(r);
+      return;
+    case Tok_Component:
+      if (!(concurrent || p == Iir_Kind_Package_Declaration || p == Iir_Kind_Vunit_Declaration))
+        Error_Msg_Parse("component declaration are not allowed here");
+      return;
+    case Tok_Disconnect:
+      if (!(concurrent || p == Iir_Kind_Entity_Declaration || p == Iir_Kind_Package_Declaration ||
+            p == Iir_Kind_Vunit_Declaration))
+        Error_Msg_Parse("disconnect specification not allowed here");
+      return;
+    case Tok_For:
+      if (!concurrent) Error_Msg_Parse("configuration specification not allowed here");
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+Iir Rules_Region_Of(Iir pkg) {
+  Iir n = pkg;
+  while ((Get_Kind(n) == Iir_Kind_Package_Declaration || Get_Kind(n) == Iir_Kind_Package_Body) &&
+         Get_Parent(n) != Null_Iir && Get_Kind(Get_Parent(n)) != Iir_Kind_Design_Unit)
+    n = Get_Parent(n);
+  return n;
+}
+
+void Parse_Declarative_Part(Iir parent, Iir region) {
   Nest_Guard guard;
   if (!guard.Ok()) {
     while (Tok() != Tok_Eof) Scan();
@@ -739,7 +836,11 @@ void Parse_Declarative_Part(Iir parent, Iir package_parent) {
       case Tok_Subtype:
         decl = Parse_Subtype_Declaration(parent);
         break;
-      case Tok_Constant: case Tok_Signal: case Tok_Variable: case Tok_Shared: case Tok_File:
+      case Tok_Signal: case Tok_Variable: case Tok_Shared:
+        Check_Region_Rules(Tok(), parent, region);
+        decl = Parse_Object_Declaration(parent);
+        break;
+      case Tok_Constant: case Tok_File:
         decl = Parse_Object_Declaration(parent);
         break;
       case Tok_Alias:
@@ -749,14 +850,20 @@ void Parse_Declarative_Part(Iir parent, Iir package_parent) {
         decl = Parse_Attribute(parent);
         break;
       case Tok_Component:
+        Check_Region_Rules(Tok(), parent, region);
         decl = Parse_Component(parent);
         break;
       case Tok_Function: case Tok_Procedure: case Tok_Pure: case Tok_Impure:
         decl = Parse_Subprogram(parent);
+        if (Get_Kind(parent) == Iir_Kind_Package_Declaration && Get_Chain(decl) != Null_Iir &&
+            (Get_Kind(Get_Chain(decl)) == Iir_Kind_Function_Body || Get_Kind(Get_Chain(decl)) == Iir_Kind_Procedure_Body))
+          Error_Msg_Parse_At(Get_Location(decl), "subprogram body not allowed in a package");
         break;
       case Tok_Package: {
         Check_Vhdl_08("nested package");
         decl = Parse_Package(parent);
+        if (Get_Kind(parent) == Iir_Kind_Package_Declaration && Get_Kind(decl) == Iir_Kind_Package_Body)
+          Error_Msg_Parse_At(Get_Location(decl), "package body not allowed in a package");
         break;
       }
       case Tok_Use:
@@ -766,9 +873,11 @@ void Parse_Declarative_Part(Iir parent, Iir package_parent) {
         decl = Parse_Group(parent);
         break;
       case Tok_Disconnect:
+        Check_Region_Rules(Tok(), parent, region);
         decl = Parse_Disconnection(parent);
         break;
       case Tok_For:
+        Check_Region_Rules(Tok(), parent, region);
         decl = Parse_Configuration_Specification();
         if (decl != Null_Iir) Set_Parent(decl, parent);
         break;

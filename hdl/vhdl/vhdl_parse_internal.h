@@ -114,7 +114,11 @@ void Parse_Generic_Clause_And_Map(Iir holder, Iir parent);
 // "id {, id}": one node of KIND per identifier, with PARENT, chained, Has_Identifier_List
 // on all but the last.
 std::vector<Iir> Parse_Identifier_List(Iir_Kind kind, Iir parent);
-void Parse_Declarative_Part(Iir parent, Iir package_parent);
+// The declarations of PARENT, allowed or refused by the rules of REGION.
+void Parse_Declarative_Part(Iir parent, Iir region);
+// The region whose rules apply to a package: a package nested in a process follows the
+// rules of the process.
+Iir Rules_Region_Of(Iir pkg);
 // Whether TOK starts a declaration of a declarative part.
 bool Is_Declaration_Start(Token_Type tok);
 Iir Parse_Use_Clause();

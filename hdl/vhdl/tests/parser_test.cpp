@@ -158,6 +158,37 @@ TEST_F(ParserTest, VersionSpecificConstructs) {
   }
 }
 
+TEST_F(ParserTest, DeclarationsByRegion) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"architecture a of e is begin process signal s : bit; begin end process; end;",
+       "signal declaration not allowed in process"},
+      {"architecture a of e is variable v : integer; begin end;",
+       "non-shared variable declaration not allowed in architecture body"},
+      {"package body p is variable v : integer; end;", "non-shared variable declaration not allowed here"},
+      {"architecture a of e is begin process shared variable v : t; begin end process; end;",
+       "shared variable declaration not allowed in process statement"},
+      {"package body p is signal s : bit; end;", "signal declaration not allowed in package body"},
+      {"package p is procedure q is begin end; end;", "subprogram body not allowed in a package"},
+      {"architecture a of e is begin process component c end component; begin end process; end;",
+       "component declaration are not allowed here"},
+      {"entity e is for all : c use entity work.x; end;", "configuration specification not allowed here"},
+      {"architecture a of e is begin process package n is signal s : bit; end package; begin end process; end;",
+       "signal declaration not allowed in process"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.text, Flags::Vhdl_08);
+    EXPECT_NE(p.errors.find(c.message), std::string::npos) << c.text << " gave: " << p.errors;
+  }
+  // The declaration is still kept.
+  Parsed p = Parse(cases[0].text, Flags::Vhdl_08);
+  Iir proc = Get_Concurrent_Statement_Chain(Get_Library_Unit(Get_First_Design_Unit(p.file)));
+  EXPECT_EQ(Get_Kind(Get_Declaration_Chain(proc)), Iir_Kind_Signal_Declaration);
+}
+
 TEST_F(ParserTest, AmsStatementsNeedAms) {
   Parsed p = Parse("architecture a of e is begin if c use end use; null; end;", Flags::Vhdl_08);
   EXPECT_NE(p.errors.find("if/use is an AMS-VHDL statement"), std::string::npos) << p.errors;
