@@ -152,13 +152,12 @@ void TqBroken::brokenAll(AstNode* rootp) {
 }
 
 void TqBroken::selfTest() {
-    FileLine* const flp = new FileLine{"<command-line>"};
+    FileLine* const flp = astNewFileLine("<command-line>");
     AstBegin* const nodep = new AstBegin{flp};
     nodep->name("[EditWrapper]");
     addNewed(nodep);
     deleted(nodep);
     nodep->deleteTree();
-    delete flp;
 }
 
 //######################################################################

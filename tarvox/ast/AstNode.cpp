@@ -4,6 +4,8 @@
 #include "AstNodes.h"
 
 #include <iostream>
+#include <memory>
+#include <vector>
 #include <string>
 #include <sstream>
 
@@ -15,6 +17,12 @@ uint64_t TNCounters::editCountLast = 0;
 uint32_t TNCounters::cloneCntGbl = 0;
 uint32_t TNCounters::userCntGbl[4] = {0, 0, 0, 0};
 bool TNCounters::userInUse[4] = {false, false, false, false};
+
+FileLine* astNewFileLine(const std::string& filename) {
+    static std::vector<std::unique_ptr<FileLine>> s_positions;
+    s_positions.push_back(std::make_unique<FileLine>(filename));
+    return s_positions.back().get();
+}
 
 int astDebugLevel() {
     static TqDebugLevel s_level{"TqAst"};

@@ -32,6 +32,10 @@ struct TNCounters final {
     static bool userInUse[4];
 };
 
+// A new source position that lives until the process ends. Nodes never own positions;
+// positions the tree core makes itself are kept here.
+FileLine* astNewFileLine(const std::string& filename);
+
 // Debug level of the tree core (the larger of the global level and its own).
 int astDebugLevel();
 
@@ -191,6 +195,8 @@ public:
     std::string prettyName() const { return prettyName(name()); }
     std::string prettyNameQ() const { return prettyNameQ(name()); }
     std::string prettyTypeName() const;
+    // Canonical text of an expression's shape, to a depth of operator levels.
+    static std::string patternString(const AstNode* nodep, int depth);
     std::string nameProtect() const;
     std::string origNameProtect() const;
     std::string nameNoPrivate() const;

@@ -231,7 +231,7 @@ void AstTypeTable::rebuildCaches() {
 //######################################################################
 // Netlist root
 
-AstNetlist::AstNetlist() : AstNetlist{new FileLine{"<built-in>"}} {}
+AstNetlist::AstNetlist() : AstNetlist{astNewFileLine("<built-in>")} {}
 
 AstNetlist::AstNetlist(FileLine* fl) : AstNode{TNType::AstNetlist, fl} {
     AstTypeTable* const tablep = new AstTypeTable{fl};

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         tqGlobal.opt.dumpLevels["tree-addrids"] = 1;
     }
     tqGlobal.opt.parsingComplete = true;
-    FileLine* const flp = new FileLine{filename};
+    FileLine* const flp = astNewFileLine(filename);
     const std::string source = text.str();
     Reader reader{source, flp};
     AstNode* const treep = reader.parseList();

@@ -1,5 +1,6 @@
 // Name encodings and messages about nodes.
 
+#include "TCMethod.h"
 #include "TqOptions.h"
 #include "ast_fixture.h"
 
@@ -95,4 +96,56 @@ TEST_F(AstMessages, InternalErrorShowsNodeUnderDebug) {
     EXPECT_DEATH(nodep->iterateAndNext(walk), "Iteration link m_iterpp should be nullptr");
     nodep->checkIter();
     nodep->deleteTree();
+}
+
+TEST(AstMethods, TableAndLookup) {
+    TCMethod::selfTest();
+    EXPECT_EQ(TCMethod::fromName("size"), TCMethod::ASSOC_SIZE);
+    EXPECT_EQ(static_cast<int>(TCMethod::fromName("size")), 43);
+    EXPECT_EQ(static_cast<int>(TCMethod::fromName("_none")), 0);
+    EXPECT_EQ(static_cast<int>(TCMethod::fromName("neq")), 114);
+    EXPECT_TRUE(TCMethod{TCMethod::fromName("find")}.isPure());
+    EXPECT_FALSE(TCMethod{TCMethod::fromName("push_back")}.isPure());
+    EXPECT_STREQ(TCMethod{static_cast<TCMethod::en>(115)}.name(), "_ENUM_MAX");
+    EXPECT_DEATH(TCMethod::fromName("nosuch"), "Not a method name known to TCMethod::s_itemData: 'nosuch'");
+    EXPECT_DEATH(TCMethod::fromName(""), "Not a method name known");
+}
+
+class AstPatternText : public AstTest {};
+
+TEST_F(AstPatternText, Texts) {
+    AstNetlist* const rootp = new AstNetlist{testFileLine()};
+    AstBasicDType* const bytep = rootp->typeTablep()->findSizedBasicDType(testFileLine(), TBasicKeyword::LOGIC, 8, 8, 0);
+    AstBasicDType* const bitp = rootp->typeTablep()->findSizedBasicDType(testFileLine(), TBasicKeyword::LOGIC, 1, 1, 0);
+    auto typed = [](AstNode* nodep, AstNodeDType* dtypep) {
+        nodep->dtypep(dtypep);
+        return nodep;
+    };
+    AstAdd* const sump = add(static_cast<AstNodeExpr*>(typed(varRef("x"), bytep)),
+                             static_cast<AstNodeExpr*>(typed(varRef("y"), bytep)));
+    sump->dtypep(bytep);
+    EXPECT_EQ(AstNode::patternString(sump, 2), "(ADD (VARREF):a/a (VARREF):a/a):a/a");
+    EXPECT_EQ(AstNode::patternString(sump, 1), "(ADD (VARREF):a/a (VARREF):a/a):a/a");  // no operands
+    EXPECT_EQ(AstNode::patternString(sump, 0), "_:a/a");
+    tqAstGlobal.widthMinUsage = TWidthMinUsage::WIDTH_EQUALS_MIN;
+    EXPECT_EQ(AstNode::patternString(sump, 2), "(ADD (VARREF):a (VARREF):a):a");
+    tqAstGlobal.widthMinUsage = TWidthMinUsage::WIDTH_UNCOMMITTED;
+    // Constants take letters in order of appearance; a 1-bit value takes none.
+    AstConcat* const catp = new AstConcat{testFileLine()};
+    catp->lhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumberSeam{8, 5}}, bytep)));
+    AstConcat* const innerp = new AstConcat{testFileLine()};
+    innerp->lhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumberSeam{8, 6}}, bytep)));
+    innerp->rhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumberSeam{8, 5}}, bytep)));
+    catp->rhsp(innerp);
+    EXPECT_EQ(AstNode::patternString(catp, 3),
+              "(CONCAT (CONST #A):a/a (CONCAT (CONST #B):a/a (CONST #A):a/a):?):?");
+    AstConst* const onesp = static_cast<AstConst*>(typed(new AstConst{testFileLine(), TqNumberSeam{1, 1}}, bitp));
+    EXPECT_EQ(AstNode::patternString(onesp, 1), "(CONST ONES):1");
+    // A list operand prints every member.
+    AstSenTree* const treep = new AstSenTree{testFileLine()};
+    for (int i = 0; i < 3; ++i) treep->addSensesp(new AstSenItem{testFileLine()});
+    EXPECT_EQ(AstNode::patternString(treep, 2),
+              "(SENTREE [(SENITEM nil nil):?, (SENITEM nil nil):?, (SENITEM nil nil):?]):?");
+    for (AstNode* p : std::vector<AstNode*>{sump, catp, onesp, treep}) p->deleteTree();
+    rootp->deleteTree();
 }
