@@ -1,8 +1,10 @@
 #pragma once
-// Services of neighbouring subsystems that the engine calls without depending on them:
-// shell variables, the output layer, progress display, and the event-driven code-model
-// layer. Each subsystem fills its entries at start-up; an empty entry gives the quiet
-// default stated beside it, so the engine runs on its own (tests, benchmarks).
+// Services of neighbouring subsystems that the engine calls without depending on them: the
+// event-driven code-model layer, compiled models and the thread count. Each subsystem fills
+// its entries at start-up; an empty entry gives the quiet default stated beside it, so the
+// engine runs on its own (tests, benchmarks). Shell variables, output, progress and the
+// program end come through the front-end seam (frontend_services.h); the ENG helpers below
+// are the engine's spellings of it.
 
 #include <cstdarg>
 #include <cstddef>
@@ -12,20 +14,7 @@ struct CKTcircuit;
 struct Evt_Ckt_Data;
 union IFvalue;
 
-// Kinds of shell-variable lookups.
-enum : int { CP_BOOL = 0, CP_NUM = 1, CP_REAL = 2, CP_STRING = 3, CP_LIST = 4 };
-
 struct ENGhooks {
-  // Shell variable lookup: true when NAME exists with a value convertible to KIND
-  // (default: no variable is set).
-  bool (*getvar)(const char* name, int kind, void* out, size_t size);
-  // Formatted output on a stream through the output layer (default: vfprintf).
-  int (*vprint)(FILE* stream, const char* format, va_list ap);
-  // Progress text of the window build (default: nothing).
-  void (*show_progress)(const char* label, double value);
-  // Ends the program with a status (default: exit).
-  void (*terminate)(int status);  // must not return
-
   // Event-driven layer (default: none of it).
   Evt_Ckt_Data* (*evt_create)(CKTcircuit* ckt);
   void (*evt_free)(CKTcircuit* ckt);

@@ -17,8 +17,6 @@
 #include "deck_source.h"
 #include "dvec.h"
 #include "envpaths.h"
-#include "fatal.h"
-#include "frontend_hooks.h"
 #include "ftstate.h"
 #include "interrupts.h"
 #include "keywords.h"
@@ -64,35 +62,6 @@ void run_set_line(const char* line) {
   com_set(w);
   wordlist_free(w);
 }
-
-// ---- services the numerics library asks of the front end ----
-
-bool sup_get_int(const char* name, int* value) { return cp_getvar(name, CP_NUM, value, 0); }
-bool sup_get_string(const char* name, char* buffer, size_t size) {
-  return size > 0 && cp_getvar(name, CP_STRING, buffer, size - 1);
-}
-void sup_set_int(const char* name, int value) { cp_set_num(name, value); }
-bool sup_plot_scale(const plot* pl, cx_scale_view* out) {
-  if (!pl || !pl->pl_scale) return false;
-  const dvec* s = pl->pl_scale;
-  out->name = s->v_name;
-  out->type = s->v_type;
-  out->real = isreal(s);
-  out->realdata = s->v_realdata;
-  out->compdata = s->v_compdata;
-  out->length = s->v_length;
-  return true;
-}
-void sup_set_first_vector_type(plot* pl, int type) {
-  if (pl && pl->pl_dvecs) pl->pl_dvecs->v_type = type;
-}
-void sup_add_scale_vector(const char* name, int type, int flags, double* data, int length) {
-  dvec* v = dvec_create(copy_string(name), type, static_cast<short>(flags), length, data);
-  vec_new(v);
-}
-
-const support_frontend_ops frontend_ops = {sup_get_int, sup_get_string, sup_set_int, sup_plot_scale,
-                                           sup_set_first_vector_type, sup_add_scale_vector};
 
 bool try_user_init(const std::string& dir, const char* name) {
   std::string candidate = dir.empty() ? std::string(name) : dir + "/" + name;
@@ -254,8 +223,6 @@ int corvane_main(int argc, char** argv) {
   cp_cur_err = cp_def_err = stderr;
   FILE* circuit_stream = stdin;
   timer_stamp(&timer_startup);
-  support_set_terminate(terminate_program);
-  support_set_frontend(&frontend_ops);
   source_install_hooks();
   sim_init();
   cp_progname = "corvane";

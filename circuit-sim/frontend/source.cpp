@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "control.h"
 #include "deck_source.h"
+#include "dvec.h"
 #include "frontend_services.h"
 #include "ftstate.h"
 #include "interrupts.h"
@@ -138,6 +139,26 @@ bool hook_expand_home(const char* path, std::string* out) {
   return true;
 }
 
+// The plot services of the numerics.
+bool hook_plot_scale(const plot* pl, cx_scale_view* out) {
+  if (!pl || !pl->pl_scale) return false;
+  const dvec* s = pl->pl_scale;
+  out->name = s->v_name;
+  out->type = s->v_type;
+  out->real = isreal(s);
+  out->realdata = s->v_realdata;
+  out->compdata = s->v_compdata;
+  out->length = s->v_length;
+  return true;
+}
+void hook_set_first_vector_type(plot* pl, int type) {
+  if (pl && pl->pl_dvecs) pl->pl_dvecs->v_type = type;
+}
+void hook_add_scale_vector(const char* name, int type, int flags, double* data, int length) {
+  dvec* v = dvec_create(copy_string(name), type, static_cast<short>(flags), length, data);
+  vec_new(v);
+}
+
 void run_command(const char* line) {
   // Each control line is lexed and run as if typed, outside any block of the caller.
   bool saved = cp_prompting;
@@ -177,6 +198,9 @@ void source_install_hooks() {
   h.set = hook_set;
   h.remove = hook_remove;
   h.expand_home = hook_expand_home;
+  h.plot_scale = hook_plot_scale;
+  h.set_first_vector_type = hook_set_first_vector_type;
+  h.add_scale_vector = hook_add_scale_vector;
   fe_install(h);
   deck_hooks.run_command = run_command;
   deck_hooks.let_command = let_command;

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fatal.h"
+#include "frontend_services.h"
 
 namespace {
 
 [[noreturn]] void out_of_memory(const char* what, size_t size) {
   std::fprintf(stderr, "Error: %s: can't allocate %lld bytes.\n", what, static_cast<long long>(size));
   std::fprintf(stderr, "    Not enough memory or heap corruption\n");
-  support_exit_direct(1);
+  fe_exit_direct(1);
 }
 
 size_t checked_product(size_t count, size_t elem_size, const char* what) {
@@ -83,7 +83,7 @@ char* tvprintf(const char* format, va_list args) {
   if (n < 0) {
     va_end(again);
     std::fprintf(stderr, "Error: tvprintf failed\n");
-    support_terminate(-1);
+    fe_terminate(-1);
   }
   size_t len = static_cast<size_t>(n);
   char* r = static_cast<char*>(tmalloc(len + 1));
@@ -94,7 +94,7 @@ char* tvprintf(const char* format, va_list args) {
     if (m < 0 || static_cast<size_t>(m) != len) {
       va_end(again);
       std::fprintf(stderr, "Error: tvprintf failed\n");
-      support_terminate(-1);
+      fe_terminate(-1);
     }
   }
   va_end(again);

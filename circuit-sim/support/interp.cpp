@@ -7,7 +7,7 @@
 
 #include "alloc.h"
 #include "cx.h"
-#include "frontend_hooks.h"
+#include "frontend_services.h"
 #include "settings.h"
 #include "vec_angles.h"
 
@@ -185,11 +185,6 @@ bool ft_interpolate(const double* y, double* ndata, const double* x, int n, cons
 
 namespace {
 
-bool scale_of(const plot* pl, cx_scale_view* v) {
-  const support_frontend_ops* ops = support_frontend();
-  return pl && ops->plot_scale && ops->plot_scale(pl, v);
-}
-
 double scale_at(const cx_scale_view& v, int i) { return v.real ? v.realdata[i] : v.compdata[i].re; }
 
 // Checks that each step keeps the direction of the first: strictly rising, or never rising.
@@ -226,7 +221,7 @@ void deriv_real(const double* y, const double* x, double* out, int n, int groups
 
 int derivative_degree() {
   int d = 2;
-  if (!support_get_int("dpolydegree", &d)) d = 2;
+  if (!fe_var_int("dpolydegree", &d)) d = 2;
   return d < 1 ? 1 : d;
 }
 
@@ -249,7 +244,7 @@ void* cx_interpolate(void* data, int16_t type, int length, int* nl, int16_t* nt,
     return nullptr;
   }
   cx_scale_view os{}, ns{};
-  if (!scale_of(pl, &os) || !scale_of(newpl, &ns)) {
+  if (!fe_plot_scale(pl, &os) || !fe_plot_scale(newpl, &ns)) {
     std::fprintf(stderr, "Internal error: cx_interpolate: bad scale\n");
     return nullptr;
   }
@@ -278,7 +273,7 @@ void* cx_interpolate(void* data, int16_t type, int length, int* nl, int16_t* nt,
     return nullptr;
   }
   int degree = 1;
-  if (!support_get_int("polydegree", &degree)) degree = 1;
+  if (!fe_var_int("polydegree", &degree)) degree = 1;
   double* out = TMALLOC(double, ns.length);
   if (!ft_interpolate(static_cast<const double*>(data), out, os.realdata, length, ns.realdata, ns.length, degree)) {
     tfree(out);
@@ -291,7 +286,7 @@ void* cx_interpolate(void* data, int16_t type, int length, int* nl, int16_t* nt,
 
 void* cx_deriv(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* pl, plot* newpl, int grouping) {
   cx_scale_view os{}, ns{};
-  if (!scale_of(pl, &os) || !scale_of(newpl, &ns)) {
+  if (!fe_plot_scale(pl, &os) || !fe_plot_scale(newpl, &ns)) {
     std::fprintf(stderr, "Internal error: cx_deriv: bad scale\n");
     return nullptr;
   }
@@ -325,7 +320,7 @@ void* cx_deriv(void* data, int16_t type, int length, int* nl, int16_t* nt, plot*
 
 void* cx_integ(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* pl, plot* newpl, int grouping) {
   cx_scale_view os{}, ns{};
-  if (!scale_of(pl, &os) || !scale_of(newpl, &ns)) {
+  if (!fe_plot_scale(pl, &os) || !fe_plot_scale(newpl, &ns)) {
     std::fprintf(stderr, "Internal error: cx_integ: bad scale\n");
     return nullptr;
   }
@@ -346,7 +341,7 @@ void* cx_integ(void* data, int16_t type, int length, int* nl, int16_t* nt, plot*
 void* cx_group_delay(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* pl, plot* newpl,
                      int grouping) {
   cx_scale_view os{};
-  if (!scale_of(pl, &os) || !os.name || std::strcmp(os.name, "frequency") != 0) {
+  if (!fe_plot_scale(pl, &os) || !os.name || std::strcmp(os.name, "frequency") != 0) {
     std::fprintf(stderr, "Internal error: cx_group_delay: need frequency based complex vector.\n");
     return nullptr;
   }
@@ -372,8 +367,7 @@ void* cx_group_delay(void* data, int16_t type, int length, int* nl, int16_t* nt,
   deriv_real(phase.data(), x.data(), out, length, grouping > 0 ? grouping : length, derivative_degree(), false);
   const double k = angle_unit_degrees ? -0.002777777777777778 : -0.15915494309189535;
   for (int i = 0; i < length; ++i) out[i] *= k;
-  const support_frontend_ops* ops = support_frontend();
-  if (ops->set_first_vector_type) ops->set_first_vector_type(pl, 1);
+  fe_set_first_vector_type(pl, 1);
   *nl = length;
   *nt = VF_REAL;
   return out;

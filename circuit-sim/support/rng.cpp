@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend_hooks.h"
+#include "frontend_services.h"
 #include "platform.h"
 #include "wordlist.h"
 
@@ -125,7 +125,7 @@ void rand_init_state() {
 
 void check_seed_change() {
   int seed = 0;
-  if (!support_get_int("rndseed", &seed)) return;
+  if (!fe_var_int("rndseed", &seed)) return;
   if (seed <= 0 || seed == g_last_seed) return;
   sim_srand(static_cast<unsigned>(seed));
   rand_init_state();
@@ -139,7 +139,7 @@ void com_setseed(wordlist* args) {
     const int got = std::sscanf(args->wl_word, " %d ", &seed);
     if (got == 1 && seed > 0) {
       apply_seed(seed);
-      support_set_int("rndseed", seed);
+      fe_set_int("rndseed", seed);
     } else {
       std::fprintf(stderr, "\nWarning: Cannot use %s as seed!\n    Command 'setseed %s' ignored.\n\n",
                    args->wl_word, args->wl_word);
@@ -147,9 +147,9 @@ void com_setseed(wordlist* args) {
     return;
   }
   int seed = 0;
-  if (!support_get_int("rndseed", &seed)) {
+  if (!fe_var_int("rndseed", &seed)) {
     seed = static_cast<int>(plat_getpid());
-    support_set_int("rndseed", seed);
+    fe_set_int("rndseed", seed);
   }
   apply_seed(seed);
 }

@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "alloc.h"
 #include "cx.h"
 #include "fft.h"
-#include "frontend_hooks.h"
+#include "frontend_services.h"
 
 namespace {
 
@@ -18,19 +19,10 @@ constexpr double k_6pi = 18.84955592153876;
 constexpr double k_8pi = 25.132741228718345;
 constexpr int k_scale_flags = 145;  // real data, plus the scale-vector flags of the plot record
 
-bool scale_of(const plot* pl, cx_scale_view* v) {
-  const support_frontend_ops* ops = support_frontend();
-  return pl && ops->plot_scale && ops->plot_scale(pl, v);
-}
-
 double scale_at(const cx_scale_view& v, int i) { return v.real ? v.realdata[i] : v.compdata[i].re; }
 
 void add_scale(const char* name, int type, double* values, int n) {
-  const support_frontend_ops* ops = support_frontend();
-  if (ops->add_scale_vector)
-    ops->add_scale_vector(name, type, k_scale_flags, values, n);
-  else
-    tfree(values);
+  fe_add_scale_vector(name, type, k_scale_flags, values, n);
 }
 
 int exponent_for(int length, size_t* n_out) {
@@ -117,7 +109,7 @@ bool fft_window_fill(const char* name, double* win, const double* t, int count, 
 
 void* cx_fft(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* pl, plot* newpl, int) {
   cx_scale_view sv{}, cur{};
-  if (!scale_of(pl, &sv) || !scale_of(newpl, &cur)) {
+  if (!fe_plot_scale(pl, &sv) || !fe_plot_scale(newpl, &cur)) {
     std::fprintf(stderr, "Internal error cx_fft: bad scale\n");
     return nullptr;
   }
@@ -159,10 +151,11 @@ void* cx_fft(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* p
     span = L - 1;
   }
 
-  char wname[513] = "none";
-  if (!support_get_string("specwindow", wname, sizeof wname)) std::strcpy(wname, "none");
+  std::string window_name;
+  if (!fe_var_string("specwindow", &window_name)) window_name = "none";
+  const char* wname = window_name.c_str();
   int order = 2;
-  if (!support_get_int("specwindoworder", &order) || order < 2) order = 2;
+  if (!fe_var_int("specwindoworder", &order) || order < 2) order = 2;
   std::vector<double> win(static_cast<size_t>(L));
   if (!fft_window_fill(wname, win.data(), t.data(), L, t[L - 1], span, order)) {
     tfree(f);
@@ -206,7 +199,7 @@ void* cx_fft(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* p
 
 void* cx_ifft(void* data, int16_t type, int length, int* nl, int16_t* nt, plot* pl, plot* newpl, int) {
   cx_scale_view sv{}, cur{};
-  if (!scale_of(pl, &sv) || !scale_of(newpl, &cur)) {
+  if (!fe_plot_scale(pl, &sv) || !fe_plot_scale(newpl, &cur)) {
     std::fprintf(stderr, "Internal error cx_ifft: bad scale\n");
     return nullptr;
   }

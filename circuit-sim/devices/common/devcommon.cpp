@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "frontend_services.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ int DEVaskRefused(const char* text, const char* routine, int code) {
 
 double DEVscaleOption() {
   double scale = 1.0;
-  if (ENGhook.getvar && ENGhook.getvar("scale", CP_REAL, &scale, sizeof scale)) return scale;
-  return 1.0;
+  return fe_var_real("scale", &scale) ? scale : 1.0;
 }
 
 int DEVreport(int severity, const char* format, ...) {

@@ -6,6 +6,7 @@
 #include "devnode.h"
 #include "diodefs.h"
 #include "compat_modes.h"
+#include "frontend_services.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ constexpr double EPS_OX = 3.453133248871952e-11;
 // In the ps and lt netlist dialects a shell variable may supply a default for a model
 // quantity the card leaves out; only a real above 0 counts.
 bool compatDefault(const char* var, double* out) {
-  if (!(newcompat.ps || newcompat.lt) || !ENGhook.getvar) return false;
+  if (!(newcompat.ps || newcompat.lt)) return false;
   double v = 0.0;
-  if (!ENGhook.getvar(var, CP_REAL, &v, sizeof v) || !(v > 0.0)) return false;
+  if (!fe_var_real(var, &v) || !(v > 0.0)) return false;
   *out = v;
   return true;
 }

@@ -12,48 +12,30 @@
 #include "compat_modes.h"
 #include "devkit.h"
 #include "diodefs.h"
+#include "frontend_services.h"
 #include "srcwave.h"
 
 namespace {
 
-// Shell variables the test hook answers: reals by name, and whether cvdebug is set.
-std::map<std::string, double> realVars;
-bool cvdebugSet = false;
-
-bool testGetvar(const char* name, int kind, void* out, size_t size) {
-  if (std::strcmp(name, "cvdebug") == 0) {
-    if (!cvdebugSet) return false;
-    if (kind == CP_BOOL && size >= sizeof(bool)) *static_cast<bool*>(out) = true;
-    return true;
-  }
-  auto it = realVars.find(name);
-  if (it == realVars.end() || kind != CP_REAL || size < sizeof(double)) return false;
-  *static_cast<double*>(out) = it->second;
-  return true;
-}
-
-// Installs the test's dialect and shell variables; puts the previous ones back when done.
 class CompatScope {
  public:
-  CompatScope(const compat_modes& modes, std::map<std::string, double> vars, bool cvdebug = false)
-      : savedModes_(newcompat), savedGetvar_(ENGhook.getvar) {
+  CompatScope(const compat_modes& modes, const std::map<std::string, double>& vars, bool cvdebug = false)
+      : savedModes_(newcompat), vars_(vars) {
     newcompat = modes;
-    realVars = std::move(vars);
-    cvdebugSet = cvdebug;
-    ENGhook.getvar = testGetvar;
+    for (const auto& [name, value] : vars_) fe_set_real(name.c_str(), value);
+    if (cvdebug) fe_set_bool("cvdebug", true);
   }
   ~CompatScope() {
     newcompat = savedModes_;
-    ENGhook.getvar = savedGetvar_;
-    realVars.clear();
-    cvdebugSet = false;
+    for (const auto& [name, value] : vars_) fe_remove(name.c_str());
+    fe_remove("cvdebug");
   }
   CompatScope(const CompatScope&) = delete;
   CompatScope& operator=(const CompatScope&) = delete;
 
  private:
   compat_modes savedModes_;
-  bool (*savedGetvar_)(const char*, int, void*, size_t);
+  std::map<std::string, double> vars_;
 };
 
 compat_modes modesOf(bool ps, bool lt, bool xs) {

@@ -22,6 +22,7 @@
 #include "devkit.h"
 #include "devpar.h"
 #include "devsoa.h"
+#include "frontend_services.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ class CheckLog : public ::testing::Test {
     unlink(log.c_str());
     unlink((dir + "/target").c_str());
     rmdir(dir.c_str());
-    ENGhook.getvar = savedGetvar;
+    fe_remove("cv_nomodcheck");
   }
   static std::string read(const std::string& path) {
     std::ifstream f(path);
@@ -266,7 +267,6 @@ class CheckLog : public ::testing::Test {
     return fatal;
   }
   std::string dir, log;
-  bool (*savedGetvar)(const char*, int, void*, size_t) = ENGhook.getvar;
 };
 
 TEST_F(CheckLog, FindingsGoToTheLogAndStandardError) {
@@ -319,9 +319,7 @@ TEST_F(CheckLog, ADirectoryInThePlaceOfTheLogIsRefused) {
 
 TEST_F(CheckLog, NoModCheckVariableSwitchesTheChecksOff) {
   EXPECT_FALSE(DEVcheckDisabled());
-  ENGhook.getvar = [](const char* name, int kind, void*, size_t) {
-    return kind == CP_BOOL && strcmp(name, "cv_nomodcheck") == 0;
-  };
+  fe_set_bool("cv_nomodcheck", true);
   EXPECT_TRUE(DEVcheckDisabled());
 }
 

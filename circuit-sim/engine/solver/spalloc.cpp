@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "enghooks.h"
+#include "frontend_services.h"
 #include "spdefs.h"
 
 [[noreturn]] void spAssertFail(const char* cond, const char* source, int line) {
@@ -17,10 +17,7 @@
 void spMessage(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  if (ENGhook.vprint)
-    ENGhook.vprint(stderr, format, ap);
-  else
-    vfprintf(stderr, format, ap);
+  fe_vprintf(stderr, format, ap);
   va_end(ap);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frontend_services.h"
 #include "disto.h"
 #include "enghooks.h"
 #include "kit.h"
@@ -60,8 +61,6 @@ TEST(TransientNoise, PoolIsStandardNormal) {
   EXPECT_NEAR(sq / n, 1.0, 0.03);
 }
 
-bool notrnoiseSet = false;
-bool getvar(const char* name, int, void*, size_t) { return notrnoiseSet && strcmp(name, "notrnoise") == 0; }
 
 TEST(TransientNoise, OneOverFValuesAndExhaustion) {
   kit::install();
@@ -81,8 +80,7 @@ TEST(TransientNoise, OneOverFValuesAndExhaustion) {
 
 TEST(TransientNoise, NotrnoiseGivesZeros) {
   kit::install();
-  ENGhook.getvar = getvar;
-  notrnoiseSet = true;
+  fe_set_bool("notrnoise", true);
   trnoise_state* s = trnoise_new(1.0, 1e-6, 1.0, 1.0, 0, 0, 0);
   CKTcircuit* ckt = nullptr;
   CKTinit(&ckt);
@@ -94,8 +92,7 @@ TEST(TransientNoise, NotrnoiseGivesZeros) {
     EXPECT_EQ(s->value[1], 0.0);
   }
   EXPECT_EQ(s->oneof, nullptr);
-  notrnoiseSet = false;
-  ENGhook.getvar = nullptr;
+  fe_remove("notrnoise");
   trnoise_free(s);
   CKTdestroy(ckt);
 }

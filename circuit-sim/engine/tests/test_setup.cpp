@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "enghooks.h"
-#include "frontend_hooks.h"
+#include "frontend_services.h"
 #include "kit.h"
 #include "niter.h"
 
@@ -146,8 +146,6 @@ TEST(Load, InitialConditionsOnlyInTransientOpWithoutUic) {
   EXPECT_EQ(*SMPfindElement(ckt->CKTsolver, 1, 1, 0), 0.25);
 }
 
-bool cvdebugOn(const char* name, int, void*, size_t) { return strcmp(name, "cvdebug") == 0; }
-
 // [[x, 1], [1, x]] from a negative resistor between a and b: with x = 2 the diagonal
 // pivots are kept; with x = 0 the kept order meets an exact zero pivot although the
 // matrix is regular, so the Newton layer must factor again with new pivots.
@@ -170,12 +168,12 @@ TEST(Newton, ZeroPivotInKeptOrderFactorsAgain) {
     v.rValue = 1.0;
     CKTparam(ckt, ra, kit::P_VALUE, &v, nullptr);
     CKTparam(ckt, rb, kit::P_VALUE, &v, nullptr);
-    ENGhook.getvar = cvdebugOn;
+    fe_set_bool("cvdebug", true);
     testing::internal::CaptureStderr();
     ckt->CKTmodeWord = MODEDCOP | MODEINITFLOAT;
     int err = NIiterate(ckt, 100);
     std::string text = testing::internal::GetCapturedStderr();
-    ENGhook.getvar = nullptr;
+    fe_remove("cvdebug");
     ASSERT_EQ(err, 0) << (klu ? "KLU" : "Sparse");
     // x = 0: a = 0 * ..., solve [[0,1],[1,0]] [a b] = [1 0] -> b = 1, a = 0
     EXPECT_NEAR(c.v("a"), 0.0, 1e-12);
@@ -184,12 +182,6 @@ TEST(Newton, ZeroPivotInKeptOrderFactorsAgain) {
       EXPECT_NE(text.find("Warning: KLU ReFactor failed. Factoring again...\n"), std::string::npos) << text;
     }
   }
-}
-
-bool xtrtolFive(const char* name, int kind, void* out, size_t) {
-  if (strcmp(name, "xtrtol") != 0 || kind != CP_NUM) return false;
-  *static_cast<int*>(out) = 5;
-  return true;
 }
 
 TEST(Setup, AnalogCodeModelsLowerTrtol) {
@@ -201,11 +193,11 @@ TEST(Setup, AnalogCodeModelsLowerTrtol) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Reducing trtol to 1 for plexa 'A' devices\n"), std::string::npos) << out;
   EXPECT_EQ(c.ckt()->CKTtruncFactor, 1.0);
-  ENGhook.getvar = xtrtolFive;
+  fe_set_int("xtrtol", 5);
   testing::internal::CaptureStdout();
   EXPECT_EQ(CKTrunTask(c.ckt(), 1, c.task()), 0);
   out = testing::internal::GetCapturedStdout();
-  ENGhook.getvar = nullptr;
+  fe_remove("xtrtol");
   EXPECT_NE(out.find("Override trtol to 5 for plexa 'A' devices\n"), std::string::npos) << out;
   EXPECT_EQ(c.ckt()->CKTtruncFactor, 5.0);
 }
@@ -228,22 +220,17 @@ TEST(Setup, TroubleTextOfSweep) {
   free(t);
 }
 
-int storedThreads = -1;
-void recordSetInt(const char* name, int value) {
-  if (strcmp(name, "num_threads") == 0) storedThreads = value;
-}
-
 TEST(Setup, ThreadCountDefaultsToTwoAndIsStoredBack) {
-  support_frontend_ops ops{};
-  ops.set_int = recordSetInt;
-  const support_frontend_ops* previous = support_set_frontend(&ops);
+  fe_remove("num_threads");
   kit::Circuit c;
   c.resistor("r1", "a", "0", 1);
   testing::internal::CaptureStdout();
   ASSERT_EQ(c.setup(), 0);
   testing::internal::GetCapturedStdout();
-  support_set_frontend(previous);
-  EXPECT_EQ(storedThreads, 2);
+  int stored = -1;
+  EXPECT_TRUE(fe_var_int("num_threads", &stored));
+  fe_remove("num_threads");
+  EXPECT_EQ(stored, 2);
 }
 
 }  // namespace

@@ -319,7 +319,7 @@ TEST(DynStrTest, ExhaustedMemoryIsReportedNotFatal) {
 
 #include <cwchar>
 
-#include "fatal.h"
+#include "frontend_services.h"
 
 namespace {
 
@@ -335,7 +335,9 @@ TEST(AllocDeath, FormattingFailureGoesThroughTheProgramEnd) {
   EXPECT_EXIT(tprintf("%ls", bad), testing::ExitedWithCode(255), "Error: tvprintf failed");
   EXPECT_EXIT(
       {
-        support_set_terminate(custom_end);
+        fe_hooks h{};
+        h.terminate = custom_end;
+        fe_install(h);
         tprintf("%ls", bad);
       },
       testing::ExitedWithCode(3), "Error: tvprintf failed\nfront end ends with -1");

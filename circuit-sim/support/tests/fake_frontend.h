@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "alloc.h"
-#include "frontend_hooks.h"
+#include "frontend_services.h"
 
 struct plot {
   std::string scale_name = "time";
@@ -28,19 +28,23 @@ class FakeFrontend {
  public:
   FakeFrontend() {
     self_ = this;
-    ops_.get_int = [](const char* n, int* v) {
-      auto it = self_->ints.find(n);
-      if (it == self_->ints.end()) return false;
-      *v = it->second;
+    ops_.get = [](const char* n, fe_value* v) {
+      fe_value found;
+      if (auto it = self_->ints.find(n); it != self_->ints.end()) {
+        found.kind = fe_value::INT;
+        found.ival = it->second;
+      } else if (auto is = self_->strings.find(n); is != self_->strings.end()) {
+        found.kind = fe_value::STRING;
+        found.sval = is->second;
+      } else {
+        return false;
+      }
+      if (v) *v = found;
       return true;
     };
-    ops_.get_string = [](const char* n, char* buf, size_t size) {
-      auto it = self_->strings.find(n);
-      if (it == self_->strings.end()) return false;
-      std::snprintf(buf, size, "%s", it->second.c_str());
-      return true;
+    ops_.set = [](const char* n, const fe_value& v) {
+      if (v.kind == fe_value::INT) self_->ints[n] = v.ival;
     };
-    ops_.set_int = [](const char* n, int v) { self_->ints[n] = v; };
     ops_.plot_scale = [](const plot* pl, cx_scale_view* out) {
       if (!pl->has_scale) return false;
       out->name = pl->scale_name.c_str();
@@ -56,9 +60,10 @@ class FakeFrontend {
       self_->added.push_back({name, type, flags, std::vector<double>(data, data + length)});
       tfree(data);
     };
-    old_ = support_set_frontend(&ops_);
+    old_ = fe_installed();
+    fe_install(ops_);
   }
-  ~FakeFrontend() { support_set_frontend(old_); }
+  ~FakeFrontend() { fe_install(old_); }
 
   std::map<std::string, int> ints;
   std::map<std::string, std::string> strings;
@@ -66,6 +71,6 @@ class FakeFrontend {
 
  private:
   static inline FakeFrontend* self_ = nullptr;
-  support_frontend_ops ops_{};
-  const support_frontend_ops* old_ = nullptr;
+  fe_hooks ops_{};
+  fe_hooks old_{};
 };

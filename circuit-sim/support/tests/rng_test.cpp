@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "alloc.h"
-#include "frontend_hooks.h"
+#include "frontend_services.h"
 #include "rng.h"
 #include "support.h"  // the umbrella header compiles on its own
 #include "wordlist.h"
@@ -16,26 +16,27 @@ namespace {
 
 // A tiny shell-variable store standing in for the front end.
 std::map<std::string, int> g_vars;
-bool get_int(const char* n, int* v) {
+bool get_var(const char* n, fe_value* v) {
   auto it = g_vars.find(n);
   if (it == g_vars.end()) return false;
-  *v = it->second;
+  if (v) {
+    v->kind = fe_value::INT;
+    v->ival = it->second;
+  }
   return true;
 }
-void set_int(const char* n, int v) { g_vars[n] = v; }
+void set_var(const char* n, const fe_value& v) { g_vars[n] = v.ival; }
 
 class Rng : public testing::Test {
  protected:
   void SetUp() override {
-    ops_ = *support_frontend();
-    ops_.get_int = get_int;
-    ops_.set_int = set_int;
-    old_ = support_set_frontend(&ops_);
+    fe_hooks h{};
+    h.get = get_var;
+    h.set = set_var;
+    fe_install(h);
     g_vars.clear();
   }
-  void TearDown() override { support_set_frontend(old_); }
-  support_frontend_ops ops_;
-  const support_frontend_ops* old_ = nullptr;
+  void TearDown() override { fe_reset_defaults(); }
 };
 
 TEST(Ulps, Table) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "alloc.h"
-#include "frontend_hooks.h"
+#include "frontend_services.h"
 #include "rng.h"
 #include "settings.h"
 #include "vecfuncs.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend_services.h"
 #include "mosdefs.h"
 #include "moskit.h"
 
@@ -239,12 +240,7 @@ TEST(MosSmallSignal, PoleZeroAndAcLoadsAgree) {
 // The "scale" variable multiplies the lengths and areas of levels 1 to 3 only.
 TEST(MosParams, ScaleVariableAppliesToLevelsOneToThree) {
   moskit::install();
-  auto saved = ENGhook.getvar;
-  ENGhook.getvar = [](const char* name, int kind, void* out, size_t size) {
-    if (std::string(name) != "scale" || kind != CP_REAL || size != sizeof(double)) return false;
-    *static_cast<double*>(out) = 1e-6;
-    return true;
-  };
+  fe_set_real("scale", 1e-6);
   for (int level : {1, 2, 3, 6, 9}) {
     devkit::Circuit c;
     GENinstance* i = c.add(moskit::kindOf(level), "m1", {"d", "g", "0", "0"});
@@ -257,7 +253,7 @@ TEST(MosParams, ScaleVariableAppliesToLevelsOneToThree) {
     EXPECT_NEAR(h->ad, scaled ? 1e-10 : 100.0, scaled ? 1e-22 : 0) << "level " << level;
     EXPECT_DOUBLE_EQ(h->nrd, 3.0) << "level " << level;
   }
-  ENGhook.getvar = saved;
+  fe_remove("scale");
 }
 
 }  // namespace

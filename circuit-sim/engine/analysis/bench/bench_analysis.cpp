@@ -9,6 +9,7 @@
 
 #include "analysis.h"
 #include "enghooks.h"
+#include "frontend_services.h"
 #include "kit.h"
 
 namespace {
@@ -34,8 +35,13 @@ void setInt(kit::Circuit& c, JOB* j, int id, int v) {
 }
 
 // The engine's messages (set-up, initial solution) stay out of the benchmark's report.
-int discard(FILE*, const char*, va_list) { return 0; }
-void quiet() { ENGhook.vprint = discard; }
+void discard(const char*) {}
+void quiet() {
+  fe_hooks h{};
+  h.write_out = discard;
+  h.write_err = discard;
+  fe_install(h);
+}
 
 void report(benchmark::State& state, CKTcircuit* ckt, double points) {
   CKTstatistics* st = ckt->CKTstat;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frontend_services.h"
 #include "enghooks.h"
 #include "harness.h"
 
@@ -161,13 +162,10 @@ TEST(Noise, SingleFrequencyHasNoIntegratedPlot) {
   EXPECT_EQ(rec.find("Integrated Noise"), nullptr);
 }
 
-bool sqrnoiseSet(const char* name, int, void*, size_t) { return strcmp(name, "sqrnoise") == 0; }
-
 TEST(Noise, SquaredOutputAndSummaryPoints) {
   auto& rec = start();
   harness::enableResistorNoise();
-  auto saved = ENGhook.getvar;
-  ENGhook.getvar = sqrnoiseSet;
+  fe_set_bool("sqrnoise", true);
   kit::Circuit c;
   c.isource("i1", "0", "out", 0.0, 1.0);
   c.resistor("r1", "out", "0", kR);
@@ -176,7 +174,7 @@ TEST(Noise, SquaredOutputAndSummaryPoints) {
   testing::internal::CaptureStdout();
   int err = harness::run(c);
   testing::internal::GetCapturedStdout();
-  ENGhook.getvar = saved;
+  fe_remove("sqrnoise");
   ASSERT_EQ(err, 0) << rec.reports;
   harness::Plot* p = rec.find("Noise Spectral Density Curves - (V^2 or A^2)/Hz");
   ASSERT_NE(p, nullptr);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend_services.h"
 #include "alloc.h"
 #include "enghooks.h"
 #include "harness.h"
@@ -226,14 +227,12 @@ TEST(Transient, ARequestForAPassedTimeDoesNotStallTheRun) {
 }
 
 int measChecks = 0;
-bool autostopSet(const char* name, int, void*, size_t) { return strcmp(name, "autostop") == 0; }
 bool hasMeas(const char*) { return true; }
 bool measDone(const char*) { return ++measChecks >= 10; }
 
 TEST(Transient, AutostopEndsTheRunWhenMeasurementsAreDone) {
   auto& rec = start();
-  auto savedGetvar = ENGhook.getvar;
-  ENGhook.getvar = autostopSet;
+  fe_set_bool("autostop", true);
   ANALhook.hasMeasurements = hasMeas;
   ANALhook.measurementsDone = measDone;
   measChecks = 0;
@@ -242,7 +241,7 @@ TEST(Transient, AutostopEndsTheRunWhenMeasurementsAreDone) {
   testing::internal::CaptureStdout();
   int err = harness::run(c);
   std::string out = testing::internal::GetCapturedStdout();
-  ENGhook.getvar = savedGetvar;
+  fe_remove("autostop");
   ANALhook.hasMeasurements = nullptr;
   ANALhook.measurementsDone = nullptr;
   ASSERT_EQ(err, 0);

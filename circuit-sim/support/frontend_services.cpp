@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "alloc.h"
 #include "platform.h"
 
 fe_flags_t fe_flags;
@@ -46,10 +47,17 @@ bool default_expand_home(const char* path, std::string* out) {
   return true;
 }
 
-fe_hooks g_hooks = {default_out, default_err, default_terminate, default_get,
-                    default_set, default_remove, default_expand_home};
+void no_progress(const char*, double) {}
+bool no_scale(const plot*, cx_scale_view*) { return false; }
+void no_type(plot*, int) {}
+void drop_vector(const char*, int, int, double* data, int) { tfree(data); }
 
-void vprint(void (*w)(const char*), const char* fmt, va_list ap) {
+constexpr fe_hooks k_defaults = {default_out,   default_err, default_terminate, default_get,
+                                 default_set,   default_remove, default_expand_home, no_progress,
+                                 no_scale,      no_type,     drop_vector};
+fe_hooks g_hooks = k_defaults;
+
+int vprint(void (*w)(const char*), const char* fmt, va_list ap) {
   char buf[1024];
   va_list ap2;
   va_copy(ap2, ap);
@@ -63,6 +71,7 @@ void vprint(void (*w)(const char*), const char* fmt, va_list ap) {
     w(big.c_str());
   }
   va_end(ap2);
+  return n;
 }
 
 }  // namespace
@@ -75,13 +84,38 @@ void fe_install(const fe_hooks& h) {
   if (h.set) g_hooks.set = h.set;
   if (h.remove) g_hooks.remove = h.remove;
   if (h.expand_home) g_hooks.expand_home = h.expand_home;
+  if (h.show_progress) g_hooks.show_progress = h.show_progress;
+  if (h.plot_scale) g_hooks.plot_scale = h.plot_scale;
+  if (h.set_first_vector_type) g_hooks.set_first_vector_type = h.set_first_vector_type;
+  if (h.add_scale_vector) g_hooks.add_scale_vector = h.add_scale_vector;
 }
 
+fe_hooks fe_installed() { return g_hooks; }
+
 void fe_reset_defaults() {
-  g_hooks = {default_out, default_err, default_terminate, default_get,
-             default_set, default_remove, default_expand_home};
+  g_hooks = k_defaults;
   var_table().clear();
   fe_flags = fe_flags_t{};
+}
+
+int fe_vprintf(FILE* stream, const char* fmt, va_list ap) {
+  if (stream == stdout) return vprint(g_hooks.write_out, fmt, ap);
+  if (stream == stderr) return vprint(g_hooks.write_err, fmt, ap);
+  return std::vfprintf(stream, fmt, ap);
+}
+
+void fe_progress(const char* label, double value) { g_hooks.show_progress(label, value); }
+
+void fe_exit_direct(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+bool fe_plot_scale(const plot* pl, cx_scale_view* out) { return pl && g_hooks.plot_scale(pl, out); }
+void fe_set_first_vector_type(plot* pl, int type) { g_hooks.set_first_vector_type(pl, type); }
+void fe_add_scale_vector(const char* name, int type, int flags, double* data, int length) {
+  g_hooks.add_scale_vector(name, type, flags, data, length);
 }
 
 void fe_out(const char* fmt, ...) {
@@ -104,6 +138,20 @@ void fe_terminate(int status) {
 }
 
 bool fe_var_bool(const char* name) { return g_hooks.get(name, nullptr); }
+
+bool fe_var_flag(const char* name) {
+  fe_value v;
+  return g_hooks.get(name, &v) && v.kind == fe_value::BOOL;
+}
+
+bool fe_var_real(const char* name, double* out) {
+  fe_value v;
+  if (!g_hooks.get(name, &v)) return false;
+  if (v.kind == fe_value::REAL) *out = v.rval;
+  else if (v.kind == fe_value::INT) *out = v.ival;
+  else return false;
+  return true;
+}
 
 bool fe_var_int(const char* name, int* out) {
   fe_value v;
