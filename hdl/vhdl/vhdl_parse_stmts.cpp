@@ -100,12 +100,28 @@ Iir Parse_Selected_Waveforms() {
 Iir Make_Procedure_Call(Iir name) {
   Iir call = Create_Iir(Iir_Kind_Procedure_Call);
   Location_Copy(call, name);
-  if (Get_Kind(name) == Iir_Kind_Parenthesis_Name) {
-    Set_Prefix(call, Get_Prefix(name));
-    Set_Parameter_Association_Chain(call, Get_Association_Chain(name));
-    Free_Iir(name);
-  } else {
-    Set_Prefix(call, name);
+  switch (Get_Kind(name)) {
+    case Iir_Kind_Simple_Name:
+    case Iir_Kind_Selected_Name:
+      Set_Prefix(call, name);
+      break;
+    case Iir_Kind_Parenthesis_Name:
+      if (Get_Kind(Get_Prefix(name)) == Iir_Kind_Operator_Symbol)
+        Error_Msg_Parse_At(Get_Location(Get_Prefix(name)), "operator cannot be used as procedure call");
+      Set_Prefix(call, Get_Prefix(name));
+      Set_Parameter_Association_Chain(call, Get_Association_Chain(name));
+      Free_Iir(name);
+      break;
+    case Iir_Kind_Error:
+      break;
+    case Iir_Kind_String_Literal8:
+      Error_Msg_Parse("string or operator cannot be used as procedure call");
+      Set_Prefix(call, name);
+      break;
+    default:
+      Error_Msg_Parse("invalid name for a procedure call or missing assignment");
+      Set_Prefix(call, name);
+      break;
   }
   return call;
 }
@@ -133,7 +149,7 @@ Iir Parse_Conditional_Expressions(Iir first) {
 // "case ... is when c => ..." alternatives: choices whose Associated_Chain holds statements.
 Iir Parse_Case_Alternatives(Iir parent) {
   Chain_Builder chain;
-  if (Tok() != Tok_When) Error_Msg_Parse("missing \"when\" at the beginning of a case alternative");
+  if (Tok() == Tok_End) Error_Msg_Parse("missing alternative in case statement");
   while (Tok() == Tok_When) {
     const Location_Type loc = Tok_Loc();
     Scan();
@@ -172,7 +188,7 @@ Iir Parse_Sequential_Assignment(Iir target, Location_Type loc) {
     Iir wf = Parse_Conditional_Waveforms(conditional);
     Iir res = tmp;
     if (conditional) {
-      Check_Vhdl_08("conditional signal assignment");
+      Check_Vhdl_08("conditional signal assignment in sequential statement");
       res = Create_Iir(Iir_Kind_Conditional_Signal_Assignment_Statement);
       Set_Has_Delay_Mechanism(res, Get_Has_Delay_Mechanism(tmp));
       Set_Delay_Mechanism(res, Get_Delay_Mechanism(tmp));
@@ -200,6 +216,23 @@ Iir Parse_Sequential_Assignment(Iir target, Location_Type loc) {
   Set_Location(res, loc);
   Set_Target(res, target);
   Set_Expression(res, e);
+  return res;
+}
+
+// What follows a target in a process: ";" (a procedure call), "<=" or ":=".
+Iir Parse_Sequential_Assignment_Statement(Iir target, Location_Type loc) {
+  if (Tok() == Tok_Less_Equal || Tok() == Tok_Assign) return Parse_Sequential_Assignment(target, loc);
+  if (Tok() == Tok_Semi_Colon) {
+    Iir res = Create_Iir(Iir_Kind_Procedure_Call_Statement);
+    Set_Location(res, loc);
+    Set_Procedure_Call(res, Make_Procedure_Call(target));
+    return res;
+  }
+  Error_Msg_Parse("\"<=\" or \":=\" expected instead of %t", {Errorout::Make_Earg_Vhdl_Token(Tok())});
+  Iir res = Create_Iir(Iir_Kind_Variable_Assignment_Statement);
+  Set_Location(res, loc);
+  Set_Expression(res, target);
+  Resync_To_Next_Statement();
   return res;
 }
 
@@ -249,7 +282,7 @@ Iir Parse_If_Statement(Iir parent, Location_Type loc) {
   Set_Parent(res, parent);
   Scan();  // if
   Set_Condition(res, Parse_Expression());
-  Expect_And_Skip(Tok_Then);
+  Expect_And_Skip(Tok_Then, "'then' is expected here");
   Set_Sequential_Statement_Chain(res, Parse_Sequential_Statements(res));
   Iir clause = res;
   while (Tok() == Tok_Elsif || Tok() == Tok_Else) {
@@ -260,7 +293,7 @@ Iir Parse_If_Statement(Iir parent, Location_Type loc) {
     Scan();
     if (is_elsif) {
       Set_Condition(el, Parse_Expression());
-      Expect_And_Skip(Tok_Then);
+      Expect_And_Skip(Tok_Then, "'then' is expected here");
     }
     Set_Sequential_Statement_Chain(el, Parse_Sequential_Statements(res));
     Set_Else_Clause(clause, el);
@@ -303,17 +336,60 @@ Iir Parse_Wait(Location_Type loc) {
   Iir res = Create_Iir(Iir_Kind_Wait_Statement);
   Set_Location(res, loc);
   Scan();
-  if (Tok() == Tok_On) {
-    Scan();
-    Set_Sensitivity_List(res, Parse_Sensitivity_List());
-  }
-  if (Tok() == Tok_Until) {
-    Scan();
-    Set_Condition_Clause(res, Parse_Expression());
-  }
-  if (Tok() == Tok_For) {
+  auto timeout = [res] {
     Scan();
     Set_Timeout_Clause(res, Parse_Expression());
+  };
+  auto condition = [res, &timeout] {
+    Scan();
+    Set_Condition_Clause(res, Parse_Expression());
+    switch (Tok()) {
+      case Tok_Semi_Colon: break;
+      case Tok_For: timeout(); break;
+      case Tok_On:
+        Error_Msg_Parse("only one sensitivity clause is allowed");
+        Resync_To_Next_Statement();
+        break;
+      case Tok_Until:
+        Error_Msg_Parse("only one condition clause is allowed");
+        Resync_To_Next_Statement();
+        break;
+      default:
+        Error_Msg_Parse("'for' or ';' expected");
+        Resync_To_Next_Statement();
+        break;
+    }
+  };
+  switch (Tok()) {
+    case Tok_Semi_Colon:
+      break;
+    case Tok_On:
+      Scan();
+      Set_Sensitivity_List(res, Parse_Sensitivity_List());
+      switch (Tok()) {
+        case Tok_Semi_Colon: break;
+        case Tok_For: timeout(); break;
+        case Tok_Until: condition(); break;
+        case Tok_On:
+          Error_Msg_Parse("only one sensitivity is allowed");
+          Resync_To_Next_Statement();
+          break;
+        default:
+          Error_Msg_Parse("'until', 'for' or ';' expected");
+          Resync_To_Next_Statement();
+          break;
+      }
+      break;
+    case Tok_Until:
+      condition();
+      break;
+    case Tok_For:
+      timeout();
+      break;
+    default:
+      Error_Msg_Parse("'on', 'until', 'for' or ';' expected");
+      Resync_To_Next_Statement();
+      break;
   }
   return res;
 }
@@ -326,6 +402,11 @@ void Parse_Report_Severity(Iir res) {
   if (Tok() == Tok_Severity) {
     Scan();
     Set_Severity_Expression(res, Parse_Expression());
+    if (Tok() == Tok_Report) {
+      Error_Msg_Parse("report expression must precede severity expression");
+      Scan();
+      Set_Report_Expression(res, Parse_Expression());
+    }
   }
 }
 
@@ -410,21 +491,17 @@ Iir Parse_Sequential_Statement(Iir parent, Name_Id label, Location_Type label_lo
       res = Parse_Break_Statement(Iir_Kind_Break_Statement, loc, false);
       break;
     case Tok_Identifier:
-    case Tok_Left_Paren:
     case Tok_String:
-    case Tok_Double_Less: {
-      Iir target = Tok() == Tok_Left_Paren ? Parse_Aggregate() : Parse_Name(true);
-      if (Tok() == Tok_Less_Equal || Tok() == Tok_Assign) {
-        res = Parse_Sequential_Assignment(target, loc);
-      } else {
-        res = Create_Iir(Iir_Kind_Procedure_Call_Statement);
-        Set_Location(res, loc);
-        Set_Procedure_Call(res, Make_Procedure_Call(target));
-        if (Tok() != Tok_Semi_Colon) {
-          Error_Msg_Parse("'<=' or ':=' expected");
-          Resync_To_End_Of_Statement();
-        }
+    case Tok_Double_Less:
+      res = Parse_Sequential_Assignment_Statement(Parse_Name(true), loc);
+      break;
+    case Tok_Left_Paren: {
+      Iir target = Parse_Aggregate();
+      if (Tok() != Tok_Less_Equal && Tok() != Tok_Assign) {
+        Error_Msg_Parse("'<=' or ':=' expected");
+        return Null_Iir;
       }
+      res = Parse_Sequential_Assignment(target, loc);
       break;
     }
     default:
@@ -462,19 +539,7 @@ Iir Parse_Sequential_Statements(Iir parent) {
           Error_Msg_Parse_At(label_loc, "this statement can't have a label in vhdl 87");
       } else {
         // Not a label: the identifier starts a name.
-        Iir target = Parse_Name_From_Identifier(id, label_loc);
-        Iir res;
-        if (Tok() == Tok_Less_Equal || Tok() == Tok_Assign) {
-          res = Parse_Sequential_Assignment(target, label_loc);
-        } else {
-          res = Create_Iir(Iir_Kind_Procedure_Call_Statement);
-          Set_Location(res, label_loc);
-          Set_Procedure_Call(res, Make_Procedure_Call(target));
-          if (Tok() != Tok_Semi_Colon) {
-            Error_Msg_Parse("'<=' or ':=' expected");
-            Resync_To_Next_Statement();
-          }
-        }
+        Iir res = Parse_Sequential_Assignment_Statement(Parse_Name_From_Identifier(id, label_loc), label_loc);
         Set_Parent(res, parent);
         chain.Append(res);
         if (!Skip_Semicolon("statement")) {
@@ -484,21 +549,32 @@ Iir Parse_Sequential_Statements(Iir parent) {
         continue;
       }
     }
+    switch (Tok()) {
+      case Tok_Semi_Colon:
+        Error_Msg_Parse("extra ';' ignored");
+        Scan();
+        continue;
+      case Tok_Tick:
+        Error_Unexpected_Token("statement");
+        Resync_To_Next_Statement();
+        if (Tok() == Tok_Semi_Colon) Scan();
+        continue;
+      case Tok_Alias: case Tok_Attribute: case Tok_Constant: case Tok_File: case Tok_Signal: case Tok_Variable:
+        Error_Msg_Parse("declaration not allowed within statements");
+        Scan();
+        Resync_To_End_Of_Declaration();
+        continue;
+      case Tok_Begin:
+        Error_Msg_Parse("'begin' not allowed within statements");
+        Scan();
+        continue;
+      default:
+        break;
+    }
     Iir st = Parse_Sequential_Statement(parent, label, label_loc);
     if (st == Null_Iir) {
+      // Any other token ends the statements; the enclosing construct reports it.
       if (label != Types::Null_Identifier) Error_Msg_Parse("statement expected after label");
-      switch (Tok()) {
-        case Tok_End: case Tok_Else: case Tok_Elsif: case Tok_When: case Tok_Eof:
-          break;
-        default:
-          Error_Unexpected_Token("sequence of statements");
-          Resync_To_Next_Statement();
-          if (Tok() == Tok_Semi_Colon) Scan();
-          // A resynchronisation on a statement keyword the sequence cannot start
-          // ("block", "process") would loop: skip it.
-          if (Tok() == Tok_Block || Tok() == Tok_Process) Scan();
-          continue;
-      }
       break;
     }
     chain.Append(st);

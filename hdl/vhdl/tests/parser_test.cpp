@@ -121,6 +121,30 @@ TEST_F(ParserTest, ExpressionDiagnostics) {
   EXPECT_EQ(Get_Kind(Get_Expression(First_Statement(ok))), Iir_Kind_Reduction_And_Operator);
 }
 
+TEST_F(ParserTest, StatementDiagnostics) {
+  struct Case {
+    const char* stmt;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"wait on a on b;", "only one sensitivity is allowed"},
+      {"wait until a until b;", "only one condition clause is allowed"},
+      {"wait x;", "'on', 'until', 'for' or ';' expected"},
+      {"assert c severity note report \"x\";", "report expression must precede severity expression"},
+      {"signal s : bit; x := 1;", "declaration not allowed within statements"},
+      {"x := 1;; y := 2;", "extra ';' ignored"},
+      {"x + 1;", "\"<=\" or \":=\" expected instead of '+'"},
+      {"\"+\"(a, b);", "operator cannot be used as procedure call"},
+      {"if c x := 1; end if;", "'then' is expected here"},
+      {"case x is end case;", "missing alternative in case statement"},
+      {"begin x := 1;", "'begin' not allowed within statements"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(In_Process(c.stmt));
+    EXPECT_NE(p.errors.find(c.message), std::string::npos) << c.stmt << " gave: " << p.errors;
+  }
+}
+
 TEST_F(ParserTest, VersionSpecificConstructs) {
   struct Case {
     Flags::Vhdl_Std_Type std;
@@ -147,7 +171,7 @@ TEST_F(ParserTest, VersionSpecificConstructs) {
       {Flags::Vhdl_93, "architecture a of e is begin g : case x generate when others => end generate; end a;",
        "case generate not allowed before VHDL 2008. Compile with --std=08"},
       {Flags::Vhdl_93, "architecture a of e is begin process begin x <= a when c else b; end process; end a;",
-       "conditional signal assignment not allowed before VHDL 2008. Compile with --std=08"},
+       "conditional signal assignment in sequential statement not allowed before VHDL 2008. Compile with --std=08"},
       {Flags::Vhdl_93, "package p is procedure q (a : integer;); end p;", "extra ';' at end of interface list"},
   };
   for (const Case& c : cases) {
