@@ -11,6 +11,7 @@
 #include "entry.h"
 #include "event_fun.h"
 #include "lexer.h"
+#include "logic.h"
 #include "vpi/vpi_priv.h"
 
 namespace {
@@ -94,6 +95,7 @@ class qvx_parser {
   void param_statement(const std::string& label, const std::string& kw);
   void event_statement(const std::string& label, const std::string& kw);
   void scope_statement(const std::string& label);
+  void functor_statement(const std::string& label);
 
   qvx_lexer lex_;
   qvx_token tok_;
@@ -303,6 +305,8 @@ void qvx_parser::labeled_statement(const std::string& label) {
     event_statement(label, kw);
   } else if (kw == ".scope") {
     scope_statement(label);
+  } else if (kw == ".functor") {
+    functor_statement(label);
   } else if (kw[0] == '.') {
     std::string msg = "sorry: the statement " + kw + " is not supported by this run time";
     compile_error_msg(msg.c_str());
@@ -556,6 +560,27 @@ void qvx_parser::event_statement(const std::string& label, const std::string& kw
   std::vector<std::string> inputs = symbol_list();
   expect_char(';');
   compile_event(label, type, false, inputs);
+}
+
+void qvx_parser::functor_statement(const std::string& label) {
+  advance();
+  std::string type = expect_symbol();
+  uint64_t width = expect_number();
+  uint64_t drive0 = 6, drive1 = 6;
+  if (is_char('[')) {
+    advance();
+    drive0 = expect_number();
+    drive1 = expect_number();
+    expect_char(']');
+  }
+  expect_char(',');
+  std::vector<std::string> inputs = input_list();
+  expect_char(';');
+  if (width == 0 || width > QVX_MAX_WIDTH) {
+    compile_error_msg("the width of a functor is out of range");
+    return;
+  }
+  compile_functor(label, type, unsigned(width), unsigned(drive0 > 7 ? 8 : drive0), unsigned(drive1 > 7 ? 8 : drive1), inputs);
 }
 
 void qvx_parser::scope_statement(const std::string& label) {

@@ -95,6 +95,20 @@ const run_case cases[] = {
      "w=4294967296\nq=18446744073709551615\nq*3=18446744073709551613\nsigned lt, unsigned lt=xxxxxx10\n"
      "h=10 eq=xxxxxx11\nb=0000001z\nb=xxxxxxxx\nend of simulation at 0\n",
      ""},
+    // Gate functors: a full adder at every input combination (sum and carry), truth tables of
+    // the gates, buffers and multiplexers on constant inputs, tri-state buffers, one evaluation
+    // per step.
+    {"full_adder.qvx", 0,
+     "000 -> 00\n001 -> 01\n010 -> 01\n011 -> 10\n100 -> 01\n101 -> 10\n110 -> 10\n111 -> 11\nend of simulation at 8\n", ""},
+    {"gates.qvx", 0,
+     "buf=01xx not=10xx bufz=01zx and=01xx andz=x000 nor=10xx xnor=1001\nequiv=x impl=1 muxz=0xx1 mux0=0011\n"
+     "end of simulation at 1\n",
+     ""},
+    {"bufif.qvx", 0, "d=0101 e=zz11 bufif1=xx01 notif0=xxzz nand=1\nend of simulation at 1\n", ""},
+    {"gate_events.qvx", 0, "watch x = 1 at 2\nx=1\nend of simulation at 3\n", ""},
+    {"err_functor.qvx", 3, "err_functor.qvx: Program not runnable, 3 errors.\n",
+     "err_functor.qvx:3: invalid functor type.\nerr_functor.qvx:4: the width of a functor is out of range\n"
+     "err_functor.qvx:5: a functor has at most four inputs\nUnable to resolve label L_f\n"},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
