@@ -12,6 +12,7 @@
 #include "event_fun.h"
 #include "lexer.h"
 #include "logic.h"
+#include "resolv.h"
 #include "vpi/vpi_priv.h"
 
 namespace {
@@ -307,6 +308,13 @@ void qvx_parser::labeled_statement(const std::string& label) {
     scope_statement(label);
   } else if (kw == ".functor") {
     functor_statement(label);
+  } else if (kw == ".resolv") {
+    advance();
+    std::string type = expect_symbol();
+    expect_char(',');
+    std::vector<std::string> inputs = input_list();
+    expect_char(';');
+    compile_resolver(label, type, inputs);
   } else if (kw[0] == '.') {
     std::string msg = "sorry: the statement " + kw + " is not supported by this run time";
     compile_error_msg(msg.c_str());

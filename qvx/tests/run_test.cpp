@@ -109,6 +109,10 @@ const run_case cases[] = {
     {"err_functor.qvx", 3, "err_functor.qvx: Program not runnable, 3 errors.\n",
      "err_functor.qvx:3: invalid functor type.\nerr_functor.qvx:4: the width of a functor is out of range\n"
      "err_functor.qvx:5: a functor has at most four inputs\nUnable to resolve label L_f\n"},
+    // Resolution of nets with several drivers.
+    {"resolv.qvx", 0, "bus=10 clash=xx pull=0 and1=1 and0=0 orx=x or6=1\nend of simulation at 1\n", ""},
+    {"err_resolv.qvx", 1, "err_resolv.qvx: Program not runnable, 1 errors.\n", "invalid resolver type: wand\n"},
+    {"err_drivers.qvx", 1, "", "Error: the drivers of a net differ in width\n"},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
