@@ -11,6 +11,7 @@
 #include "entry.h"
 #include "event_fun.h"
 #include "lexer.h"
+#include "delay.h"
 #include "logic.h"
 #include "resolv.h"
 #include "vpi/vpi_priv.h"
@@ -97,6 +98,7 @@ class qvx_parser {
   void event_statement(const std::string& label, const std::string& kw);
   void scope_statement(const std::string& label);
   void functor_statement(const std::string& label);
+  void delay_statement(const std::string& label);
 
   qvx_lexer lex_;
   qvx_token tok_;
@@ -308,6 +310,8 @@ void qvx_parser::labeled_statement(const std::string& label) {
     scope_statement(label);
   } else if (kw == ".functor") {
     functor_statement(label);
+  } else if (kw == ".delay") {
+    delay_statement(label);
   } else if (kw == ".resolv") {
     advance();
     std::string type = expect_symbol();
@@ -589,6 +593,46 @@ void qvx_parser::functor_statement(const std::string& label) {
     return;
   }
   compile_functor(label, type, unsigned(width), unsigned(drive0 > 7 ? 8 : drive0), unsigned(drive1 > 7 ? 8 : drive1), inputs);
+}
+
+void qvx_parser::delay_statement(const std::string& label) {
+  advance();
+  uint64_t width = expect_number();
+  if (width > QVX_MAX_WIDTH) {
+    skip_statement();
+    compile_error_msg("the width of a delay is out of range");
+    return;
+  }
+  if (is_char('(')) {
+    // Fixed delays: one number (rise and fall), two (rise, fall) or three (rise, fall, decay).
+    advance();
+    std::vector<uint64_t> d{expect_number()};
+    while (is_char(',') && d.size() < 3) {
+      advance();
+      d.push_back(expect_number());
+    }
+    expect_char(')');
+    std::string input = expect_symbol();
+    expect_char(';');
+    qvx_delay_t delay = d.size() == 1 ? qvx_delay_t(d[0], d[0]) : d.size() == 2 ? qvx_delay_t(d[0], d[1]) : qvx_delay_t(d[0], d[1], d[2]);
+    compile_delay(label, unsigned(width), delay, input);
+    return;
+  }
+  // Delays on inputs: the data, then rise, fall and decay; a last number 0 means no decay input.
+  std::vector<std::string> inputs;
+  bool ignore_decay = false;
+  for (;;) {
+    if (tok_.kind == qvx_token::NUMBER) {
+      if (expect_number() != 0) fail();
+      ignore_decay = true;
+      break;
+    }
+    inputs.push_back(expect_symbol());
+    if (!is_char(',')) break;
+    advance();
+  }
+  expect_char(';');
+  compile_delay(label, unsigned(width), inputs, ignore_decay);
 }
 
 void qvx_parser::scope_statement(const std::string& label) {

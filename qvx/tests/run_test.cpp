@@ -113,6 +113,12 @@ const run_case cases[] = {
     {"resolv.qvx", 0, "bus=10 clash=xx pull=0 and1=1 and0=0 orx=x or6=1\nend of simulation at 1\n", ""},
     {"err_resolv.qvx", 1, "err_resolv.qvx: Program not runnable, 1 errors.\n", "invalid resolver type: wand\n"},
     {"err_drivers.qvx", 1, "", "Error: the drivers of a net differ in width\n"},
+    // Delays: rise 3 and fall 5 on an inverter (a 2-tick pulse is cancelled), turn-off 7 on a
+    // tri-state buffer, and rise 2 and fall 4 that arrive as values.
+    {"delays.qvx", 0,
+     "watch v = 1 at 2\nwatch z = 1 at 3\nwatch y = 1 at 3\nwatch v = 0 at 14\nwatch y = 0 at 15\nwatch v = 1 at 22\n"
+     "watch y = 1 at 23\nwatch z = z at 47\nend of simulation at 60\n",
+     ""},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
