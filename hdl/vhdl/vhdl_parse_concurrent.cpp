@@ -11,7 +11,7 @@ namespace Vhdl::Parse::Detail {
 namespace {
 
 bool Is_Statement_End(Token_Type t) {
-  return t == Tok_End || t == Tok_Eof || t == Tok_Elsif || t == Tok_Else || t == Tok_When;
+  return t == Tok_End || t == Tok_Elsif || t == Tok_Else || t == Tok_When;
 }
 
 Iir Parse_Process(Iir parent, Name_Id label, Location_Type loc, bool postponed) {
@@ -51,7 +51,7 @@ Iir Parse_Process(Iir parent, Name_Id label, Location_Type loc, bool postponed) 
   }
   Expect_End_Word(Tok_Process, res);
   Check_End_Label(label, res);
-  Skip_Semicolon("process statement");
+  Expect_And_Skip(Tok_Semi_Colon, "';' expected at end of process");
   return res;
 }
 
@@ -293,7 +293,12 @@ Iir Parse_Instantiation(Iir parent, Name_Id label, Location_Type loc, Iir unit, 
 
 // "<= [guarded] [delay] waveforms" of a concurrent signal assignment to TARGET.
 Iir Parse_Concurrent_Assignment(Iir parent, Name_Id label, Location_Type loc, Iir target, bool postponed) {
-  Expect_And_Skip(Tok_Less_Equal);
+  if (Tok() == Tok_Assign) {
+    Error_Msg_Parse("':=' not allowed in concurrent statement, replaced by '<='");
+    Scan();
+  } else {
+    Expect_And_Skip(Tok_Less_Equal);
+  }
   bool guarded = false;
   if (Tok() == Tok_Guarded) {
     guarded = true;
@@ -320,7 +325,7 @@ Iir Parse_Concurrent_Assignment(Iir parent, Name_Id label, Location_Type loc, Ii
   Set_Target(res, target);
   Set_Postponed_Flag(res, postponed);
   if (guarded) Set_Guard(res, res);
-  Skip_Semicolon("signal assignment");
+  Expect_And_Skip(Tok_Semi_Colon, "';' expected at end of signal assignment");
   return res;
 }
 
@@ -368,6 +373,36 @@ Iir Simple_Simultaneous(Iir parent, Name_Id label, Location_Type loc, Iir left) 
   return res;
 }
 
+// A concurrent statement that starts with the name NAME: a procedure call, a signal
+// assignment, an instantiation or (VHDL-AMS) a simple simultaneous statement.
+Iir Parse_Statement_After_Name(Iir parent, Name_Id label, Location_Type loc, Iir name, bool postponed) {
+  switch (Tok()) {
+    case Tok_Semi_Colon: {
+      Iir res = Make_Concurrent_Call(name, parent, label, loc, postponed);
+      Scan();
+      return res;
+    }
+    case Tok_Less_Equal:
+    case Tok_Assign:
+      return Parse_Concurrent_Assignment(parent, label, loc, name, postponed);
+    case Tok_Generic:
+    case Tok_Port:
+      switch (Get_Kind(name)) {
+        case Iir_Kind_Character_Literal: case Iir_Kind_Simple_Name: case Iir_Kind_Selected_Name:
+        case Iir_Kind_Operator_Symbol: case Iir_Kind_Reference_Name:
+          break;
+        default:
+          Error_Msg_Parse_At(Get_Location(name), "component name expected");
+      }
+      if (postponed) Error_Msg_Parse_At(loc, "'postponed' not allowed for an instantiation statement");
+      return Parse_Instantiation(parent, label, loc, name, false);
+    default:
+      if (Flags::Flag_Ams) return Simple_Simultaneous(parent, label, loc, name);
+      // The name continued as an expression; the missing "<=" is reported there.
+      return Parse_Concurrent_Assignment(parent, label, loc, Parse_Expression_Continued(name), postponed);
+  }
+}
+
 }  // namespace
 
 Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_loc) {
@@ -377,6 +412,18 @@ Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_lo
     if (V87()) Error_Msg_Parse("'postponed' is not allowed in vhdl 87");
     postponed = true;
     Scan();
+  }
+  switch (Tok()) {
+    case Tok_Block: case Tok_For: case Tok_If: case Tok_Case: case Tok_Component: case Tok_Entity:
+    case Tok_Configuration: case Tok_Procedural: case Tok_Break: case Tok_Else: case Tok_Elsif: case Tok_End:
+    case Tok_When:
+      if (postponed) {
+        Error_Msg_Parse("'postponed' not allowed here");
+        postponed = false;
+      }
+      break;
+    default:
+      break;
   }
   switch (Tok()) {
     case Tok_Process:
@@ -466,33 +513,36 @@ Iir Parse_Concurrent_Statement(Iir parent, Name_Id label, Location_Type label_lo
       return res;
     }
     case Tok_Identifier:
-    case Tok_Left_Paren:
     case Tok_Double_Less:
-    case Tok_String: {
-      Iir target;
-      if (Tok() == Tok_Left_Paren)
-        target = Parse_Aggregate();
-      else
-        target = Parse_Name(true);
-      if (Tok() == Tok_Less_Equal) return Parse_Concurrent_Assignment(parent, label, loc, target, postponed);
-      if (Tok() == Tok_Generic || Tok() == Tok_Port)
-        return Parse_Instantiation(parent, label, loc, target, false);
-      if (Tok() == Tok_Equal_Equal || (Flags::Flag_Ams && Tok() != Tok_Semi_Colon))
-        return Simple_Simultaneous(parent, label, loc, target);
-      Iir res = Make_Concurrent_Call(target, parent, label, loc, postponed);
-      if (Tok() != Tok_Semi_Colon) {
-        Error_Msg_Parse("'<=' is expected");
-        Resync_To_End_Of_Statement();
-      }
-      Skip_Semicolon("procedure call");
-      return res;
-    }
-    default:
-      if (postponed || label != Types::Null_Identifier) {
-        Error_Unexpected_Token("concurrent statement");
+    case Tok_String:
+      return Parse_Statement_After_Name(parent, label, loc, Parse_Name(true), postponed);
+    case Tok_Left_Paren: {
+      Iir target = Parse_Aggregate();
+      if (Tok() != Tok_Less_Equal) {
+        Error_Msg_Parse("'<=' expected after aggregate");
         Resync_To_End_Of_Statement();
         if (Tok() == Tok_Semi_Colon) Scan();
+        return Null_Iir;
       }
+      return Parse_Concurrent_Assignment(parent, label, loc, target, postponed);
+    }
+    case Tok_Loop:
+    case Tok_Wait:
+    case Tok_While:
+      // The statements are parsed and dropped.
+      Error_Msg_Parse("sequential statement only allowed in processes");
+      Parse_Sequential_Statements(parent);
+      return Null_Iir;
+    case Tok_Else: case Tok_Elsif: case Tok_End: case Tok_When:
+      if (label != Types::Null_Identifier) Error_Msg_Parse_At(loc, "label is not allowed here");
+      return Null_Iir;
+    case Tok_Eof:
+      Error_Msg_Parse("unexpected end of file, 'END;' expected");
+      return Null_Iir;
+    default:
+      Error_Unexpected_Token("concurrent statement list");
+      Resync_To_Next_Statement();
+      if (Tok() == Tok_Semi_Colon) Scan();
       return Null_Iir;
   }
 }
@@ -513,48 +563,31 @@ void Parse_Concurrent_Statements(Iir parent) {
   }
   Chain_Builder chain;
   for (;;) {
-    Name_Id label = Types::Null_Identifier;
-    Location_Type label_loc = Types::No_Location;
-    Iir st = Null_Iir;
+    Iir st;
     if (Tok() == Tok_Identifier) {
-      label_loc = Tok_Loc();
+      const Location_Type loc = Tok_Loc();
       const Name_Id id = Cur_Id();
       Scan();
       if (Tok() == Tok_Colon) {
-        label = id;
         Scan();
-        st = Parse_Concurrent_Statement(parent, label, label_loc);
+        st = Parse_Concurrent_Statement(parent, id, loc);
       } else {
         // The identifier starts the statement itself.
-        Iir target = Parse_Name_From_Identifier(id, label_loc);
-        if (Tok() == Tok_Less_Equal) {
-          st = Parse_Concurrent_Assignment(parent, label, label_loc, target, false);
-        } else if (Tok() == Tok_Equal_Equal || (Flags::Flag_Ams && Tok() != Tok_Semi_Colon)) {
-          st = Simple_Simultaneous(parent, label, label_loc, target);
-        } else {
-          st = Make_Concurrent_Call(target, parent, label, label_loc, false);
-          if (Tok() != Tok_Semi_Colon) {
-            Error_Msg_Parse("'<=' is expected");
-            Resync_To_End_Of_Statement();
-          }
-          Skip_Semicolon("procedure call");
-        }
+        st = Parse_Statement_After_Name(parent, Types::Null_Identifier, loc, Parse_Name_From_Identifier(id, loc),
+                                        false);
       }
     } else {
       if (Is_Statement_End(Tok()) || Tok() == Tok_Right_Curly) break;
+      if (Tok() == Tok_Eof) {
+        Error_Msg_Parse("unexpected end of file, 'END;' expected");
+        break;
+      }
       if (Tok() == Tok_Semi_Colon) {
         Error_Msg_Parse("';' (semi colon) not allowed alone");
         Scan();
         continue;
       }
-      const Token_Type before = Tok();
-      st = Parse_Concurrent_Statement(parent, label, label_loc);
-      if (st == Null_Iir && Tok() == before) {
-        Error_Unexpected_Token("concurrent statement list");
-        Resync_To_End_Of_Statement();
-        if (Tok() == Tok_Semi_Colon) Scan();
-        continue;
-      }
+      st = Parse_Concurrent_Statement(parent, Types::Null_Identifier, Types::No_Location);
     }
     chain.Append(st);
   }

@@ -145,6 +145,28 @@ TEST_F(ParserTest, StatementDiagnostics) {
   }
 }
 
+TEST_F(ParserTest, ConcurrentStatementDiagnostics) {
+  struct Case {
+    const char* stmts;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"s := a;", "':=' not allowed in concurrent statement, replaced by '<='"},
+      {"b : postponed block begin end block;", "'postponed' not allowed here"},
+      {"u : postponed c port map (a);", "'postponed' not allowed for an instantiation statement"},
+      {"wait for 1 ns;", "sequential statement only allowed in processes"},
+      {"s <= a", "';' expected at end of signal assignment"},
+      {"f(x) generic map (1);", "component name expected"},
+      {"(a, b) x;", "'<=' expected after aggregate"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(std::string("architecture a of e is begin ") + c.stmts + " end;");
+    EXPECT_NE(p.errors.find(c.message), std::string::npos) << c.stmts << " gave: " << p.errors;
+  }
+  Parsed p = Parse("architecture a of e is begin b : block begin");
+  EXPECT_NE(p.errors.find("unexpected end of file, 'END;' expected"), std::string::npos) << p.errors;
+}
+
 TEST_F(ParserTest, VersionSpecificConstructs) {
   struct Case {
     Flags::Vhdl_Std_Type std;
