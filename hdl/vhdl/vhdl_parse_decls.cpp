@@ -159,8 +159,9 @@ Iir Parse_Subprogram_Interface(Iir_Kind kind) {
     has_pure = true;
     pure = Tok() == Tok_Pure;
     Scan();
+    Expect(Tok_Function, "'function' must follow 'pure' or 'impure'");
   }
-  Scan();  // function or procedure
+  if (Tok() == Tok_Function || Tok() == Tok_Procedure) Scan();
   Set_Token_Location(res);
   if (Tok() == Tok_Identifier) {
     Set_Identifier(res, Cur_Id());

@@ -389,7 +389,7 @@ Iir Parse_Type_Declaration(Iir parent) {
     }
     case Tok_Identifier:
       if (Cur_Id() == Std_Names::Name_Protected) {
-        Error_Msg_Parse("protected type not allowed in vhdl87/93");
+        // Reported as a protected type of VHDL-87/93 by the parse of the type itself.
         Iir res = Parse_Protected(decl, parent);
         Skip_Semicolon_Declaration("protected type declaration");
         return res;

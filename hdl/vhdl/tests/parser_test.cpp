@@ -222,6 +222,7 @@ TEST_F(ParserTest, DeclarationsByRegion) {
       {"architecture a of e is begin process component c end component; begin end process; end;",
        "component declaration are not allowed here"},
       {"entity e is for all : c use entity work.x; end;", "configuration specification not allowed here"},
+      {"package p is impure functikn f return integer; end p;", "'function' must follow 'pure' or 'impure'"},
       {"architecture a of e is begin process package n is signal s : bit; end package; begin end process; end;",
        "signal declaration not allowed in process"},
   };
