@@ -17,6 +17,7 @@ uint64_t TNCounters::editCountLast = 0;
 uint32_t TNCounters::cloneCntGbl = 0;
 uint32_t TNCounters::userCntGbl[4] = {0, 0, 0, 0};
 bool TNCounters::userInUse[4] = {false, false, false, false};
+uint64_t TNCounters::purityGeneration = 1;
 
 FileLine* astNewFileLine(const std::string& filename) {
     static std::vector<std::unique_ptr<FileLine>> s_positions;

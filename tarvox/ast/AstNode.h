@@ -30,6 +30,19 @@ struct TNCounters final {
     static uint32_t cloneCntGbl;    // +1 per cloneTree
     static uint32_t userCntGbl[4];  // user slot generations
     static bool userInUse[4];
+    static uint64_t purityGeneration;  // +1 by a pass whose edits may change purity answers
+};
+
+// A cached purity answer: the value in the top bit, the generation it was computed in below.
+class TNPurity final {
+public:
+    bool isCached() const { return (m_word & STAMP) == (TNCounters::purityGeneration & STAMP); }
+    bool get() const { return m_word >> 63; }
+    void set(bool pure) { m_word = (static_cast<uint64_t>(pure) << 63) | (TNCounters::purityGeneration & STAMP); }
+
+private:
+    static constexpr uint64_t STAMP = ~(uint64_t{1} << 63);
+    uint64_t m_word = 0;
 };
 
 // A new source position that lives until the process ends. Nodes never own positions;
@@ -165,6 +178,8 @@ public:
     bool sameTree(const AstNode* otherp) const { return sameTreeIter(this, otherp, true, false); }
     bool sameGateTree(const AstNode* otherp) const { return sameTreeIter(this, otherp, true, true); }
     bool isTreeGateEligible() const;
+    // The node or anything below it writes a variable that outlives it, or is impure.
+    static bool subtreeHasSideEffect(const AstNode* nodep);
 
     // Checks
     void checkTree();

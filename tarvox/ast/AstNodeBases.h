@@ -90,6 +90,14 @@ class AstNodeExpr : public AstNode {
 // Binary operators.
 class AstNodeBiop : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeBiop;
+    bool isPure() const override;
+    bool getPurityRecurse() const;
+    const char* brokenCheckExtra() const;
+
+protected:
+    mutable TNPurity m_purity;
+
+public:
 };
 
 // Commutative binary operators.
@@ -125,11 +133,20 @@ class AstNodeSystemBiopD : public AstNodeBiop {
 // Calls of generated C++ functions.
 class AstNodeCCall : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeCCall;
+    bool isPure() const override;
 };
 
 // Task and function references.
 class AstNodeFTaskRef : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeFTaskRef;
+    bool isPure() const override;
+    bool getPurityRecurse() const;
+    const char* brokenCheckExtra() const;
+
+protected:
+    mutable TNPurity m_purity;
+
+public:
     std::string name() const override { return m_name; }
     void name(const std::string& text) override { m_name = text; }
     bool same(const AstNode* samep) const override {
@@ -143,11 +160,27 @@ private:
 // Selections before resolution.
 class AstNodePreSel : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodePreSel;
+    bool isPure() const override;
+    bool getPurityRecurse() const;
+    const char* brokenCheckExtra() const;
+
+protected:
+    mutable TNPurity m_purity;
+
+public:
 };
 
 // Four-operand operators.
 class AstNodeQuadop : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeQuadop;
+    bool isPure() const override;
+    bool getPurityRecurse() const;
+    const char* brokenCheckExtra() const;
+
+protected:
+    mutable TNPurity m_purity;
+
+public:
 };
 
 // Expressions without operands.
@@ -158,6 +191,14 @@ class AstNodeTermop : public AstNodeExpr {
 // Three-operand operators.
 class AstNodeTriop : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeTriop;
+    bool isPure() const override;
+    bool getPurityRecurse() const;
+    const char* brokenCheckExtra() const;
+
+protected:
+    mutable TNPurity m_purity;
+
+public:
 };
 
 // Three-argument distribution functions.
@@ -168,6 +209,14 @@ class AstNodeDistTriop : public AstNodeTriop {
 // Unary operators.
 class AstNodeUniop : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeUniop;
+    bool isPure() const override;
+    bool getPurityRecurse() const;
+    const char* brokenCheckExtra() const;
+
+protected:
+    mutable TNPurity m_purity;
+
+public:
 };
 
 // One-argument real functions.
@@ -178,6 +227,16 @@ class AstNodeSystemUniopD : public AstNodeUniop {
 // Variable references.
 class AstNodeVarRef : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeVarRef;
+    // Access kind: 0 "RD", 1 "WR", 2 "RW", 3 "--".
+    enum Access : uint8_t { RD, WR, RW, NOCHANGE };
+    Access access() const { return m_access; }
+    void access(Access kind) { m_access = kind; }
+    bool isWriteOrRW() const { return m_access == WR || m_access == RW; }
+
+private:
+    Access m_access = RD;
+
+public:
     std::string name() const override { return m_name; }
     void name(const std::string& text) override { m_name = text; }
     bool same(const AstNode* samep) const override {
@@ -191,6 +250,20 @@ private:
 // Tasks and functions.
 class AstNodeFTask : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeFTask;
+    bool isPure() const override;
+    bool getPurityRecurse() const;
+    const char* brokenCheckExtra() const;
+    bool dpiImport() const { return m_dpiImport; }
+    void dpiImport(bool flag) { m_dpiImport = flag; }
+    bool dpiPure() const { return m_dpiPure; }
+    void dpiPure(bool flag) { m_dpiPure = flag; }
+
+protected:
+    mutable TNPurity m_purity;
+    bool m_dpiImport = false;
+    bool m_dpiPure = false;
+
+public:
     std::string name() const override { return m_name; }
     void name(const std::string& text) override { m_name = text; }
     bool same(const AstNode* samep) const override {

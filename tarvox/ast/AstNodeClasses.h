@@ -11,6 +11,7 @@
 
 #include "AstNodeBases.h"
 #include "AstNumberSeam.h"
+#include "TCMethod.h"
 
 // A named item kept by several concrete classes; compared by same() and dumped.
 #define TQ_AST_NAMED_MEMBERS(ClassName) \
@@ -98,6 +99,15 @@ public:
     void isStatic(bool flag) { m_isStatic = flag; }
     bool constPoolEntry() const { return m_constPoolEntry; }
     void constPoolEntry(bool flag) { m_constPoolEntry = flag; }
+    // Lifetime: 0 NONE, 1 VAUTOM, 2 VAUTOMI, 3 VSTATIC, 4 VSTATICI.
+    enum Lifetime : uint8_t { LIFE_NONE, VAUTOM, VAUTOMI, VSTATIC, VSTATICI };
+    Lifetime lifetime() const { return m_lifetime; }
+    void lifetime(Lifetime life) { m_lifetime = life; }
+    bool isStaticLifetime() const { return m_lifetime == VSTATIC || m_lifetime == VSTATICI; }
+    bool isFuncLocal() const { return m_isFuncLocal; }
+    void isFuncLocal(bool flag) { m_isFuncLocal = flag; }
+    bool isUsedLoopIdx() const { return m_isUsedLoopIdx; }
+    void isUsedLoopIdx(bool flag) { m_isUsedLoopIdx = flag; }
     // Port direction: 0 NONE, 1 INPUT, 2 OUTPUT, 3 INOUT, 4 REF, 5 CONSTREF.
     enum Direction : uint8_t { NONE, INPUT, OUTPUT, INOUT, REF, CONSTREF };
     Direction direction() const { return m_direction; }
@@ -119,6 +129,9 @@ public:
 private:
     std::string m_origName;
     Direction m_direction = NONE;
+    Lifetime m_lifetime = LIFE_NONE;
+    bool m_isFuncLocal = false;
+    bool m_isUsedLoopIdx = false;
     bool m_isDpiOpenArray = false;
     TVarType m_varType = TVarType::UNKNOWN;
     bool m_isConst = false;
@@ -174,6 +187,49 @@ public:
     explicit AstCFunc(FileLine* fl) : AstNode{TNType::AstCFunc, fl} {}
     TQ_ASTGEN_MEMBERS_AstCFunc;
     TQ_AST_NAMED_MEMBERS(AstCFunc);
+    bool dpiPure() const { return m_dpiPure; }
+    void dpiPure(bool flag) { m_dpiPure = flag; }
+
+private:
+    bool m_dpiPure = false;
+};
+
+// A block that jumps may leave; pure when all its statements are.
+class AstJumpBlock final : public AstNodeStmt {
+public:
+    explicit AstJumpBlock(FileLine* fl) : AstNodeStmt{TNType::AstJumpBlock, fl} {}
+    TQ_ASTGEN_MEMBERS_AstJumpBlock;
+    bool isPure() const override;
+    bool getPurityRecurse() const;
+
+private:
+    mutable TNPurity m_purity;
+};
+
+// A call of a built-in method of a run-time container or object.
+class AstCMethodHard final : public AstNodeExpr {
+public:
+    explicit AstCMethodHard(FileLine* fl) : AstNodeExpr{TNType::AstCMethodHard, fl} {}
+    AstCMethodHard(FileLine* fl, AstNodeExpr* fromp, TCMethod method, AstNodeExpr* pinsp = nullptr)
+        : AstNodeExpr{TNType::AstCMethodHard, fl}, m_method{method} {
+        this->fromp(fromp);
+        if (pinsp) addPinsp(pinsp);
+        setPurity();
+    }
+    TQ_ASTGEN_MEMBERS_AstCMethodHard;
+    TCMethod method() const { return m_method; }
+    void method(TCMethod method) { m_method = method; }
+    std::string name() const override { return m_method.name(); }
+    bool same(const AstNode* samep) const override {
+        return m_method == static_cast<const AstCMethodHard*>(samep)->m_method;
+    }
+    bool isPure() const override { return m_pure; }
+    // Works out whether the call is free of side effects; after changes of method or arguments.
+    void setPurity();
+
+private:
+    TCMethod m_method;
+    bool m_pure = false;
 };
 
 class AstText final : public AstNode {
