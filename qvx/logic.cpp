@@ -311,6 +311,59 @@ void qvx_fun_bufif::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t cont
   recv_vec4(port, real_bit0(bit), context);
 }
 
+// ---- reductions --------------------------------------------------------------------------------
+
+void qvx_reduce_base::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) {
+  bits_ = bit;
+  port.ptr()->send_vec4(qvx_vector4_t(1, calculate_result()), context);
+}
+
+void qvx_reduce_base::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t context) {
+  if (bits_.size() == 0) bits_ = qvx_vector4_t(vwid, BIT4_X);
+  QVX_REQUIRE(bits_.size() == vwid && base + bit.size() <= vwid, "a part of a reduction input does not fit its width");
+  bits_.set_vec(base, bit);
+  port.ptr()->send_vec4(qvx_vector4_t(1, calculate_result()), context);
+}
+
+namespace {
+
+// One reduction and whether its result is complemented.
+template <qvx_bit4_t (qvx_vector4_t::*reduce)() const, bool invert>
+class reduce_fun : public qvx_reduce_base {
+ public:
+  qvx_bit4_t calculate_result() const override {
+    qvx_bit4_t r = (bits_.*reduce)();
+    return invert ? bit4_not(r) : r;
+  }
+};
+
+}  // namespace
+
+void compile_reduce(const std::string& label, const std::string& kind, const std::string& input) {
+  qvx_reduce_base* fun = nullptr;
+  if (kind == "and")
+    fun = new reduce_fun<&qvx_vector4_t::reduce_and, false>;
+  else if (kind == "or")
+    fun = new reduce_fun<&qvx_vector4_t::reduce_or, false>;
+  else if (kind == "xor")
+    fun = new reduce_fun<&qvx_vector4_t::reduce_xor, false>;
+  else if (kind == "nand")
+    fun = new reduce_fun<&qvx_vector4_t::reduce_and, true>;
+  else if (kind == "nor")
+    fun = new reduce_fun<&qvx_vector4_t::reduce_or, true>;
+  else if (kind == "xnor")
+    fun = new reduce_fun<&qvx_vector4_t::reduce_xor, true>;
+  else {
+    std::string msg = "sorry: the statement .reduce/" + kind + " is not supported by this run time";
+    compile_error_msg(msg.c_str());
+    return;
+  }
+  auto* net = new qvx_net_t;
+  net->fun = fun;
+  define_functor_symbol(label, net);
+  input_connect(net, 0, input);
+}
+
 // ---- the builder -------------------------------------------------------------------------------
 
 void compile_functor(const std::string& label, const std::string& type, unsigned width, unsigned drive0, unsigned drive1,

@@ -151,6 +151,21 @@ class qvx_fun_bufif : public qvx_net_fun_t {
   unsigned drive1_ : 8;
 };
 
+// Reductions (&, |, ^ and their complements) of one vector input, answered at once.
+class qvx_reduce_base : public qvx_net_fun_t {
+ public:
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) override;
+  void recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t context) override;
+  virtual qvx_bit4_t calculate_result() const = 0;
+
+ protected:
+  qvx_vector4_t bits_;
+};
+
+// Builds ".reduce/and", "/or", "/xor", "/nand", "/nor" or "/xnor" (kind is the word after the
+// slash) on the labelled node, fed by the input.
+void compile_reduce(const std::string& label, const std::string& kind, const std::string& input);
+
 // The ".functor" statement: a gate of the named type and width on a new node whose inputs are
 // the given labels, with a drive-strength functor on its output when the strengths are not
 // both 6 (strong).

@@ -107,26 +107,26 @@ qvx_net_fun_t::qvx_net_fun_t() { count_functors++; }
 qvx_net_fun_t::~qvx_net_fun_t() = default;
 
 void qvx_net_fun_t::recv_vec4(qvx_net_ptr_t, const qvx_vector4_t&, qvx_context_t) {
-  fprintf(stderr, "internal error: %s: recv_vec4 not implemented\n", qvx_type_name(typeid(*this)).c_str());
-  QVX_CHECK(0);
+  fprintf(stderr, "%s: recv_vec4 not implemented\n", qvx_type_name(typeid(*this)).c_str());
+  qvx_run_error("a functor received a kind of value that it does not take");
 }
 
 void qvx_net_fun_t::recv_vec8(qvx_net_ptr_t port, const qvx_vector8_t& bit) { recv_vec4(port, reduce4(bit), nullptr); }
 
 void qvx_net_fun_t::recv_real(qvx_net_ptr_t, double bit, qvx_context_t) {
-  fprintf(stderr, "internal error: %s: recv_real(%f) not implemented\n", qvx_type_name(typeid(*this)).c_str(), bit);
-  QVX_CHECK(0);
+  fprintf(stderr, "%s: recv_real(%f) not implemented\n", qvx_type_name(typeid(*this)).c_str(), bit);
+  qvx_run_error("a functor received a kind of value that it does not take");
 }
 
 void qvx_net_fun_t::recv_string(qvx_net_ptr_t, const std::string& bit, qvx_context_t) {
-  fprintf(stderr, "internal error: %s: recv_string(%s) not implemented\n", qvx_type_name(typeid(*this)).c_str(), bit.c_str());
-  QVX_CHECK(0);
+  fprintf(stderr, "%s: recv_string(%s) not implemented\n", qvx_type_name(typeid(*this)).c_str(), bit.c_str());
+  qvx_run_error("a functor received a kind of value that it does not take");
 }
 
 void qvx_net_fun_t::recv_vec4_pv(qvx_net_ptr_t, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {
-  std::cerr << "internal error: " << qvx_type_name(typeid(*this)) << ": recv_vec4_pv(" << bit << ", " << base << ", " << vwid
-            << ") not implemented" << std::endl;
-  QVX_CHECK(0);
+  std::cerr << qvx_type_name(typeid(*this)) << ": recv_vec4_pv(" << bit << ", " << base << ", " << vwid << ") not implemented"
+            << std::endl;
+  qvx_run_error("a functor received a kind of value that it does not take");
 }
 
 void qvx_net_fun_t::recv_vec8_pv(qvx_net_ptr_t port, const qvx_vector8_t& bit, unsigned base, unsigned vwid) {

@@ -310,6 +310,11 @@ void qvx_parser::labeled_statement(const std::string& label) {
     scope_statement(label);
   } else if (kw == ".functor") {
     functor_statement(label);
+  } else if (kw.rfind(".reduce/", 0) == 0) {
+    advance();
+    std::string input = expect_symbol();
+    expect_char(';');
+    compile_reduce(label, kw.substr(8), input);
   } else if (kw == ".delay") {
     delay_statement(label);
   } else if (kw == ".resolv") {

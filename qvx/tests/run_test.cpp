@@ -119,6 +119,7 @@ const run_case cases[] = {
      "watch v = 1 at 2\nwatch z = 1 at 3\nwatch y = 1 at 3\nwatch v = 0 at 14\nwatch y = 0 at 15\nwatch v = 1 at 22\n"
      "watch y = 1 at 23\nwatch z = z at 47\nend of simulation at 60\n",
      ""},
+    {"reduce.qvx", 0, "and 10x or x1 xor 1x xnor 0 nand 0 nor 1 w 1\nend of simulation at 1\n", ""},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
