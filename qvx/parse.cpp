@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "compile.h"
+#include "concat.h"
 #include "entry.h"
 #include "event_fun.h"
 #include "lexer.h"
@@ -99,6 +100,12 @@ class qvx_parser {
   void scope_statement(const std::string& label);
   void functor_statement(const std::string& label);
   void delay_statement(const std::string& label);
+  void bits_statement(const std::string& label, const std::string& kw);
+  // A width, count or offset: at most the widest vector (larger numbers stand for "too wide").
+  unsigned expect_width() {
+    uint64_t n = expect_number();
+    return n > QVX_MAX_WIDTH ? QVX_MAX_WIDTH + 1 : unsigned(n);
+  }
 
   qvx_lexer lex_;
   qvx_token tok_;
@@ -315,6 +322,8 @@ void qvx_parser::labeled_statement(const std::string& label) {
     std::string input = expect_symbol();
     expect_char(';');
     compile_reduce(label, kw.substr(8), input);
+  } else if (kw == ".concat" || kw == ".concat8" || kw == ".repeat" || kw == ".extend/s" || kw == ".substitute") {
+    bits_statement(label, kw);
   } else if (kw == ".delay") {
     delay_statement(label);
   } else if (kw == ".resolv") {
@@ -598,6 +607,43 @@ void qvx_parser::functor_statement(const std::string& label) {
     return;
   }
   compile_functor(label, type, unsigned(width), unsigned(drive0 > 7 ? 8 : drive0), unsigned(drive1 > 7 ? 8 : drive1), inputs);
+}
+
+void qvx_parser::bits_statement(const std::string& label, const std::string& kw) {
+  advance();
+  if (kw == ".concat" || kw == ".concat8") {
+    unsigned wid[4];
+    expect_char('[');
+    for (unsigned& w : wid) w = expect_width();
+    expect_char(']');
+    expect_char(',');
+    std::vector<std::string> inputs = input_list();
+    expect_char(';');
+    compile_concat(label, kw == ".concat8", wid, inputs);
+  } else if (kw == ".repeat") {
+    unsigned width = expect_width();
+    expect_char(',');
+    unsigned count = expect_width();
+    expect_char(',');
+    std::string input = expect_symbol();
+    expect_char(';');
+    compile_repeat(label, width, count, input);
+  } else if (kw == ".extend/s") {
+    unsigned width = expect_width();
+    expect_char(',');
+    std::string input = expect_symbol();
+    expect_char(';');
+    compile_extend_signed(label, width, input);
+  } else {
+    unsigned width = expect_width();
+    expect_char(',');
+    unsigned soff = expect_width();
+    unsigned swid = expect_width();
+    expect_char(',');
+    std::vector<std::string> inputs = input_list();
+    expect_char(';');
+    compile_substitute(label, width, soff, swid, inputs);
+  }
 }
 
 void qvx_parser::delay_statement(const std::string& label) {

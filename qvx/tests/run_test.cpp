@@ -120,6 +120,12 @@ const run_case cases[] = {
      "watch y = 1 at 23\nwatch z = z at 47\nend of simulation at 60\n",
      ""},
     {"reduce.qvx", 0, "and 10x or x1 xor 1x xnor 0 nand 0 nor 1 w 1\nend of simulation at 1\n", ""},
+    // Variables start as x, so the upper concatenation input and the substituted part read x
+    // until they are written.
+    {"concat.qvx", 0,
+     "cat=xx01 rep=010101 ext=111111x0 00000101 1010101010 sub=111xxx11\ncat=1001 sub=11110111\nsub=00010100\n"
+     "end of simulation at 3\n",
+     ""},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
