@@ -23,7 +23,14 @@ Iir_Flist To_Flist(const std::vector<Iir>& v) {
 
 Iir_Mode Parse_Mode() {
   switch (Tok()) {
-    case Tok_In: Scan(); return Iir_In_Mode;
+    case Tok_In:
+      Scan();
+      if (Tok() == Tok_Out) {
+        Error_Msg_Parse("typo error, 'in out' must be 'inout' in vhdl");
+        Scan();
+        return Iir_Inout_Mode;
+      }
+      return Iir_In_Mode;
     case Tok_Out: Scan(); return Iir_Out_Mode;
     case Tok_Inout: Scan(); return Iir_Inout_Mode;
     case Tok_Buffer: Scan(); return Iir_Buffer_Mode;
@@ -37,9 +44,15 @@ Iir Parse_Subprogram_Interface(Iir_Kind kind);
 // One interface declaration (with its identifier list) of a list of context CTXT.
 Iir Parse_Interface(Interface_Kind ctxt, Iir parent) {
   // Generic types, packages and subprograms.
-  if (ctxt == Generic_Interface_List) {
+  const auto generic_only = [ctxt](const char* what) {
+    if (ctxt == Generic_Interface_List)
+      Check_Vhdl_08(what);
+    else
+      Error_Msg_Parse(std::string(what) + " only allowed in generic interface");
+  };
+  {
     if (Tok() == Tok_Type) {
-      Check_Vhdl_08("interface type");
+      generic_only("type interface");
       Iir res = Create_Iir(Iir_Kind_Interface_Type_Declaration);
       Scan();
       Scan_Identifier(res);
@@ -51,7 +64,7 @@ Iir Parse_Interface(Interface_Kind ctxt, Iir parent) {
       return res;
     }
     if (Tok() == Tok_Package) {
-      Check_Vhdl_08("interface package");
+      generic_only("package interface");
       Iir res = Create_Iir(Iir_Kind_Interface_Package_Declaration);
       Scan();
       Scan_Identifier(res);
@@ -75,7 +88,7 @@ Iir Parse_Interface(Interface_Kind ctxt, Iir parent) {
       return res;
     }
     if (Tok() == Tok_Function || Tok() == Tok_Procedure || Tok() == Tok_Pure || Tok() == Tok_Impure) {
-      Check_Vhdl_08("interface subprogram");
+      generic_only("subprogram interface");
       Iir res = Parse_Subprogram_Interface(Tok() == Tok_Procedure ? Iir_Kind_Interface_Procedure_Declaration
                                                                    : Iir_Kind_Interface_Function_Declaration);
       Set_Parent(res, parent);
@@ -93,59 +106,122 @@ Iir Parse_Interface(Interface_Kind ctxt, Iir parent) {
   }
   Iir_Kind kind;
   bool has_class = true;
+  const bool generic = ctxt == Generic_Interface_List, port = ctxt == Port_Interface_List;
   switch (Tok()) {
-    case Tok_Constant: kind = Iir_Kind_Interface_Constant_Declaration; break;
-    case Tok_Signal: kind = Iir_Kind_Interface_Signal_Declaration; break;
-    case Tok_Variable: kind = Iir_Kind_Interface_Variable_Declaration; break;
+    case Tok_Constant:
+      if (port) Error_Msg_Parse("constant interface not allowed for a port");
+      kind = Iir_Kind_Interface_Constant_Declaration;
+      break;
+    case Tok_Signal:
+      if (generic) Error_Msg_Parse("signal interface not allowed in generic clause");
+      kind = Iir_Kind_Interface_Signal_Declaration;
+      break;
+    case Tok_Variable:
+      if (generic || port) Error_Msg_Parse("variable interface not allowed in generic or port clause");
+      kind = Iir_Kind_Interface_Variable_Declaration;
+      break;
     case Tok_File:
       if (V87()) Error_Msg_Parse("file interface not allowed in vhdl 87");
+      if (generic || port) Error_Msg_Parse("file interface not allowed in generic or port clause");
       kind = Iir_Kind_Interface_File_Declaration;
       break;
-    case Tok_Terminal: kind = Iir_Kind_Interface_Terminal_Declaration; break;
-    case Tok_Quantity: kind = Iir_Kind_Interface_Quantity_Declaration; break;
+    case Tok_Terminal:
+      if (generic) Error_Msg_Parse("terminal interface not allowed in generic clause");
+      kind = Iir_Kind_Interface_Terminal_Declaration;
+      break;
+    case Tok_Quantity:
+      kind = Iir_Kind_Interface_Quantity_Declaration;
+      break;
     case Tok_Identifier:
       has_class = false;
-      kind = ctxt == Port_Interface_List ? Iir_Kind_Interface_Signal_Declaration
-                                         : Iir_Kind_Interface_Constant_Declaration;
+      kind = port ? Iir_Kind_Interface_Signal_Declaration : Iir_Kind_Interface_Constant_Declaration;
       break;
     default:
-      Error_Unexpected_Token("interface declaration");
-      Resync_To_End_Of_Statement();
-      return Null_Iir;
+      Error_Msg_Parse("interface declaration expected");
+      has_class = false;
+      kind = Iir_Kind_Interface_Variable_Declaration;
+      break;
   }
   if (has_class) Scan();
-  const std::vector<Iir> ids = Parse_Identifier_List(kind, parent);
+  std::vector<Iir> ids = Parse_Identifier_List(kind, parent);
   for (Iir n : ids) Set_Has_Class(n, has_class);
-  Expect_And_Skip(Tok_Colon);
+  Expect_And_Skip(Tok_Colon, "':' expected after interface identifier");
   Iir_Mode mode = Iir_Unknown_Mode;
-  if (kind != Iir_Kind_Interface_Terminal_Declaration) mode = Parse_Mode();
-  Iir si;
-  if (kind == Iir_Kind_Interface_Terminal_Declaration)
-    si = Parse_Subtype_Indication();
-  else
-    si = Parse_Subtype_Indication();
-  bool bus = false;
-  if (Tok() == Tok_Bus) {
-    bus = true;
+  if (kind == Iir_Kind_Interface_Terminal_Declaration) {
+    if (Parse_Mode() != Iir_Unknown_Mode) Error_Msg_Parse("mode not allowed for terminal interface");
+    Set_Subnature_Indication(ids.front(), Parse_Subnature_Indication());
+    if (Tok() == Tok_Assign) {
+      Error_Msg_Parse("default expression not allowed for an interface terminal");
+      Scan();
+      Parse_Expression();
+    }
+    for (std::size_t i = 1; i < ids.size(); i++) Set_Is_Ref(ids[i], true);
+    return ids.front();
+  }
+  const Location_Type mode_loc = Tok_Loc();
+  mode = Parse_Mode();
+  if (ctxt == Parameter_Interface_List && !has_class && (mode == Iir_Out_Mode || mode == Iir_Inout_Mode)) {
+    // Parameters of mode out or inout without a class are variables.
+    std::vector<Iir> vars;
+    for (Iir old : ids) {
+      Iir v = Create_Iir(Iir_Kind_Interface_Variable_Declaration);
+      Location_Copy(v, old);
+      Set_Identifier(v, Get_Identifier(old));
+      Set_Has_Identifier_List(v, Get_Has_Identifier_List(old));
+      Set_Parent(v, parent);
+      if (!vars.empty()) Set_Chain(vars.back(), v);
+      vars.push_back(v);
+      Free_Iir(old);
+    }
+    ids = vars;
+    kind = Iir_Kind_Interface_Variable_Declaration;
+  }
+  const bool has_mode = mode != Iir_Unknown_Mode;
+  switch (kind) {
+    case Iir_Kind_Interface_File_Declaration:
+      if (has_mode) Error_Msg_Parse_At(mode_loc, "mode can't be specified for a file interface");
+      mode = Iir_Inout_Mode;
+      break;
+    case Iir_Kind_Interface_Quantity_Declaration:
+      if (has_mode && mode != Iir_In_Mode && mode != Iir_Out_Mode)
+        Error_Msg_Parse_At(mode_loc, "mode must be 'in' or 'out' for a quantity");
+      if (mode != Iir_Out_Mode) mode = Iir_In_Mode;
+      break;
+    case Iir_Kind_Interface_Constant_Declaration:
+      if (has_mode && mode != Iir_In_Mode) Error_Msg_Parse_At(mode_loc, "mode must be 'in' for a constant");
+      mode = Iir_In_Mode;
+      break;
+    default:
+      if (!has_mode) mode = Iir_In_Mode;
+      break;
+  }
+  Iir si = Parse_Subtype_Indication();
+  bool kind_given = false;
+  Iir_Signal_Kind sk = Iir_Bus_Kind;
+  if (Tok() == Tok_Bus || Tok() == Tok_Register) {
+    kind_given = true;
+    sk = Tok() == Tok_Bus ? Iir_Bus_Kind : Iir_Register_Kind;
     Scan();
   }
   Iir def = Null_Iir;
   if (Tok() == Tok_Assign) {
+    if (kind == Iir_Kind_Interface_File_Declaration)
+      Error_Msg_Parse("default expression not allowed for an interface file");
     Scan();
     def = Parse_Expression();
+    if (kind == Iir_Kind_Interface_File_Declaration) def = Null_Iir;
   }
   for (std::size_t i = 0; i < ids.size(); i++) {
     Iir n = ids[i];
-    if (kind == Iir_Kind_Interface_Terminal_Declaration) {
-      Set_Subnature_Indication(n, si);
-    } else {
-      Set_Subtype_Indication(n, si);
-      Set_Has_Mode(n, mode != Iir_Unknown_Mode);
-      Set_Mode(n, mode == Iir_Unknown_Mode ? Iir_In_Mode : mode);
-      Set_Default_Value(n, def);
-    }
+    Set_Subtype_Indication(n, si);
+    Set_Has_Mode(n, has_mode);
+    Set_Mode(n, mode);
+    Set_Default_Value(n, def);
     if (i > 0) Set_Is_Ref(n, true);
-    if (bus && kind == Iir_Kind_Interface_Signal_Declaration) Set_Signal_Kind(n, Iir_Bus_Kind);
+    if (kind == Iir_Kind_Interface_Signal_Declaration) {
+      Set_Guarded_Signal_Flag(n, kind_given);
+      Set_Signal_Kind(n, sk);
+    }
   }
   return ids.front();
 }
@@ -431,30 +507,70 @@ Iir Parse_Disconnection(Iir parent) {
 }  // namespace
 
 Iir Parse_Interface_List(Interface_Kind ctxt, Iir parent) {
+  Location_Type e = Tok_Loc();
   Expect_And_Skip(Tok_Left_Paren);
   Chain_Builder chain;
-  if (Tok() == Tok_Right_Paren) {
-    Error_Msg_Parse("empty interface list not allowed");
-  } else {
-    for (;;) {
-      Iir n = Parse_Interface(ctxt, parent);
-      chain.Append(n);
-      if (Tok() == Tok_Right_Paren) break;
-      if (Tok() != Tok_Semi_Colon) {
-        Expect_Error(Tok_Semi_Colon);
-        if (n == Null_Iir || Tok() == Tok_Eof) break;
-        Resync_To_End_Of_Statement();
-        if (Tok() != Tok_Semi_Colon) break;
+  for (;;) {
+    if (Tok() == Tok_Right_Paren) {
+      if (chain.First == Null_Iir)
+        Error_Msg_Parse_At(e, "empty interface list not allowed");
+      else if (Flags::Vhdl_Std < Flags::Vhdl_19)
+        Error_Msg_Parse_At(e, "extra ';' at end of interface list");
+      Scan();
+      return chain.First;
+    }
+    if (Tok() == Tok_Eof) return chain.First;
+    chain.Append(Parse_Interface(ctxt, parent));
+    e = Tok_Loc();
+    switch (Tok()) {
+      case Tok_Semi_Colon:
+        Scan();
+        continue;
+      case Tok_Comma:
+        Error_Msg_Parse("interfaces must be separated by ';' (found ',')");
+        Scan();
+        continue;
+      case Tok_Right_Paren:
+        Scan();
+        return chain.First;
+      default:
+        break;
+    }
+    Error_Msg_Parse("';' or ')' expected after interface");
+    for (int depth = 0;;) {
+      switch (Tok()) {
+        case Tok_Eof:
+          return chain.First;
+        case Tok_Left_Paren:
+          depth++;
+          break;
+        case Tok_Right_Paren:
+          if (depth == 0) {
+            Scan();
+            return chain.First;
+          }
+          depth--;
+          break;
+        case Tok_Semi_Colon:
+          if (depth == 0) {
+            Scan();
+            goto next;
+          }
+          break;
+        case Tok_Constant: case Tok_File: case Tok_Function: case Tok_Package: case Tok_Procedure:
+        case Tok_Signal: case Tok_Type: case Tok_Variable:
+          if (depth == 0) goto next;
+          break;
+        case Tok_Begin: case Tok_End: case Tok_Is: case Tok_Port:
+          if (depth == 0) return chain.First;
+          break;
+        default:
+          break;
       }
       Scan();
-      if (Tok() == Tok_Right_Paren) {
-        if (Flags::Vhdl_Std < Flags::Vhdl_19) Error_Msg_Parse_At(Scanner::Get_Prev_Location(), "extra ';' at end of interface list");
-        break;
-      }
     }
+  next:;
   }
-  Expect_And_Skip(Tok_Right_Paren);
-  return chain.First;
 }
 
 void Parse_Generic_Port_Clauses(Iir parent) {

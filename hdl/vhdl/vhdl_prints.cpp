@@ -223,14 +223,15 @@ void Printer::Interfaces(Iir chain) {
     }
     Tok(Tok_Colon);
     if (k == Iir_Kind_Interface_Terminal_Declaration) {
-      Subtype_Indication(Get_Subnature_Indication(last));
+      Subtype_Indication(Get_Subnature_Indication(n));
     } else {
       if (Get_Has_Mode(last)) {
         static const Token_Type modes[] = {Tok_Invalid, Tok_Linkage, Tok_Buffer, Tok_Out, Tok_Inout, Tok_In};
         Tok(modes[Get_Mode(last)]);
       }
       Subtype_Indication(Get_Subtype_Indication(last));
-      if (k == Iir_Kind_Interface_Signal_Declaration && Get_Signal_Kind(last) == Iir_Bus_Kind) Tok(Tok_Bus);
+      if (k == Iir_Kind_Interface_Signal_Declaration && Get_Guarded_Signal_Flag(last))
+        Tok(Get_Signal_Kind(last) == Iir_Bus_Kind ? Tok_Bus : Tok_Register);
       if (Get_Default_Value(last) != Null_Iir) {
         Tok(Tok_Assign);
         Expr(Get_Default_Value(last));
@@ -813,8 +814,10 @@ void Printer::Declaration(Iir d) {
             Tok(Tok_Across);
             Expr(Get_Through_Type_Mark(def));
             Tok(Tok_Through);
-            Ident(Get_Identifier(Get_Reference(def)));
-            Tok(Tok_Reference);
+            if (Get_Reference(def) != Null_Iir) {
+              Ident(Get_Identifier(Get_Reference(def)));
+              Tok(Tok_Reference);
+            }
             break;
           case Iir_Kind_Array_Nature_Definition:
           case Iir_Kind_Array_Subnature_Definition: {

@@ -145,6 +145,38 @@ TEST_F(ParserTest, StatementDiagnostics) {
   }
 }
 
+TEST_F(ParserTest, InterfaceLists) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"entity e is generic (signal s : bit); end;", "signal interface not allowed in generic clause"},
+      {"entity e is port (variable v : bit); end;", "variable interface not allowed in generic or port clause"},
+      {"entity e is port (constant c : bit); end;", "constant interface not allowed for a port"},
+      {"entity e is port (file f : t); end;", "file interface not allowed in generic or port clause"},
+      {"entity e is port (type t); end;", "type interface only allowed in generic interface"},
+      {"package p is procedure q (constant c : out bit); end;", "mode must be 'in' for a constant"},
+      {"package p is procedure q (file f : in t); end;", "mode can't be specified for a file interface"},
+      {"package p is procedure q (a : in out bit); end;", "typo error, 'in out' must be 'inout' in vhdl"},
+      {"entity e is port (a : bit, b : bit); end;", "interfaces must be separated by ';' (found ',')"},
+      {"entity e is port (a : bit b : bit); end;", "';' or ')' expected after interface"},
+      {"entity e is port (); end;", "empty interface list not allowed"},
+      {"entity e is port (a bit); end;", "':' expected after interface identifier"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.text, Flags::Vhdl_08);
+    EXPECT_NE(p.errors.find(c.message), std::string::npos) << c.text << " gave: " << p.errors;
+  }
+  // Parameters of mode out or inout without a class are variables.
+  Parsed p = Parse("package p is procedure q (a : out bit; b : in bit); end;", Flags::Vhdl_08);
+  ASSERT_EQ(p.errors, "");
+  Iir proc = Get_Declaration_Chain(Get_Library_Unit(Get_First_Design_Unit(p.file)));
+  Iir a = Get_Interface_Declaration_Chain(proc);
+  EXPECT_EQ(Get_Kind(a), Iir_Kind_Interface_Variable_Declaration);
+  EXPECT_EQ(Get_Kind(Get_Chain(a)), Iir_Kind_Interface_Constant_Declaration);
+}
+
 TEST_F(ParserTest, ConcurrentStatementDiagnostics) {
   struct Case {
     const char* stmts;
