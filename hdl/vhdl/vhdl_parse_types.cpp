@@ -113,10 +113,21 @@ Iir Parse_Subtype_Indication(Iir name) {
       resolution = par;
       name = Parse_Name(false);
     } else {
+      if (Tok() != Tok_Identifier && Tok() != Tok_Double_Less) {
+        Error_Msg_Parse("type mark expected in a subtype indication");
+        Iir err = Create_Iir(Iir_Kind_Error);
+        Set_Token_Location(err);
+        return err;
+      }
       name = Parse_Name(false);
       if (Tok() == Tok_Identifier) {
         resolution = name;
         name = Parse_Name(false);
+        if (Tok() == Tok_Identifier) {
+          Error_Msg_Parse("resolution function already indicated");
+          resolution = name;
+          name = Parse_Name(false);
+        }
       }
     }
   } else if (Tok() == Tok_Identifier) {
@@ -154,6 +165,12 @@ Iir Parse_Enumeration_Type_Definition(Iir parent) {
   Set_Token_Location(res);
   Scan();  // (
   std::vector<Iir> lits;
+  if (Tok() == Tok_Right_Paren) {
+    Error_Msg_Parse("at least one literal must be declared");
+    Scan();
+    Set_Enumeration_Literal_List(res, To_Flist(lits));
+    return res;
+  }
   for (;;) {
     Iir lit = Create_Iir(Iir_Kind_Enumeration_Literal);
     Set_Token_Location(lit);

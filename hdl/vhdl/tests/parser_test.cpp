@@ -255,6 +255,9 @@ TEST_F(ParserTest, DeclarationsByRegion) {
        "component declaration are not allowed here"},
       {"entity e is for all : c use entity work.x; end;", "configuration specification not allowed here"},
       {"package p is impure functikn f return integer; end p;", "'function' must follow 'pure' or 'impure'"},
+      {"package p is type e is (); end;", "at least one literal must be declared"},
+      {"package p is signal s : 3; end;", "type mark expected in a subtype indication"},
+      {"package p is signal s : r1 r2 bit; end;", "resolution function already indicated"},
       {"architecture a of e is begin process package n is signal s : bit; end package; begin end process; end;",
        "signal declaration not allowed in process"},
   };
