@@ -13,6 +13,7 @@
 #include "event_fun.h"
 #include "lexer.h"
 #include "delay.h"
+#include "dff.h"
 #include "logic.h"
 #include "resolv.h"
 #include "vpi/vpi_priv.h"
@@ -100,6 +101,7 @@ class qvx_parser {
   void scope_statement(const std::string& label);
   void functor_statement(const std::string& label);
   void delay_statement(const std::string& label);
+  void dff_statement(const std::string& label, const std::string& kw);
   void bits_statement(const std::string& label, const std::string& kw);
   // A width, count or offset: at most the widest vector (larger numbers stand for "too wide").
   unsigned expect_width() {
@@ -324,6 +326,8 @@ void qvx_parser::labeled_statement(const std::string& label) {
     compile_reduce(label, kw.substr(8), input);
   } else if (kw == ".concat" || kw == ".concat8" || kw == ".repeat" || kw == ".extend/s" || kw == ".substitute") {
     bits_statement(label, kw);
+  } else if (kw.rfind(".dff/", 0) == 0) {
+    dff_statement(label, kw);
   } else if (kw == ".delay") {
     delay_statement(label);
   } else if (kw == ".resolv") {
@@ -644,6 +648,22 @@ void qvx_parser::bits_statement(const std::string& label, const std::string& kw)
     expect_char(';');
     compile_substitute(label, width, soff, swid, inputs);
   }
+}
+
+void qvx_parser::dff_statement(const std::string& label, const std::string& kw) {
+  advance();
+  unsigned width = expect_width();
+  std::vector<std::string> in = symbol_list();
+  expect_char(';');
+  bool negedge = kw.compare(0, 6, ".dff/n") == 0;
+  std::string kind = kw.size() > 6 ? kw.substr(7) : std::string();
+  size_t want = kind.empty() ? 3 : 4;
+  if (in.size() != want && !(kind == "aset" && in.size() == 5)) {
+    compile_error_msg("wrong number of flip-flop inputs");
+    return;
+  }
+  compile_dff(label, kind, width, negedge, in[0], in[1], in[2], kind.empty() ? std::string() : in[3],
+              in.size() == 5 ? in[4] : std::string());
 }
 
 void qvx_parser::delay_statement(const std::string& label) {

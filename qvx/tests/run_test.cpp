@@ -126,6 +126,13 @@ const run_case cases[] = {
      "cat=xx01 rep=010101 ext=111111x0 00000101 1010101010 sub=111xxx11\ncat=1001 sub=11110111\nsub=00010100\n"
      "end of simulation at 3\n",
      ""},
+    // Flip-flops: edges, the falling-edge form, asynchronous clear and set value, and clock
+    // changes that are not even recorded while the asynchronous input is active.
+    {"dff.qvx", 0,
+     "t=1 p=xxxx n=xxxx c=xxxx s=xxxx\nt=2 p=1010 n=xxxx c=1010 s=1010\nt=3 p=1010 n=0101 c=1010 s=1010\n"
+     "t=4 p=1010 n=0101 c=0000 s=0110\nt=6 p=0101 n=0101 c=0000 s=0110\nt=8 p=0101 n=0101 c=0101 s=0101\n"
+     "end of simulation at 8\n",
+     ""},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
