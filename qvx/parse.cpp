@@ -14,6 +14,7 @@
 #include "lexer.h"
 #include "delay.h"
 #include "dff.h"
+#include "part.h"
 #include "logic.h"
 #include "resolv.h"
 #include "vpi/vpi_priv.h"
@@ -102,6 +103,7 @@ class qvx_parser {
   void functor_statement(const std::string& label);
   void delay_statement(const std::string& label);
   void dff_statement(const std::string& label, const std::string& kw);
+  void part_statement(const std::string& label, const std::string& kw);
   void bits_statement(const std::string& label, const std::string& kw);
   // A width, count or offset: at most the widest vector (larger numbers stand for "too wide").
   unsigned expect_width() {
@@ -326,6 +328,8 @@ void qvx_parser::labeled_statement(const std::string& label) {
     compile_reduce(label, kw.substr(8), input);
   } else if (kw == ".concat" || kw == ".concat8" || kw == ".repeat" || kw == ".extend/s" || kw == ".substitute") {
     bits_statement(label, kw);
+  } else if (kw == ".part" || kw == ".part/pv" || kw == ".part/v" || kw == ".part/v.s") {
+    part_statement(label, kw);
   } else if (kw.rfind(".dff/", 0) == 0) {
     dff_statement(label, kw);
   } else if (kw == ".delay") {
@@ -648,6 +652,41 @@ void qvx_parser::bits_statement(const std::string& label, const std::string& kw)
     expect_char(';');
     compile_substitute(label, width, soff, swid, inputs);
   }
+}
+
+void qvx_parser::part_statement(const std::string& label, const std::string& kw) {
+  advance();
+  std::string source = expect_symbol();
+  expect_char(',');
+  if (kw == ".part/v" || kw == ".part/v.s") {
+    std::string base_source = expect_symbol();
+    expect_char(',');
+    unsigned width = expect_width();
+    expect_char(';');
+    if (width > QVX_MAX_WIDTH) {
+      compile_error_msg("the width of a part select is out of range");
+      return;
+    }
+    compile_part_select_var(label, source, base_source, width, kw == ".part/v.s");
+    return;
+  }
+  unsigned base = expect_width();
+  expect_char(',');
+  unsigned width = expect_width();
+  unsigned vwid = 0;
+  if (kw == ".part/pv") {
+    expect_char(',');
+    vwid = expect_width();
+  }
+  expect_char(';');
+  if (base > QVX_MAX_WIDTH || width > QVX_MAX_WIDTH || vwid > QVX_MAX_WIDTH) {
+    compile_error_msg("the width of a part select is out of range");
+    return;
+  }
+  if (kw == ".part")
+    compile_part_select(label, source, base, width);
+  else
+    compile_part_select_pv(label, source, base, width, vwid);
 }
 
 void qvx_parser::dff_statement(const std::string& label, const std::string& kw) {
