@@ -243,8 +243,9 @@ Iir Parse_Subprogram_Interface(Iir_Kind kind) {
     Set_Identifier(res, Cur_Id());
     Scan();
   } else if (Tok() == Tok_String) {
-    Iir lit = Parse_Name(false);
-    Set_Identifier(res, Get_Identifier(lit));
+    if (kind == Iir_Kind_Procedure_Declaration || kind == Iir_Kind_Interface_Procedure_Declaration)
+      Error_Msg_Parse("a procedure name must be an identifier");
+    Set_Identifier(res, Parse_Operator_Designator());
   } else {
     Expect_Error(Tok_Identifier);
   }
@@ -360,7 +361,7 @@ Iir Parse_Alias(Iir parent) {
     id = Cur_Id();
     Scan();
   } else if (Tok() == Tok_String) {
-    id = Get_Identifier(Parse_Name(false));
+    id = Parse_Operator_Designator();
   } else {
     Expect_Error(Tok_Identifier);
   }
@@ -460,13 +461,18 @@ Iir Parse_Subprogram(Iir parent) {
       Scan();
     }
     if (Tok() == Tok_Identifier || Tok() == Tok_String) {
-      const Name_Id end_id =
-          Tok() == Tok_Identifier ? Cur_Id() : Get_Identifier(Parse_Name(false));
+      Name_Id end_id;
+      if (Tok() == Tok_Identifier) {
+        end_id = Cur_Id();
+        Scan();
+      } else {
+        end_id = Parse_Operator_Designator();
+      }
       if (end_id != Get_Identifier(spec))
-        Error_Msg_Parse("misspelling, %i expected", {Errorout::Make_Earg_Id(Get_Identifier(spec))});
+        Error_Msg_Parse_At(Scanner::Get_Prev_Location(), "misspelling, %i expected",
+                           {Errorout::Make_Earg_Id(Get_Identifier(spec))});
       else
         Set_End_Has_Identifier(body, true);
-      if (Tok() == Tok_Identifier) Scan();
     }
     Set_Chain(spec, body);
     Skip_Semicolon_Declaration("subprogram body");

@@ -490,6 +490,12 @@ Iir Parse_Name(bool allow_indexes, bool allow_signature) {
   return Parse_Name_Suffix(res, allow_indexes, allow_signature);
 }
 
+Name_Id Parse_Operator_Designator() {
+  const Name_Id id = Str_To_Operator_Name(Scanner::Current_String_Id(), Scanner::Current_String_Length(), Tok_Loc());
+  Scan();
+  return id;
+}
+
 Iir Parse_Name_From_Identifier(Name_Id id, Location_Type loc) {
   Iir res = Create_Iir(Iir_Kind_Simple_Name);
   Set_Identifier(res, id);

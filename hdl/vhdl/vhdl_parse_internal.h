@@ -82,6 +82,8 @@ enum Prio_Type { Prio_Expression, Prio_Logical, Prio_Relation, Prio_Shift, Prio_
 Iir Parse_Name(bool allow_indexes, bool allow_signature = false);
 Iir Parse_Name_Suffix(Iir pfx, bool allow_indexes, bool allow_signature = false);
 Iir Parse_Name_From_Identifier(Name_Id id, Location_Type loc);
+// The operator a string designator names (current token: the string, consumed).
+Name_Id Parse_Operator_Designator();
 Iir Parse_Signature();
 Iir Parse_Expression(Prio_Type prio = Prio_Expression);
 // An expression whose first primary (a name) was already parsed.
