@@ -48,6 +48,41 @@ void qvx_dff::recv_async(qvx_net_ptr_t) { qvx_run_error("the asynchronous input 
 
 void qvx_dff_async::recv_async(qvx_net_ptr_t port) { schedule_propagate_vector(port.ptr(), 0, value_); }
 
+void qvx_latch::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) {
+  switch (port.port()) {
+    case 0:
+      data_ = bit;
+      if (enable_ == BIT4_1) schedule_propagate_vector(port.ptr(), 0, data_);
+      break;
+    case 1: {
+      qvx_bit4_t prev = enable_;
+      enable_ = one_bit(bit);
+      if (prev != BIT4_1 && enable_ == BIT4_1) schedule_propagate_vector(port.ptr(), 0, data_);
+      break;
+    }
+    case 3: port.ptr()->send_vec4(qvx_vector4_t(data_.size(), BIT4_X), nullptr); break;
+    default: break;
+  }
+}
+
+void qvx_latch::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {
+  QVX_REQUIRE(base + bit.size() <= vwid, "a part reaches past the width of a latch input");
+  recv_vec4_pv_(port, bit, base, vwid);
+}
+
+void compile_latch(const std::string& label, unsigned width, const std::string& data, const std::string& enable) {
+  if (width == 0 || width > QVX_MAX_WIDTH) {
+    compile_error_msg("the width of a latch is out of range");
+    return;
+  }
+  auto* net = new qvx_net_t;
+  net->fun = new qvx_latch(width);
+  define_functor_symbol(label, net);
+  input_connect(net, 0, data);
+  input_connect(net, 1, enable);
+  schedule_init_vector(qvx_net_ptr_t(net, 3), qvx_vector4_t(1, BIT4_X));
+}
+
 void compile_dff(const std::string& label, const std::string& kind, unsigned width, bool negedge, const std::string& d,
                  const std::string& clk, const std::string& ce, const std::string& async, const std::string& set_value) {
   if (width == 0 || width > QVX_MAX_WIDTH) {

@@ -330,6 +330,14 @@ void qvx_parser::labeled_statement(const std::string& label) {
     bits_statement(label, kw);
   } else if (kw == ".part" || kw == ".part/pv" || kw == ".part/v" || kw == ".part/v.s") {
     part_statement(label, kw);
+  } else if (kw == ".latch") {
+    advance();
+    unsigned width = expect_width();
+    std::string data = expect_symbol();
+    expect_char(',');
+    std::string enable = expect_symbol();
+    expect_char(';');
+    compile_latch(label, width, data, enable);
   } else if (kw.rfind(".dff/", 0) == 0) {
     dff_statement(label, kw);
   } else if (kw == ".delay") {

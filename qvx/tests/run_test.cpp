@@ -134,6 +134,7 @@ const run_case cases[] = {
      "end of simulation at 8\n",
      ""},
     {"part.qvx", 0, "p=xx10 pv=zz01zz vs=10xx vu=xxxx\nvs=xxxx vu=xxxx\nvs=x101 vu=x101\nend of simulation at 3\n", ""},
+    {"latch.qvx", 0, "watch q = 01 at 1\nwatch q = 10 at 2\nend of simulation at 4\n", ""},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
