@@ -1,6 +1,8 @@
 // Times the run time on generated designs: an interpreter loop of about 10^8 instructions
-// (instructions per second) and 10^6 value changes of a variable that carries one
-// value-change callback (changes per second). Each design runs in its own qvxhost process.
+// (instructions per second), 10^6 value changes of a variable that carries one value-change
+// callback (changes per second), and a chain of 10^5 inverter gates whose input toggles 100
+// times, every toggle rippling through every gate (gate evaluations per second). Each design
+// runs in its own qvxhost process.
 
 #include <cstdio>
 #include <string>
@@ -41,6 +43,21 @@ std::string change_design(unsigned long changes) {
   return s + footer;
 }
 
+// A chain of inverters from a toggled variable; one time step per toggle.
+std::string gate_design(unsigned long gates, unsigned long toggles) {
+  std::string s = header;
+  s += "v_in .var \"in\", 0 0;\nv_n .var \"n\", 31 0;\n";
+  s += "L_0 .functor NOT 1, v_in;\n";
+  for (unsigned long i = 1; i < gates; i++) s += "L_" + std::to_string(i) + " .functor NOT 1, L_" + std::to_string(i - 1) + ";\n";
+  s += "n_out .net \"out\", 0 0, L_" + std::to_string(gates - 1) + ";\n";
+  s += "T_0 ;\n    %vpi_call 0 1 \"$qt_count\", n_out {0 0 0};\n";
+  s += "    %pushi/vec4 0, 0, 1;\n    %store/vec4 v_in, 0, 1;\n    %pushi/vec4 0, 0, 32;\n    %store/vec4 v_n, 0, 32;\n";
+  s += "T_loop ;\n    %delay 1, 0;\n    %load/vec4 v_in;\n    %inv;\n    %store/vec4 v_in, 0, 1;\n";
+  s += "    %load/vec4 v_n;\n    %addi 1, 0, 32;\n    %dup/vec4;\n    %store/vec4 v_n, 0, 32;\n";
+  s += "    %cmpi/u " + std::to_string(toggles) + ", 0, 32;\n    %jmp/1 T_loop, 5;\n    %end;\n    .thread T_0;\n";
+  return s + footer;
+}
+
 double run_design(const std::string& dir, const char* name, const std::string& text, std::string& out) {
   std::string path = dir + "/" + name;
   plat_write_file(path.c_str(), text);
@@ -63,6 +80,11 @@ int main() {
   const unsigned long changes = 1000000ul;
   t = run_design(dir, "qvx_bench_changes.qvx", change_design(changes), out);
   printf("value changes with a callback: %lu in %.3f s = %.2f M changes/s\n", changes, t, changes / t / 1e6);
+  printf("  %s", out.c_str());
+  const unsigned long gates = 100000ul, toggles = 100ul;
+  t = run_design(dir, "qvx_bench_gates.qvx", gate_design(gates, toggles), out);
+  printf("gate chain: %lu gates x %lu toggles in %.3f s (loading included) = %.2f M gate evaluations/s\n", gates, toggles, t,
+         double(gates) * toggles / t / 1e6);
   printf("  %s", out.c_str());
   return 0;
 }
