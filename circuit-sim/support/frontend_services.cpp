@@ -181,37 +181,40 @@ bool fe_var_list(const char* name, std::vector<fe_value>* out) {
   return true;
 }
 
+namespace {
+fe_value value_of(fe_value::kind_t kind) {
+  fe_value v;
+  v.kind = kind;
+  return v;
+}
+}  // namespace
+
 void fe_set_bool(const char* name, bool on) {
   if (!on) {
     g_hooks.remove(name);
     return;
   }
-  fe_value v;
-  v.kind = fe_value::BOOL;
+  fe_value v = value_of(fe_value::BOOL);
   v.ival = 1;
   g_hooks.set(name, v);
 }
 void fe_set_int(const char* name, int i) {
-  fe_value v;
-  v.kind = fe_value::INT;
+  fe_value v = value_of(fe_value::INT);
   v.ival = i;
   g_hooks.set(name, v);
 }
 void fe_set_string(const char* name, const std::string& s) {
-  fe_value v;
-  v.kind = fe_value::STRING;
+  fe_value v = value_of(fe_value::STRING);
   v.sval = s;
   g_hooks.set(name, v);
 }
 void fe_set_real(const char* name, double r) {
-  fe_value v;
-  v.kind = fe_value::REAL;
+  fe_value v = value_of(fe_value::REAL);
   v.rval = r;
   g_hooks.set(name, v);
 }
 void fe_set_list(const char* name, const std::vector<fe_value>& l) {
-  fe_value v;
-  v.kind = fe_value::LIST;
+  fe_value v = value_of(fe_value::LIST);
   v.list = l;
   g_hooks.set(name, v);
 }

@@ -15,31 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "simkit.h"
 #include "testkit.h"
 
 extern char** environ;
 
 namespace {
 
-const std::string kSim = std::string(TEST_DATA_DIR) + "/data/sim/";
-
-struct Env {
-  Env() {
-    setenv("SPICE_SCRIPTS", (std::string(TEST_DATA_DIR) + "/data/scripts").c_str(), 1);
-    unsetenv("SPICE_USERINIT_DIR");
-    unsetenv("CORVANE_MEAS_PRECISION");
-  }
-};
-const Env env;
+using simkit::kSim;
+using simkit::measured;
 
 plat_run_result corvane(const std::vector<std::string>& args) { return testkit::run("corvane", args); }
-
-// The number after "NAME = " in a measurement line; NaN when the line is missing.
-double measured(const std::string& out, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(out, m, std::regex("\\n" + name + "\\s*=\\s*([-+0-9.eE]+)"))) return std::nan("");
-  return std::stod(m[1]);
-}
 
 // The values of row 0 of a .print table whose header holds COLUMNS (blank separated).
 std::vector<double> first_row(const std::string& out, const std::string& columns) {

@@ -8,17 +8,12 @@
 #include <regex>
 #include <string>
 
+#include "simkit.h"
 #include "testkit.h"
 
 namespace {
 
-struct Env {
-  Env() {
-    setenv("SPICE_SCRIPTS", (std::string(TEST_DATA_DIR) + "/data/scripts").c_str(), 1);
-    unsetenv("SPICE_USERINIT_DIR");
-  }
-};
-const Env env;
+const simkit::Env& env = simkit::env;
 
 // A divider: v(out) = 3/4 of the 1 V source.
 const char kDivider[] = "divider\nV1 in 0 1\nR1 in out 1k\nR2 out 0 3k\n.end\n";

@@ -16,21 +16,13 @@
 #include "dvec.h"
 #include "outif.h"
 #include "rawfile.h"
+#include "simkit.h"
 #include "testkit.h"
 
 namespace {
 
-const std::string kSim = std::string(TEST_DATA_DIR) + "/data/sim/";
-
-struct Env {
-  Env() {
-    setenv("SPICE_SCRIPTS", (std::string(TEST_DATA_DIR) + "/data/scripts").c_str(), 1);
-    unsetenv("SPICE_USERINIT_DIR");
-    unsetenv("SPICE_ASCIIRAWFILE");
-    unsetenv("CORVANE_MEAS_PRECISION");
-  }
-};
-const Env env;
+using simkit::kSim;
+using simkit::measured;
 
 plat_run_result corvane(const std::vector<std::string>& args) { return testkit::run("corvane", args); }
 
@@ -46,13 +38,6 @@ struct plots_guard {
   }
 };
 
-// The number after "NAME = " in a measurement line; NaN when the line is missing.
-double measured(const std::string& out, const std::string& name) {
-  std::smatch m;
-  std::regex re("\\n" + name + "\\s*=\\s*([-+0-9.eE]+)");
-  if (!std::regex_search(out, m, re)) return std::nan("");
-  return std::stod(m[1]);
-}
 
 TEST(SimBatch, RcStepPrintsTableAndMeasuresTimeConstant) {
   plat_run_result r = corvane({"-b", kSim + "rc_tran.cir"});

@@ -9,18 +9,21 @@
 #include <vector>
 
 #include "corvane_version.h"
+#include "simkit.h"
 #include "testkit.h"
 
 namespace {
 
-const std::string kSim = std::string(TEST_DATA_DIR) + "/data/sim/";
+using simkit::kSim;
 const char kNoSpinit[] = "can't find the initialization file spinit";
 
 // Sets or clears environment variables for one test and puts the old values back after it.
 class StartupEnv : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (auto& [name, value] : saved_) {
+    // Newest first, so that a variable set twice gets its value from before the test.
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      const auto& [name, value] = *it;
       if (value)
         setenv(name.c_str(), value->c_str(), 1);
       else
