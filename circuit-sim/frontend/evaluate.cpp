@@ -10,6 +10,7 @@
 #include "interp.h"
 #include "spectral.h"
 #include "streams.h"
+#include "veclimit.h"
 #include "vecexpr.h"
 #include "vecfuncs.h"
 #include "vecreduce.h"
@@ -190,7 +191,8 @@ dvec* op_ne(pnode* l, pnode* r) { return op_common('N', cx_ne, l, r); }
 dvec* op_and(pnode* l, pnode* r) { return op_common('&', cx_and, l, r); }
 dvec* op_or(pnode* l, pnode* r) { return op_common('|', cx_or, l, r); }
 
-int round_half_up(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+// An index from the input: out-of-range values saturate (the caller clamps them anyway).
+int round_half_up(double x) { return cx_count(std::floor(x + 0.5)); }
 
 dvec* op_ind(pnode* ln, pnode* rn) {
   dvec* v = ft_evaluate(ln);

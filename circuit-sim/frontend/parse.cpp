@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "alloc.h"
 #include "dvec.h"
@@ -27,6 +29,35 @@ constexpr const char* kNameEnd = " \t%()-^+*,/|&<>~=";
 // bytes of stack (more in instrumented builds), so this stays far below what a normal thread
 // stack holds; deeper input is refused as "memory exhausted".
 constexpr int kMaxNesting = 1000;
+
+// Largest tree, counting a shared operand once per use, that one expression may become: a
+// user-defined function shares its arguments, so nested calls can grow the work of an
+// evaluation exponentially while the tree itself stays small.
+constexpr double kMaxExpandedNodes = 1e6;
+
+// Height and expanded size of the tree at N (shared operands counted per use), each node
+// visited once; false as soon as either passes its limit.
+bool tree_fits(const pnode* n, std::unordered_map<const pnode*, std::pair<int, double>>& seen, int depth,
+               std::pair<int, double>* out) {
+  if (!n) {
+    *out = {0, 0};
+    return true;
+  }
+  auto it = seen.find(n);
+  if (it != seen.end()) {
+    *out = it->second;
+    return true;
+  }
+  if (depth > kMaxNesting) return false;
+  std::pair<int, double> l{0, 0}, r{0, 0};
+  if (!n->pn_value) {
+    if (!tree_fits(n->pn_left, seen, depth + 1, &l)) return false;
+    if (n->pn_op && n->pn_op->op_arity == 2 && !tree_fits(n->pn_right, seen, depth + 1, &r)) return false;
+  }
+  *out = {std::max(l.first, r.first) + 1, l.second + r.second + 1};
+  seen.emplace(n, *out);
+  return out->first <= kMaxNesting && out->second <= kMaxExpandedNodes;
+}
 
 struct token {
   int kind;
@@ -233,10 +264,18 @@ struct parser {
             break;
           }
           advance();
-          int h = height + 1;
           r = PP_mkfnode(name.c_str(), arg);
-          if (!r) status = 1;
-          else grew(h);
+          if (!r) {
+            status = 1;
+          } else {
+            // A user-defined function puts its body in: measure what came out.
+            std::unordered_map<const pnode*, std::pair<int, double>> seen;
+            std::pair<int, double> size;
+            if (!tree_fits(r, seen, 0, &size))
+              exhausted();
+            else
+              grew(size.first);
+          }
         } else {
           r = PP_mksnode(name.c_str());
         }

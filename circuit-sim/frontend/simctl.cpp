@@ -128,6 +128,7 @@ void free_circuit(circinfo* ci) {
     ft_sim->deleteCircuit(ci->ci_circuit);
   }
   if (inp_current_tables == ci->ci_symbols) inp_current_tables = nullptr;
+  inp_free_model_table(ci->ci_models);
   if (ci->ci_symbols) inp_symtab_free(ci->ci_symbols);
   card_free_list(ci->ci_deck);
   card_free_list(ci->ci_options);
@@ -188,6 +189,8 @@ CKTcircuit* if_inpdeck(card* deck, inp_symtab** symbols) {
   inp_symtab* tab = inp_symtab_new(ft_sim, (int)card_count(deck) + 16);
   *symbols = tab;
   inp_current_tables = tab;
+  // Each circuit has its own models: those of another circuit name its cards and strings.
+  inp_models = nullptr;
   CKTcircuit* ckt = nullptr;
   int err = ft_sim->newCircuit(&ckt);
   if (err) {
@@ -216,8 +219,10 @@ CKTcircuit* if_inpdeck(card* deck, inp_symtab** symbols) {
   ci->ci_runTask = ci->ci_defaultTask;
   card* first = deck ? deck->next : nullptr;
   inp_pass_models(ckt, first, tab);
+  ci->ci_models = inp_models;
   inp_pass_devices(ckt, first, tab, ci->ci_defaultTask);
   inp_pass_initial_conditions(ckt, first, tab, ci->ci_defaultTask, ft_sim->nodeParms, ft_sim->numNodeParms);
+  ci->ci_models = inp_models;
   return ckt;
 }
 
@@ -520,6 +525,7 @@ void com_setcirc(wordlist* words) {
   out_printf("\t%s\n", c->ci_name.c_str());
   ft_curckt = c;
   inp_current_tables = c->ci_symbols;
+  inp_models = c->ci_models;
 }
 
 namespace {
@@ -531,6 +537,7 @@ void remove_current() {
   if (found) *link = ci->ci_next;
   ft_curckt = ft_circuitlist;
   inp_current_tables = ft_curckt ? ft_curckt->ci_symbols : nullptr;
+  inp_models = ft_curckt ? ft_curckt->ci_models : nullptr;
   if (found) free_circuit(ci);
 }
 }  // namespace

@@ -15,6 +15,7 @@ struct TSKtask;
 struct JOB;
 struct IFsimulator;
 struct inp_symtab;
+struct inp_model_table;
 struct wordlist;
 struct variable;
 struct debug_entry;
@@ -25,6 +26,7 @@ struct circinfo {
   std::string ci_filename;
   CKTcircuit* ci_circuit = nullptr;
   inp_symtab* ci_symbols = nullptr;
+  inp_model_table* ci_models = nullptr;  // the reader's models of this circuit
   TSKtask* ci_defaultTask = nullptr;
   TSKtask* ci_curTask = nullptr;
   TSKtask* ci_runTask = nullptr;

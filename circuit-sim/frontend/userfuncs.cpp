@@ -52,11 +52,9 @@ void save_body(pnode* n, const std::vector<std::string>& params) {
       bool is_param = false;
       for (const std::string& p : params)
         if (v->v_name && p == v->v_name) is_param = true;
-      if (is_param && v->v_length > 0) {
-        n->pn_value = dvec_create(copy_string(v->v_name), SV_NOTYPE, 0, 0, nullptr);
-      } else if (v->v_length > 0 || (v->v_name && strcmp(v->v_name, "list") == 0)) {
-        n->pn_value = own_copy(v);
-      }
+      // A value in a plot is a temporary the garbage collection frees after the command;
+      // one in no plot (a name not found) already belongs to the node.
+      if (v->v_plot) n->pn_value = is_param ? dvec_create(copy_string(v->v_name), SV_NOTYPE, 0, 0, nullptr) : own_copy(v);
     } else if (n->pn_op) {
       save_body(n->pn_left, params);
       if (n->pn_op->op_arity == 2) save_body(n->pn_right, params);
@@ -78,17 +76,15 @@ bool trcopy_failed = false;
 pnode* trcopy(pnode* tree, const user_function* uf, pnode* args, int count) {
   if (!tree) return nullptr;
   if (tree->pn_value) {
+    if (is_param_placeholder(tree) && tree->pn_value->v_name)
+      for (int k = 1; k <= uf->uf_arity; k++)
+        if (strcmp(param_name(uf, k), tree->pn_value->v_name) == 0) return nth_arg(args, k, count);
     // An operand is shared with the body (its parent takes a reference); the body's own root
     // is not, since the caller gets the copy as a tree of its own and frees it.
-    if (!is_param_placeholder(tree)) {
-      if (tree != uf->uf_text) return tree;
-      pnode* c = pnode_alloc();
-      c->pn_value = own_copy(tree->pn_value);
-      return c;
-    }
-    for (int k = 1; k <= uf->uf_arity; k++)
-      if (strcmp(param_name(uf, k), tree->pn_value->v_name) == 0) return nth_arg(args, k, count);
-    return tree;
+    if (tree != uf->uf_text) return tree;
+    pnode* c = pnode_alloc();
+    c->pn_value = own_copy(tree->pn_value);
+    return c;
   }
   if (tree->pn_func) {
     pnode* c = pnode_alloc();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "alloc.h"
@@ -297,35 +298,63 @@ void vec_unlink(const char* name) {
     }
 }
 
+namespace {
+
+// Frees the temporaries in DOOMED (g_temp_list and g_chained already cleared). Each plot's list
+// is walked once for all of them: a command with many operands makes many temporaries, and
+// unlinking them one by one would cost the square of their number.
+void free_temporaries(const std::vector<dvec*>& doomed) {
+  if (doomed.empty()) return;
+  std::unordered_map<const dvec*, bool> unlinked;  // doomed vector -> taken out of its plot
+  std::vector<plot*> plots;
+  for (dvec* v : doomed) {
+    unlinked.emplace(v, v->v_plot == nullptr);
+    if (v->v_plot && std::find(plots.begin(), plots.end(), v->v_plot) == plots.end()) plots.push_back(v->v_plot);
+  }
+  for (plot* pl : plots) {
+    bool scale_gone = false;
+    for (dvec** pp = &pl->pl_dvecs; *pp;) {
+      dvec* v = *pp;
+      auto it = unlinked.find(v);
+      if (it == unlinked.end() || v->v_plot != pl) {
+        pp = &v->v_next;
+        continue;
+      }
+      *pp = v->v_next;
+      index_remove(pl, v);
+      if (pl->pl_scale == v) scale_gone = true;
+      it->second = true;
+    }
+    if (scale_gone) pl->pl_scale = pl->pl_dvecs;
+  }
+  for (dvec* v : doomed) {
+    if (dbg_vecdb) err_printf("vec_gc: throwing away %s.%s\n", v->v_plot ? v->v_plot->pl_typename : "", v->v_name);
+    if (!unlinked[v]) err_printf("vec_free: Internal Error: %s not in plot\n", v->v_name ? v->v_name : "");
+    dvec_release(v);
+  }
+}
+
+}  // namespace
+
 void vec_gc() {
+  std::vector<dvec*> doomed;
   if (g_chains_dirty) {
     // Chains were linked outside the lookups: walk everything.
     g_chains_dirty = false;
-    g_temp_list.clear();
-    for (plot* pl = plot_list; pl; pl = pl->pl_next) {
-      for (dvec* v = pl->pl_dvecs; v;) {
-        dvec* next = v->v_next;
-        if (!(v->v_flags & DV_PERMANENT) && v->v_name) {
-          if (dbg_vecdb) err_printf("vec_gc: throwing away %s.%s\n", pl->pl_typename, v->v_name);
-          vec_free(v);
-        }
-        v = next;
+    for (plot* pl = plot_list; pl; pl = pl->pl_next)
+      for (dvec* v = pl->pl_dvecs; v; v = v->v_next) {
+        if (!(v->v_flags & DV_PERMANENT) && v->v_name) doomed.push_back(v);
+        v->v_chain = nullptr;
       }
-      for (dvec* v = pl->pl_dvecs; v; v = v->v_next) v->v_chain = nullptr;
-    }
-    g_chained.clear();
-    return;
-  }
-  std::vector<dvec*> temps;
-  temps.swap(g_temp_list);
-  for (dvec* v : g_chained) v->v_chain = nullptr;
-  g_chained.clear();
-  for (dvec* v : temps) {
-    if ((v->v_flags & DV_PERMANENT) || !v->v_name) continue;
-    if (dbg_vecdb) err_printf("vec_gc: throwing away %s.%s\n", v->v_plot ? v->v_plot->pl_typename : "", v->v_name);
-    vec_free(v);
+  } else {
+    for (dvec* v : g_chained) v->v_chain = nullptr;
+    std::unordered_set<const dvec*> seen;
+    for (dvec* v : g_temp_list)
+      if (!(v->v_flags & DV_PERMANENT) && v->v_name && seen.insert(v).second) doomed.push_back(v);
   }
   g_temp_list.clear();
+  g_chained.clear();
+  free_temporaries(doomed);
 }
 
 char* vec_short_name(const dvec* v) {

@@ -5,18 +5,40 @@
 // and control state.
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "card.h"
 #include "control.h"
 #include "deck_source.h"
+#include "dvec.h"
 #include "lexer.h"
 #include "sandbox.h"
 #include "streams.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+namespace {
+
+// Names of the constants the start-up makes; every other vector of the constant plot was
+// made by an input and goes after it.
+std::set<std::string> g_constants;
+
+void drop_input_vectors() {
+  cp_evloop("destroy all");
+  for (dvec* v = const_plot.pl_dvecs; v;) {
+    dvec* next = v->v_next;
+    if (!v->v_name || !g_constants.count(v->v_name)) vec_free(v);
+    v = next;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_sandbox_init(*argc, *argv);
   fuzz_frontend_init();
+  for (dvec* v = const_plot.pl_dvecs; v; v = v->v_next)
+    if (v->v_name) g_constants.insert(v->v_name);
   deck_hooks.dodeck = [](card* deck, const std::string&, const std::vector<std::string>&, card* options,
                          const char*) {
     card_free_list(deck);
@@ -38,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cp_lexer_in = nullptr;
     std::fclose(fp);
   });
-  // Vectors and plots made by this input go, so that memory does not pile up over a run.
-  fuzz_run(2.0, [] { cp_evloop("destroy all"); });
+  // Vectors and plots made by this input go, so that memory and lookups do not pile up.
+  fuzz_run(2.0, drop_input_vectors);
   return 0;
 }

@@ -11,6 +11,11 @@
 #include "parse_tree.h"
 #include "sandbox.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_sandbox_init(*argc, *argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> lines;

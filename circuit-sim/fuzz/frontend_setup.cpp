@@ -10,6 +10,7 @@
 #include "frontend_main.h"
 #include "ftstate.h"
 #include "lexer.h"
+#include "numparam.h"
 #include "sandbox.h"
 #include "simctl.h"
 #include "source.h"
@@ -18,12 +19,18 @@
 extern "C" bool __real__Z20cp_interrupt_pendingv();
 extern "C" bool __real__Z17cp_take_interruptv();
 extern "C" bool __wrap__Z20cp_interrupt_pendingv() { return fuzz_over_budget() || __real__Z20cp_interrupt_pendingv(); }
-extern "C" bool __wrap__Z17cp_take_interruptv() { return fuzz_over_budget() || __real__Z17cp_take_interruptv(); }
+extern "C" bool __wrap__Z17cp_take_interruptv() { return fuzz_take_budget() || __real__Z17cp_take_interruptv(); }
 
 namespace {
 
 // A fatal path may leave the command loop mid-block or with its streams redirected.
 void after_input() {
+  // An input that ended inside the subcircuit expansion leaves the parameter dictionary
+  // between its start and its stop: stop it, so that the next deck starts a new one.
+  if (nupa_current) {
+    nupa_current->errcount = 0;
+    nupa_phase(NUPA_STOP);
+  }
   cp_clear_blocks(false);
   cp_cur_in = cp_def_in = stdin;
   cp_lexer_in = nullptr;

@@ -11,7 +11,8 @@
 #include "simctl.h"
 #include "sandbox.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_sandbox_init(*argc, *argv);
   fuzz_frontend_init();
   deck_hooks.run_command = [](const char*) {};
   return 0;

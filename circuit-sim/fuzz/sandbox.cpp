@@ -9,13 +9,17 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
 bool g_inside = false;    // an input is running: the wrappers refuse
 double g_deadline = 0.0;  // monotonic seconds after which loops see an interrupt
 void (*g_after)() = nullptr;
+bool g_budget_taken = false;  // the interrupt at the end of the budget was taken
 
 struct fuzz_exit {
   int status;
@@ -27,8 +31,19 @@ double now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Where libFuzzer writes the input that crashed or hung: while the input is still running.
+std::vector<std::string> g_allowed = {"crash-", "timeout-", "oom-", "leak-", "slow-unit-"};
+
 bool refuse() {
   if (!g_inside) return false;
+  errno = EACCES;
+  return true;
+}
+
+bool refuse_path(const char* path) {
+  if (!g_inside) return false;
+  for (const std::string& p : g_allowed)
+    if (path && std::strncmp(path, p.c_str(), p.size()) == 0) return false;
   errno = EACCES;
   return true;
 }
@@ -53,7 +68,7 @@ int __real_unlink(const char* path);
 int __real_rename(const char* from, const char* to);
 [[noreturn]] void __real_exit(int status);
 
-FILE* __wrap_fopen(const char* path, const char* mode) { return refuse() ? nullptr : __real_fopen(path, mode); }
+FILE* __wrap_fopen(const char* path, const char* mode) { return refuse_path(path) ? nullptr : __real_fopen(path, mode); }
 FILE* __wrap_freopen(const char* path, const char* mode, FILE* stream) {
   return refuse() ? nullptr : __real_freopen(path, mode, stream);
 }
@@ -61,7 +76,7 @@ FILE* __wrap_fdopen(int fd, const char* mode) { return refuse() ? nullptr : __re
 FILE* __wrap_popen(const char* command, const char* mode) { return refuse() ? nullptr : __real_popen(command, mode); }
 FILE* __wrap_tmpfile() { return refuse() ? nullptr : __real_tmpfile(); }
 int __wrap_open(const char* path, int flags, ...) {
-  if (refuse()) return -1;
+  if (refuse_path(path)) return -1;
   va_list ap;
   va_start(ap, flags);
   int mode = (flags & O_CREAT) ? va_arg(ap, int) : 0;
@@ -83,8 +98,18 @@ void __wrap_exit(int status) {
 }
 }
 
+void fuzz_sandbox_init(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    for (const char* opt : {"-artifact_prefix=", "-exact_artifact_path="}) {
+      size_t n = std::strlen(opt);
+      if (std::strncmp(argv[i], opt, n) == 0 && argv[i][n]) g_allowed.emplace_back(argv[i] + n);
+    }
+  }
+}
+
 void fuzz_run(double budget_seconds, const std::function<void()>& body) {
   g_deadline = now() + budget_seconds;
+  g_budget_taken = false;
   g_inside = true;
   try {
     body();
@@ -98,6 +123,12 @@ void fuzz_run(double budget_seconds, const std::function<void()>& body) {
 }
 
 bool fuzz_over_budget() { return g_inside && now() > g_deadline; }
+
+bool fuzz_take_budget() {
+  if (g_budget_taken || !fuzz_over_budget()) return false;
+  g_budget_taken = true;
+  return true;
+}
 
 void fuzz_set_after_input(void (*after)()) { g_after = after; }
 

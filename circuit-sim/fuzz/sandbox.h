@@ -8,9 +8,14 @@
 // refuse the outside calls as a failing call would, and turn exit() into an exception that
 // fuzz_run() catches, so the fatal-error paths of the program are exercised instead of ending
 // the fuzzer. Outside fuzz_run() every wrapper passes through (libFuzzer itself opens files).
+// Each target calls fuzz_sandbox_init() from LLVMFuzzerInitialize.
 
 #include <cstddef>
 #include <functional>
+
+// Reads libFuzzer's options: the files it writes for a failing input stay allowed while
+// that input runs (they are written before the process ends).
+void fuzz_sandbox_init(int argc, char** argv);
 
 // Runs BODY as one input: sandboxed, with exit() caught, and with a time budget after which
 // the command loops see an interrupt (a script's endless loop then ends like a user's
@@ -19,6 +24,8 @@ void fuzz_run(double budget_seconds, const std::function<void()>& body);
 
 // True while an input runs past its time budget.
 bool fuzz_over_budget();
+// True once per input when it runs past its budget (an interrupt is taken once).
+bool fuzz_take_budget();
 // A routine run after every input (state a fatal path may have left behind).
 void fuzz_set_after_input(void (*after)());
 // open() past the sandbox, for the targets' own set-up.

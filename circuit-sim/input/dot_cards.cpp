@@ -12,6 +12,7 @@
 #include "inp_core.h"
 #include "inp_reader.h"
 #include "tskdefs.h"
+#include "veclimit.h"
 
 std::vector<std::string> sens_words;
 
@@ -357,7 +358,7 @@ int inp_do_dot_card(CKTcircuit* ckt, inp_symtab* tab, card* c, TSKtask* task, CK
     IFvalue v;
     int err = 0;
     double dn = inp_read_number(&p, &err, true);
-    v.iValue = err ? 0 : (int)dn;
+    v.iValue = err ? 0 : cx_count(dn);
     d.set("donoise", &v);
     return 0;
   }

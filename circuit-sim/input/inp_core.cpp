@@ -15,6 +15,7 @@
 #include "inp_number.h"
 #include "parse_tree.h"
 #include "tskdefs.h"
+#include "veclimit.h"
 
 IFsimulator* inp_simulator = nullptr;
 inp_symtab* inp_current_tables = nullptr;
@@ -173,7 +174,7 @@ IFvalue* inp_get_value(CKTcircuit* ckt, const char** line, int type, inp_symtab*
     case IF_FLAG: value.iValue = 1; return &value;
     case IF_INTEGER: {
       double d = inp_read_number(line, &err, true);
-      value.iValue = (int)std::floor(d + 0.5);
+      value.iValue = cx_count(std::floor(d + 0.5));  // saturates out-of-range counts
       return &value;
     }
     case IF_REAL: value.rValue = inp_read_number(line, &err, true); return &value;
@@ -215,7 +216,7 @@ IFvalue* inp_get_value(CKTcircuit* ckt, const char** line, int type, inp_symtab*
       value.v.numValue = (int)v.size();
       if (kind == (IF_VECTOR | IF_INTEGER)) {
         value.v.vec.iVec = TMALLOC(int, v.size());
-        for (size_t i = 0; i < v.size(); ++i) value.v.vec.iVec[i] = (int)std::floor(v[i] + 0.5);
+        for (size_t i = 0; i < v.size(); ++i) value.v.vec.iVec[i] = cx_count(std::floor(v[i] + 0.5));
       } else {
         value.v.vec.rVec = TMALLOC(double, v.size());
         std::memcpy(value.v.vec.rVec, v.data(), v.size() * sizeof(double));

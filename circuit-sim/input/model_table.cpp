@@ -413,13 +413,15 @@ int inp_parse_model_params(CKTcircuit* ckt, inp_model* entry, inp_symtab* tab) {
   return 0;
 }
 
-void inp_free_models() {
-  if (!inp_models) return;
-  for (inp_model* m = inp_models->list; m;) {
+void inp_free_model_table(inp_model_table* table) {
+  if (!table) return;
+  if (inp_models == table) inp_models = nullptr;
+  for (inp_model* m = table->list; m;) {
     inp_model* n = m->next;
     delete m;
     m = n;
   }
-  delete inp_models;
-  inp_models = nullptr;
+  delete table;
 }
+
+void inp_free_models() { inp_free_model_table(inp_models); }

@@ -45,3 +45,5 @@ std::string inp_get_level(const char* text, int* level);
 void inp_get_version(const char* text, std::string* version);
 // Frees the current table (and makes it empty).
 void inp_free_models();
+// Frees TABLE (a circuit's table; when it is the current one, the current becomes empty).
+void inp_free_model_table(inp_model_table* table);

@@ -339,6 +339,8 @@ PTnode* PTmkFuncNamed(const char* name_in, PTnode* arg) {
     for (PTnode* s = arg; s->type == PTN_LIST; s = s->left) ++count;
     if (count < 2 || count % 2 != 0)
       fatal_form("Error: PWL(expr, points...) needs an even and >=2 number of constant args at line %d\nfrom file\n  %s\n\n");
+    // One point makes no segment: the order check and every evaluation read a second one.
+    if (count < 4) fatal_form("Error: PWL(expr, points...) needs at least two points at line %d\nfrom file\n  %s\n\n");
     auto* t = new pt_pwl_table;
     t->n = count;
     t->v.resize((size_t)count);

@@ -151,9 +151,10 @@ double pt_apply_function(int number, double x, void* data) {
     case PTF_COSH: return std::cosh(x);
     case PTF_SINH: return std::sinh(x);
     case PTF_TANH: return std::tanh(x);
-    case PTF_COS: return std::cos(x - (double)(int)(x / two_pi) * two_pi);
-    case PTF_SIN: return std::sin(x - (double)(int)(x / two_pi) * two_pi);
-    case PTF_TAN: return std::tan(x - (double)(int)(x / M_PI) * M_PI);
+    // Whole periods come off first; trunc keeps arguments beyond the int range defined.
+    case PTF_COS: return std::cos(x - std::trunc(x / two_pi) * two_pi);
+    case PTF_SIN: return std::sin(x - std::trunc(x / two_pi) * two_pi);
+    case PTF_TAN: return std::tan(x - std::trunc(x / M_PI) * M_PI);
     case PTF_EXP:
       if (newcompat.ps) return x > 14 ? (x - 14 + 1) * 1202604.284 : std::exp(x);
       return x > 227.9559242 ? 1e99 : std::exp(x);

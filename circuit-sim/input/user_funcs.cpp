@@ -90,9 +90,17 @@ std::string substitute(const user_func& f, const std::vector<std::string>& args)
   return out;
 }
 
-std::string expand(func_scope* level, const std::string& text);
+// Limits of the macro expansion: calls nested deeper than this many levels (each one is a
+// recursive call here), and lines longer than this many bytes after expansion (a function
+// that uses its parameter twice doubles the text with every nested call).
+constexpr int kMaxCallNesting = 1000;
+constexpr size_t kMaxExpandedLine = size_t{16} << 20;
 
-std::string expand(func_scope* level, const std::string& in) {
+std::string expand(func_scope* level, const std::string& in, int nesting = 0) {
+  if (nesting > kMaxCallNesting) {
+    fe_err("ERROR: function calls nested deeper than %d levels in string %s\n", kMaxCallNesting, in.c_str());
+    fe_terminate(1);
+  }
   std::string text = in;
   size_t search = 0;
   if (ciprefix(".model", text)) {
@@ -142,7 +150,7 @@ std::string expand(func_scope* level, const std::string& in) {
             fe_err("Error: Too many params in fcn, max is %d\n", N_PARAMS);
             fe_terminate(1);
           }
-          args.push_back(expand(level, argtext.substr(st, k - st)));
+          args.push_back(expand(level, argtext.substr(st, k - st), nesting + 1));
           st = k + 1;
         }
       }
@@ -157,9 +165,20 @@ std::string expand(func_scope* level, const std::string& in) {
       fe_terminate(1);
     }
     f->expanding = true;
-    std::string body = expand(level, substitute(*f, args));
+    std::string body = substitute(*f, args);
+    if (body.size() > kMaxExpandedLine) {
+      fe_err("ERROR: expansion of function %s longer than %zu bytes in string %s\n", f->name.c_str(),
+             kMaxExpandedLine, in.c_str());
+      fe_terminate(1);
+    }
+    body = expand(level, body, nesting + 1);
     f->expanding = false;
     std::string repl = "(" + body + ")";
+    if (text.size() - (rp + 1 - b) + repl.size() > kMaxExpandedLine) {
+      fe_err("ERROR: expansion of function %s longer than %zu bytes in string %s\n", f->name.c_str(),
+             kMaxExpandedLine, in.c_str());
+      fe_terminate(1);
+    }
     text = text.substr(0, b) + repl + text.substr(rp + 1);
     from = b + repl.size();
   }
@@ -352,6 +371,7 @@ void params_to_funcs(card* deck, const char* word, bool whole_word, const char* 
     const char* nb = itok_skip_ws(itok_skip_nonws(s.c_str()));
     const char* ne = eq;
     while (ne > nb && itok_blank(ne[-1])) --ne;
+    if (ne <= nb) continue;  // no name before the '=' (it sits in the keyword): not an assignment
     std::string name(nb, ne);
     if (name.find_first_of("(,)") != std::string::npos) continue;
     const char* ref = whole_word ? find_whole_word(s.c_str(), word) : find_param_ref(s.c_str(), word, s.c_str());

@@ -60,11 +60,24 @@ INSTANTIATE_TEST_SUITE_P(
              1, "YYparse error, memory exhausted"},
         Case{"BehaviouralLongSum", "* long\nb1 1 0 v=" + repeat("1+", kDeep) + "1\nr1 1 0 1\n.op\n.end\n", false, 1,
              "YYparse error, memory exhausted"},
+        Case{"PwlOnePoint", "* pwl\nb1 1 0 v=pwl(v(2), 0, 1)\nr1 1 0 1\nr2 2 0 1\n.op\n.end\n", false, 1,
+             "Error: PWL(expr, points...) needs at least two points"},
+        Case{"FuncCallNesting",
+             "* deep\n.func g(x) {x+1}\n.param p={" + repeat("g(", kDeep) + "1" + repeat(")", kDeep) +
+                 "}\nr1 1 0 {p}\n.end\n",
+             false, 1, "ERROR: function calls nested deeper than 1000 levels"},
+        Case{"FuncExpansionSize",
+             "* doubling\n.func f(x) {x+x}\n.param p={" + repeat("f(", 40) + "1" + repeat(")", 40) +
+                 "}\nr1 1 0 {p}\n.end\n",
+             false, 1, "ERROR: expansion of function f longer than 16777216 bytes"},
         Case{"ExpressionNesting", "let x = " + nested(kDeep) + "\necho after\n", true, 0, "PPerror: memory exhausted"},
         Case{"ExpressionLongChain", "let x = " + repeat("1+", kDeep) + "1\necho after\n", true, 0,
              "PPerror: memory exhausted"},
         Case{"ExpressionLongList", "let x = 1\nprint " + repeat("x ", 2 * kDeep) + "\necho after\n", true, 0,
              "after"},
+        Case{"UserFunctionExpansion",
+             "define f(x) x+x\nprint " + repeat("f(", 40) + "1" + repeat(")", 40) + "\necho after\n", true, 0,
+             "PPerror: memory exhausted"},
         Case{"BraceNesting", "echo " + repeat("{", kDeep) + "a" + repeat("}", kDeep) + "\necho after\n", true, 0,
              "Error: braces nested deeper than 100 levels."},
         Case{"BraceSequence", "echo " + repeat("{a}", kDeep) + "\necho after\n", true, 0, "after"},
@@ -110,8 +123,28 @@ TEST(HostileScripts, UserFunctionsSurvivePrintingUndefiningAndUse) {
       testkit::run("corvane", {"-n", "-p"}, dir.path(), testkit::read_file(kData + "user_functions.txt"));
   EXPECT_EQ(r.status, 0) << describe(r);
   for (const char* want : {"f (x) = 1\n", "a = 5.000000e+00\n", "g (x) = 5\n", "h(3,4) = 3.000000e+00\n",
-                           "h(7,8) + 1 = 8.000000e+00\n", "h (x, y) = x\n", "done\n"})
+                           "h(7,8) + 1 = 8.000000e+00\n", "h (x, y) = x\n", "u (x) = y\n", "k (x) = (x)+(1)\n", "done\n"})
     EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << describe(r);
+  // A body name that was no vector when the function was defined stays unknown.
+  EXPECT_NE(r.err.find("vector y is not available or has zero length"), std::string::npos) << describe(r);
+}
+
+// The reader's models belong to their circuit: a second deck with the same model names,
+// loaded after the first circuit was removed, finds none of the first one's.
+TEST(HostileScripts, ModelsOfARemovedCircuitAreGone) {
+  testkit::TempDir dir;
+  const char* deck = "* %s\n.model dm d is=1e-14\nd1 1 0 dm\nv1 1 0 0.6\n.end\n";
+  char text[256];
+  snprintf(text, sizeof text, deck, "first");
+  dir.write("a.cir", text);
+  snprintf(text, sizeof text, deck, "second");
+  dir.write("b.cir", text);
+  plat_run_result r = testkit::run("corvane", {"-n", "-p"}, dir.path(),
+                                   "source a.cir\nremcirc\nsource b.cir\nop\nprint i(v1)\nsetcirc\n");
+  EXPECT_EQ(r.status, 0) << describe(r);
+  // Diode current at 0.6 V: -IS*(exp(0.6/Vt)-1) through the source.
+  EXPECT_NE(r.out.find("i(v1) = -1.1"), std::string::npos) << describe(r);
+  EXPECT_EQ(r.err.find("rror"), std::string::npos) << describe(r);
 }
 
 }  // namespace
