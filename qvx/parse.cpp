@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "arith.h"
 #include "compile.h"
 #include "concat.h"
 #include "entry.h"
@@ -330,6 +331,18 @@ void qvx_parser::labeled_statement(const std::string& label) {
     bits_statement(label, kw);
   } else if (kw == ".part" || kw == ".part/pv" || kw == ".part/v" || kw == ".part/v.s") {
     part_statement(label, kw);
+  } else if (kw.rfind(".arith/", 0) == 0 || kw.rfind(".cmp/", 0) == 0 || kw.rfind(".shift/", 0) == 0 ||
+             kw.rfind(".cast/", 0) == 0 || kw == ".abs") {
+    // ".cast/real" and ".abs" have no width; every other form has one before its operands.
+    advance();
+    unsigned width = 0;
+    if (tok_.kind == qvx_token::NUMBER) {
+      width = expect_width();
+      expect_char(',');
+    }
+    std::vector<std::string> inputs = input_list();
+    expect_char(';');
+    compile_arith(label, kw, width, inputs);
   } else if (kw == ".latch") {
     advance();
     unsigned width = expect_width();

@@ -135,6 +135,16 @@ const run_case cases[] = {
      ""},
     {"part.qvx", 0, "p=xx10 pv=zz01zz vs=10xx vu=xxxx\nvs=xxxx vu=xxxx\nvs=x101 vu=x101\nend of simulation at 3\n", ""},
     {"latch.qvx", 0, "watch q = 01 at 1\nwatch q = 10 at 2\nend of simulation at 4\n", ""},
+    // Arithmetic functors against closed forms: 7+1, 0-1, -7/2, -7%2, 7%-2, 13*3, (-1)**-3,
+    // 2**-1, 3**4, shifts by 3 and 2, the comparison kinds, casts and absolute values.
+    {"arith_functors.qvx", 0,
+     "sum=1000 sumx=xxxx sub=1111 div=11111101 mod=11111111 mod2=00000001 div0=xxxxxxxx mul=00100111\n"
+     "pow=11111111 00000000 01010001 shift=11110000 00010000 00001100\n"
+     "eq=0x eeq=1 eqx=1 eqz=1 weq=x ge.s=0 gt=1 cast2=00001000 abs=1000 0010\nend of simulation at 1\n",
+     ""},
+    // 2.5 and -2.5: casts round halves away from zero, 2.5 * -2.5 = -6.25.
+    {"arith_real.qvx", 0,
+     "ci=00000011 eq=0 gt=1 prod=11111010 cast=11111110\nci=11111101 eq=1 gt=0 prod=00000110\nend of simulation at 2\n", ""},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
