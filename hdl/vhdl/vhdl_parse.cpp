@@ -7,6 +7,7 @@
 #include "common/flags.h"
 #include "common/std_names.h"
 #include "vhdl/vhdl_errors.h"
+#include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_parse_internal.h"
 #include "vhdl/vhdl_utils.h"
 
@@ -212,6 +213,27 @@ Nest_Guard::Nest_Guard() {
 Nest_Guard::~Nest_Guard() {
   Nesting_Depth--;
   if (Nesting_Depth == 0) Nesting_Reported = false;
+}
+
+Iir_Flist To_Flist(const std::vector<Iir>& v) {
+  Iir_Flist fl = Flists::Create_Flist(static_cast<std::int32_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); i++) Flists::Set_Nth_Element(fl, static_cast<std::int32_t>(i), v[i]);
+  return fl;
+}
+
+Iir_Flist Parse_Instantiation_List(bool allow_signature) {
+  if (Tok() == Tok_Others || Tok() == Tok_All) {
+    const Iir_Flist l = Tok() == Tok_Others ? Iir_Flist_Others : Iir_Flist_All;
+    Scan();
+    return l;
+  }
+  std::vector<Iir> v;
+  for (;;) {
+    v.push_back(Parse_Name(false, allow_signature));
+    if (Tok() != Tok_Comma) break;
+    Scan();
+  }
+  return To_Flist(v);
 }
 
 void Chain_Builder::Append(Iir n) {

@@ -11,12 +11,6 @@ namespace Vhdl::Parse::Detail {
 
 namespace {
 
-Iir_Flist To_Flist(const std::vector<Iir>& v) {
-  Iir_Flist fl = Flists::Create_Flist(static_cast<std::int32_t>(v.size()));
-  for (std::size_t i = 0; i < v.size(); i++) Flists::Set_Nth_Element(fl, static_cast<std::int32_t>(i), v[i]);
-  return fl;
-}
-
 Name_Id Ident_Of(Iir n) { return Get_Kind(n) == Iir_Kind_Simple_Name ? Get_Identifier(n) : Types::Null_Identifier; }
 
 // "tolerance expr", or null.
@@ -302,21 +296,7 @@ Iir Parse_Step_Limit_Specification(Iir parent) {
   Set_Token_Location(res);
   Set_Parent(res, parent);
   Scan();  // limit
-  if (Tok() == Tok_Others) {
-    Set_Quantity_List(res, Iir_Flist_Others);
-    Scan();
-  } else if (Tok() == Tok_All) {
-    Set_Quantity_List(res, Iir_Flist_All);
-    Scan();
-  } else {
-    std::vector<Iir> v;
-    for (;;) {
-      v.push_back(Parse_Name(false));
-      if (Tok() != Tok_Comma) break;
-      Scan();
-    }
-    Set_Quantity_List(res, To_Flist(v));
-  }
+  Set_Quantity_List(res, Parse_Instantiation_List());
   Expect_And_Skip(Tok_Colon);
   Set_Type_Mark(res, Parse_Type_Mark(true));
   Expect_And_Skip(Tok_With);

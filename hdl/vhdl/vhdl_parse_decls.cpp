@@ -15,12 +15,6 @@ using Errorout::Make_Earg_Vhdl_Token;
 
 namespace {
 
-Iir_Flist To_Flist(const std::vector<Iir>& v) {
-  Iir_Flist fl = Flists::Create_Flist(static_cast<std::int32_t>(v.size()));
-  for (std::size_t i = 0; i < v.size(); i++) Flists::Set_Nth_Element(fl, static_cast<std::int32_t>(i), v[i]);
-  return fl;
-}
-
 Iir_Mode Parse_Mode() {
   switch (Tok()) {
     case Tok_In:
@@ -487,21 +481,7 @@ Iir Parse_Disconnection(Iir parent) {
   Set_Token_Location(res);
   Set_Parent(res, parent);
   Scan();
-  if (Tok() == Tok_Others) {
-    Set_Signal_List(res, Iir_Flist_Others);
-    Scan();
-  } else if (Tok() == Tok_All) {
-    Set_Signal_List(res, Iir_Flist_All);
-    Scan();
-  } else {
-    std::vector<Iir> v;
-    for (;;) {
-      v.push_back(Parse_Name(false));
-      if (Tok() != Tok_Comma) break;
-      Scan();
-    }
-    Set_Signal_List(res, To_Flist(v));
-  }
+  Set_Signal_List(res, Parse_Instantiation_List());
   Expect_And_Skip(Tok_Colon);
   Set_Type_Mark(res, Parse_Type_Mark(true));
   Expect_And_Skip(Tok_After);
@@ -685,21 +665,7 @@ Iir Parse_Attribute(Iir parent) {
   Set_Identifier(designator, id);
   Set_Attribute_Designator(res, designator);
   Expect_And_Skip(Tok_Of);
-  if (Tok() == Tok_Others) {
-    Set_Entity_Name_List(res, Iir_Flist_Others);
-    Scan();
-  } else if (Tok() == Tok_All) {
-    Set_Entity_Name_List(res, Iir_Flist_All);
-    Scan();
-  } else {
-    std::vector<Iir> v;
-    for (;;) {
-      v.push_back(Parse_Name(false, true));
-      if (Tok() != Tok_Comma) break;
-      Scan();
-    }
-    Set_Entity_Name_List(res, To_Flist(v));
-  }
+  Set_Entity_Name_List(res, Parse_Instantiation_List(true));
   Expect_And_Skip(Tok_Colon);
   Set_Entity_Class(res, Parse_Entity_Class());
   Expect_And_Skip(Tok_Is);

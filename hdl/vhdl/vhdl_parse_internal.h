@@ -70,6 +70,11 @@ class Nest_Guard {
   bool ok_;
 };
 
+// A fixed-length list of the nodes of V.
+Iir_Flist To_Flist(const std::vector<Iir>& v);
+// "all", "others" or names separated by commas (with signatures when ALLOW_SIGNATURE).
+Iir_Flist Parse_Instantiation_List(bool allow_signature = false);
+
 // Chains built front to back.
 struct Chain_Builder {
   Iir First = Null_Iir;

@@ -12,12 +12,6 @@ namespace Vhdl::Parse::Detail {
 
 namespace {
 
-Iir_Flist To_Flist(const std::vector<Iir>& v) {
-  Iir_Flist fl = Flists::Create_Flist(static_cast<std::int32_t>(v.size()));
-  for (std::size_t i = 0; i < v.size(); i++) Flists::Set_Nth_Element(fl, static_cast<std::int32_t>(i), v[i]);
-  return fl;
-}
-
 // "( discrete_range {, discrete_range} )": an index constraint; "open" gives a null entry.
 Iir_Flist Parse_Index_Constraint() {
   Scan();  // (

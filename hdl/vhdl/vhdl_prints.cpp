@@ -270,6 +270,36 @@ void Printer::Subprogram_Spec(Iir spec) {
   }
 }
 
+void Printer::Record_Elements(Iir decl, Iir def) {
+  const bool nature = Get_Kind(def) == Iir_Kind_Record_Nature_Definition;
+  Tok(Tok_Record);
+  Line_End();
+  C.Open_Block();
+  const Iir_Flist l = Get_Elements_Declaration_List(def);
+  for (std::int32_t i = 0; i < Flists::Length(l); i++) {
+    Line_Start();
+    Iir el = Flists::Get_Nth_Element(l, i);
+    for (;;) {
+      Ident(Get_Identifier(el));
+      if (!Get_Has_Identifier_List(el) || i + 1 >= Flists::Length(l)) break;
+      Tok(Tok_Comma);
+      el = Flists::Get_Nth_Element(l, ++i);
+    }
+    Tok(Tok_Colon);
+    if (nature)
+      Expr(Get_Subnature_Indication(el));
+    else
+      Subtype_Indication(Get_Subtype_Indication(el));
+    Tok(Tok_Semi_Colon);
+    Line_End();
+  }
+  C.Close_Block();
+  Line_Start();
+  Tok(Tok_End);
+  Tok(Tok_Record);
+  if (Get_End_Has_Identifier(def)) Ident(Get_Identifier(decl));
+}
+
 void Printer::Type_Definition(Iir decl, Iir def) {
   switch (Get_Kind(def)) {
     case Iir_Kind_Enumeration_Type_Definition: {
@@ -331,29 +361,7 @@ void Printer::Type_Definition(Iir decl, Iir def) {
       return;
     }
     case Iir_Kind_Record_Type_Definition: {
-      Tok(Tok_Record);
-      Line_End();
-      C.Open_Block();
-      const Iir_Flist l = Get_Elements_Declaration_List(def);
-      for (std::int32_t i = 0; i < Flists::Length(l); i++) {
-        Line_Start();
-        Iir el = Flists::Get_Nth_Element(l, i);
-        for (;;) {
-          Ident(Get_Identifier(el));
-          if (!Get_Has_Identifier_List(el) || i + 1 >= Flists::Length(l)) break;
-          Tok(Tok_Comma);
-          el = Flists::Get_Nth_Element(l, ++i);
-        }
-        Tok(Tok_Colon);
-        Subtype_Indication(Get_Subtype_Indication(el));
-        Tok(Tok_Semi_Colon);
-        Line_End();
-      }
-      C.Close_Block();
-      Line_Start();
-      Tok(Tok_End);
-      Tok(Tok_Record);
-      if (Get_End_Has_Identifier(def)) Ident(Get_Identifier(decl));
+      Record_Elements(decl, def);
       return;
     }
     case Iir_Kind_Access_Type_Definition:
@@ -839,29 +847,7 @@ void Printer::Declaration(Iir d) {
             break;
           }
           case Iir_Kind_Record_Nature_Definition: {
-            Tok(Tok_Record);
-            Line_End();
-            C.Open_Block();
-            const Iir_Flist l = Get_Elements_Declaration_List(def);
-            for (std::int32_t i = 0; i < Flists::Length(l); i++) {
-              Line_Start();
-              Iir el = Flists::Get_Nth_Element(l, i);
-              for (;;) {
-                Ident(Get_Identifier(el));
-                if (!Get_Has_Identifier_List(el) || i + 1 >= Flists::Length(l)) break;
-                Tok(Tok_Comma);
-                el = Flists::Get_Nth_Element(l, ++i);
-              }
-              Tok(Tok_Colon);
-              Expr(Get_Subnature_Indication(el));
-              Tok(Tok_Semi_Colon);
-              Line_End();
-            }
-            C.Close_Block();
-            Line_Start();
-            Tok(Tok_End);
-            Tok(Tok_Record);
-            if (Get_End_Has_Identifier(def)) Ident(Get_Identifier(d));
+            Record_Elements(d, def);
             break;
           }
           default:

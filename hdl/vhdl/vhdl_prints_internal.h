@@ -43,6 +43,8 @@ struct Printer {
   void Interface_Clause(Token_Type word, Iir chain);
   void Subprogram_Spec(Iir spec);
   void Type_Definition(Iir decl, Iir def);
+  // "record ... end record [name]" of a record type or nature DEF declared by DECL.
+  void Record_Elements(Iir decl, Iir def);
   void Block_Configuration(Iir bc);
   void Binding(Iir bi);
   void Entity_Aspect(Iir ea);
