@@ -36,15 +36,11 @@ void qvx_fun_concat::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, 
   unsigned p = port.port();
   check_port_width(wid_, p, vwid);
   QVX_REQUIRE(base + bit.size() <= vwid, "a part reaches past the width of a concatenation input");
-  if (!val_.set_vec(port_offset(wid_, p) + base, bit) || net_) return;
-  net_ = port.ptr();
-  schedule_functor(this);
+  if (val_.set_vec(port_offset(wid_, p) + base, bit)) schedule_eval_(port.ptr());
 }
 
 void qvx_fun_concat::run_run() {
-  qvx_net_t* node = net_;
-  net_ = nullptr;
-  node->send_vec4(val_, nullptr);
+  take_eval_net_()->send_vec4(val_, nullptr);
 }
 
 // ---- strength concatenation --------------------------------------------------------------------
@@ -67,15 +63,11 @@ void qvx_fun_concat8::recv_vec8_pv(qvx_net_ptr_t port, const qvx_vector8_t& bit,
   check_port_width(wid_, p, vwid);
   QVX_REQUIRE(base + bit.size() <= vwid, "a part reaches past the width of a concatenation input");
   val_.set_vec(port_offset(wid_, p) + base, bit);
-  if (net_) return;
-  net_ = port.ptr();
-  schedule_functor(this);
+  schedule_eval_(port.ptr());
 }
 
 void qvx_fun_concat8::run_run() {
-  qvx_net_t* node = net_;
-  net_ = nullptr;
-  node->send_vec8(val_);
+  take_eval_net_()->send_vec8(val_);
 }
 
 // ---- replication, sign extension, substitution -------------------------------------------------

@@ -9,7 +9,7 @@
 #include "net.h"
 #include "schedule.h"
 
-class qvx_fun_concat : public qvx_net_fun_t, public qvx_gen_event_s {
+class qvx_fun_concat : public qvx_net_fun_t, public qvx_deferred_eval {
  public:
   qvx_fun_concat(unsigned w0, unsigned w1, unsigned w2, unsigned w3);
   void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override;
@@ -19,10 +19,9 @@ class qvx_fun_concat : public qvx_net_fun_t, public qvx_gen_event_s {
  private:
   unsigned wid_[4];
   qvx_vector4_t val_;
-  qvx_net_t* net_ = nullptr;
 };
 
-class qvx_fun_concat8 : public qvx_net_fun_t, public qvx_gen_event_s {
+class qvx_fun_concat8 : public qvx_net_fun_t, public qvx_deferred_eval {
  public:
   qvx_fun_concat8(unsigned w0, unsigned w1, unsigned w2, unsigned w3);
   void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override;
@@ -34,7 +33,6 @@ class qvx_fun_concat8 : public qvx_net_fun_t, public qvx_gen_event_s {
  private:
   unsigned wid_[4];
   qvx_vector8_t val_;
-  qvx_net_t* net_ = nullptr;
 };
 
 class qvx_fun_repeat : public qvx_net_fun_t {

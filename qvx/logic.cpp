@@ -27,30 +27,18 @@ qvx_fun_boolean_::qvx_fun_boolean_(unsigned wid) {
   count_functors_logic++;
 }
 
-void qvx_fun_boolean_::schedule_(qvx_net_t* node) {
-  if (net_) return;
-  net_ = node;
-  schedule_functor(this);
-}
-
-qvx_net_t* qvx_fun_boolean_::take_net_() {
-  qvx_net_t* n = net_;
-  net_ = nullptr;
-  return n;
-}
-
 void qvx_fun_boolean_::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) {
   qvx_vector4_t& in = input_[port.port()];
   if (in.eeq(bit)) return;
   // Every input is combined at the gate's width.
   QVX_REQUIRE(bit.size() == input_[0].size(), "a gate input of another width than the gate's");
   in = bit;
-  schedule_(port.ptr());
+  schedule_eval_(port.ptr());
 }
 
 void qvx_fun_boolean_::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {
   QVX_REQUIRE(base + bit.size() <= vwid && vwid == input_[0].size(), "a part of a gate input reaches past the gate's width");
-  if (input_[port.port()].set_vec(base, bit)) schedule_(port.ptr());
+  if (input_[port.port()].set_vec(base, bit)) schedule_eval_(port.ptr());
 }
 
 void qvx_fun_boolean_::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t context) {
@@ -58,7 +46,7 @@ void qvx_fun_boolean_::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t c
 }
 
 void qvx_fun_and::run_run() {
-  qvx_net_t* node = take_net_();
+  qvx_net_t* node = take_eval_net_();
   qvx_vector4_t r(input_[0]);
   for (unsigned i = 1; i < 4; i++) r &= input_[i];
   if (invert_) r.invert();
@@ -66,7 +54,7 @@ void qvx_fun_and::run_run() {
 }
 
 void qvx_fun_or::run_run() {
-  qvx_net_t* node = take_net_();
+  qvx_net_t* node = take_eval_net_();
   qvx_vector4_t r(input_[0]);
   for (unsigned i = 1; i < 4; i++) r |= input_[i];
   if (invert_) r.invert();
@@ -74,7 +62,7 @@ void qvx_fun_or::run_run() {
 }
 
 void qvx_fun_xor::run_run() {
-  qvx_net_t* node = take_net_();
+  qvx_net_t* node = take_eval_net_();
   qvx_vector4_t r(input_[0]);
   for (unsigned i = 1; i < 4; i++) r ^= input_[i];
   if (invert_) r.invert();
@@ -82,14 +70,14 @@ void qvx_fun_xor::run_run() {
 }
 
 void qvx_fun_equiv::run_run() {
-  qvx_net_t* node = take_net_();
+  qvx_net_t* node = take_eval_net_();
   qvx_bit4_t a = input_[0].value(0), b = input_[1].value(0);
   qvx_bit4_t r = (a > 1 || b > 1) ? BIT4_X : (a == b ? BIT4_1 : BIT4_0);
   node->send_vec4(qvx_vector4_t(1, r), nullptr);
 }
 
 void qvx_fun_impl::run_run() {
-  qvx_net_t* node = take_net_();
+  qvx_net_t* node = take_eval_net_();
   qvx_bit4_t a = input_[0].value(0), b = input_[1].value(0);
   qvx_bit4_t r = BIT4_X;
   if (a == BIT4_0 || b == BIT4_1)
@@ -103,28 +91,16 @@ void qvx_fun_impl::run_run() {
 
 qvx_fun_buf_not_::qvx_fun_buf_not_(unsigned wid) : input_(wid, BIT4_Z) { count_functors_logic++; }
 
-void qvx_fun_buf_not_::schedule_(qvx_net_t* node) {
-  if (net_) return;
-  net_ = node;
-  schedule_functor(this);
-}
-
-qvx_net_t* qvx_fun_buf_not_::take_net_() {
-  qvx_net_t* n = net_;
-  net_ = nullptr;
-  return n;
-}
-
 void qvx_fun_buf_not_::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) {
   if (port.port() != 0 || input_.eeq(bit)) return;
   input_ = bit;
-  schedule_(port.ptr());
+  schedule_eval_(port.ptr());
 }
 
 void qvx_fun_buf_not_::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {
   if (port.port() != 0) return;
   QVX_REQUIRE(base + bit.size() <= vwid && base + bit.size() <= input_.size(), "a part of a gate input reaches past the gate's width");
-  if (input_.set_vec(base, bit)) schedule_(port.ptr());
+  if (input_.set_vec(base, bit)) schedule_eval_(port.ptr());
 }
 
 void qvx_fun_buf_not_::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t context) {
@@ -132,14 +108,14 @@ void qvx_fun_buf_not_::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t c
 }
 
 void qvx_fun_buf::run_run() {
-  qvx_net_t* node = take_net_();
+  qvx_net_t* node = take_eval_net_();
   qvx_vector4_t r(input_);
   r.change_z2x();
   node->send_vec4(r, nullptr);
 }
 
 void qvx_fun_not::run_run() {
-  qvx_net_t* node = take_net_();
+  qvx_net_t* node = take_eval_net_();
   node->send_vec4(complement(input_), nullptr);
 }
 
@@ -151,18 +127,12 @@ void qvx_fun_buft::recv_vec8(qvx_net_ptr_t port, const qvx_vector8_t& bit) {
 
 qvx_fun_muxz::qvx_fun_muxz(unsigned wid) : a_(wid, BIT4_Z), b_(wid, BIT4_Z) { count_functors_logic++; }
 
-void qvx_fun_muxz::schedule_(qvx_net_t* node) {
-  if (net_) return;
-  net_ = node;
-  schedule_functor(this);
-}
-
 // A data port took a value: nothing more when it is unchanged after the first evaluation or
 // when the other port is the selected one.
 void qvx_fun_muxz::data_changed_(qvx_net_t* node, unsigned port, bool changed) {
   if (!changed && has_run_) return;
   if (select_value_ == (port == 0 ? 1u : 0u)) return;
-  schedule_(node);
+  schedule_eval_(node);
 }
 
 void qvx_fun_muxz::select_(qvx_net_t* node, const qvx_vector4_t& bit) {
@@ -171,7 +141,7 @@ void qvx_fun_muxz::select_(qvx_net_t* node, const qvx_vector4_t& bit) {
   unsigned sel = code == BIT4_0 ? 0 : code == BIT4_1 ? 1 : 2;
   if (sel == select_value_ && (sel != 2 || has_run_)) return;
   select_value_ = sel;
-  schedule_(node);
+  schedule_eval_(node);
 }
 
 void qvx_fun_muxz::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) {
@@ -213,8 +183,7 @@ void qvx_fun_muxz::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, un
 
 void qvx_fun_muxz::run_run() {
   has_run_ = true;
-  qvx_net_t* node = net_;
-  net_ = nullptr;
+  qvx_net_t* node = take_eval_net_();
   if (select_value_ == 0) {
     node->send_vec4(a_, nullptr);
     return;
@@ -233,12 +202,6 @@ void qvx_fun_muxz::run_run() {
 
 qvx_fun_muxr::qvx_fun_muxr() { count_functors_logic++; }
 
-void qvx_fun_muxr::schedule_(qvx_net_t* node) {
-  if (net_) return;
-  net_ = node;
-  schedule_functor(this);
-}
-
 void qvx_fun_muxr::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) {
   if (port.port() != 2) return;
   QVX_REQUIRE(bit.size() <= 1, "the select of a multiplexer is not one bit wide");
@@ -246,7 +209,7 @@ void qvx_fun_muxr::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_c
   unsigned sel = code == BIT4_0 ? 0 : code == BIT4_1 ? 1 : 2;
   if (sel == select_value_) return;
   select_value_ = sel;
-  schedule_(port.ptr());
+  schedule_eval_(port.ptr());
 }
 
 void qvx_fun_muxr::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t) {
@@ -256,12 +219,11 @@ void qvx_fun_muxr::recv_real(qvx_net_ptr_t port, double bit, qvx_context_t) {
   if (slot == bit) return;
   slot = bit;
   if (select_value_ == (p == 0 ? 1u : 0u)) return;
-  schedule_(port.ptr());
+  schedule_eval_(port.ptr());
 }
 
 void qvx_fun_muxr::run_run() {
-  qvx_net_t* node = net_;
-  net_ = nullptr;
+  qvx_net_t* node = take_eval_net_();
   double r = select_value_ == 0 ? a_ : select_value_ == 1 ? b_ : (a_ == b_ ? a_ : 0.0);
   node->send_real(r, nullptr);
 }

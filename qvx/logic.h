@@ -10,7 +10,7 @@
 #include "schedule.h"
 
 // AND, OR and XOR (each optionally inverted), EQUIV and IMPL: four inputs of the gate's width.
-class qvx_fun_boolean_ : public qvx_net_fun_t, public qvx_gen_event_s {
+class qvx_fun_boolean_ : public qvx_net_fun_t, public qvx_deferred_eval {
  public:
   explicit qvx_fun_boolean_(unsigned wid);
   void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override;
@@ -18,13 +18,7 @@ class qvx_fun_boolean_ : public qvx_net_fun_t, public qvx_gen_event_s {
   void recv_real(qvx_net_ptr_t port, double bit, qvx_context_t) override;
 
  protected:
-  // Takes the node of the pending evaluation.
-  qvx_net_t* take_net_();
   qvx_vector4_t input_[4];
-
- private:
-  void schedule_(qvx_net_t* node);
-  qvx_net_t* net_ = nullptr;
 };
 
 class qvx_fun_and : public qvx_fun_boolean_ {
@@ -67,7 +61,7 @@ class qvx_fun_impl : public qvx_fun_boolean_ {
 };
 
 // BUF and NOT: one input (port 0) of the gate's width.
-class qvx_fun_buf_not_ : public qvx_net_fun_t, public qvx_gen_event_s {
+class qvx_fun_buf_not_ : public qvx_net_fun_t, public qvx_deferred_eval {
  public:
   explicit qvx_fun_buf_not_(unsigned wid);
   void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override;
@@ -75,12 +69,7 @@ class qvx_fun_buf_not_ : public qvx_net_fun_t, public qvx_gen_event_s {
   void recv_real(qvx_net_ptr_t port, double bit, qvx_context_t) override;
 
  protected:
-  qvx_net_t* take_net_();
   qvx_vector4_t input_;
-
- private:
-  void schedule_(qvx_net_t* node);
-  qvx_net_t* net_ = nullptr;
 };
 
 class qvx_fun_buf : public qvx_fun_buf_not_ {
@@ -103,7 +92,7 @@ class qvx_fun_buft : public qvx_fun_bufz {
 };
 
 // MUXZ: data on ports 0 and 1, the select on port 2.
-class qvx_fun_muxz : public qvx_net_fun_t, public qvx_gen_event_s {
+class qvx_fun_muxz : public qvx_net_fun_t, public qvx_deferred_eval {
  public:
   explicit qvx_fun_muxz(unsigned wid);
   void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override;
@@ -113,15 +102,13 @@ class qvx_fun_muxz : public qvx_net_fun_t, public qvx_gen_event_s {
  private:
   void data_changed_(qvx_net_t* node, unsigned port, bool changed);
   void select_(qvx_net_t* node, const qvx_vector4_t& bit);
-  void schedule_(qvx_net_t* node);
   qvx_vector4_t a_, b_;
-  qvx_net_t* net_ = nullptr;
   unsigned select_value_ = 2;
   bool has_run_ = false;
 };
 
 // MUXR: real data on ports 0 and 1, the four-state select on port 2.
-class qvx_fun_muxr : public qvx_net_fun_t, public qvx_gen_event_s {
+class qvx_fun_muxr : public qvx_net_fun_t, public qvx_deferred_eval {
  public:
   qvx_fun_muxr();
   void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override;
@@ -129,9 +116,7 @@ class qvx_fun_muxr : public qvx_net_fun_t, public qvx_gen_event_s {
   void run_run() override;
 
  private:
-  void schedule_(qvx_net_t* node);
   double a_ = 0.0, b_ = 0.0;
-  qvx_net_t* net_ = nullptr;
   unsigned select_value_ = 2;
 };
 

@@ -29,9 +29,7 @@ void qvx_fun_part_sa::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qv
   qvx_vector4_t part = select(bit, base_, wid_);
   if (part.eeq(val_)) return;
   val_ = std::move(part);
-  if (net_) return;
-  net_ = port.ptr();
-  schedule_functor(this);
+  schedule_eval_(port.ptr());
 }
 
 void qvx_fun_part_sa::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t ctx) {
@@ -44,9 +42,7 @@ void qvx_fun_part_sa::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit,
 }
 
 void qvx_fun_part_sa::run_run() {
-  qvx_net_t* node = net_;
-  net_ = nullptr;
-  node->send_vec4(val_, nullptr);
+  take_eval_net_()->send_vec4(val_, nullptr);
 }
 
 // ---- part into a vector ------------------------------------------------------------------------

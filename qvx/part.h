@@ -9,7 +9,7 @@
 #include "schedule.h"
 
 // Bits [base, base + width) of port 0, sent once per step however often they change.
-class qvx_fun_part_sa : public qvx_net_fun_t, public qvx_gen_event_s {
+class qvx_fun_part_sa : public qvx_net_fun_t, public qvx_deferred_eval {
  public:
   qvx_fun_part_sa(unsigned base, unsigned wid) : base_(base), wid_(wid) {}
   void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) override;
@@ -19,7 +19,6 @@ class qvx_fun_part_sa : public qvx_net_fun_t, public qvx_gen_event_s {
  private:
   unsigned base_, wid_;
   qvx_vector4_t val_;
-  qvx_net_t* net_ = nullptr;
 };
 
 // A width-bit input sent on as the part at base of a vwid-bit vector.

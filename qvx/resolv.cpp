@@ -127,41 +127,31 @@ void resolv_wired_logic::recv_vec4_(unsigned port, const qvx_vector4_t& bit) {
   if (root) out_net_->send_vec4(*root, nullptr);
 }
 
-qvx_vector4_t resolv_triand::wired_logic_math_(const qvx_vector4_t& a, const qvx_vector4_t& b) const {
+namespace {
+
+// Wired logic bit by bit: the dominant value (0 for AND, 1 for OR) wins over everything, Z
+// yields to the other operand, equal values stay, anything else is X.
+qvx_vector4_t wired(const qvx_vector4_t& a, const qvx_vector4_t& b, qvx_bit4_t dominant) {
   qvx_vector4_t r(a.size(), BIT4_X);
   for (unsigned i = 0; i < a.size(); i++) {
     qvx_bit4_t x = a.value(i), y = b.value(i);
-    qvx_bit4_t v;
-    if (x == BIT4_0 || y == BIT4_0)
-      v = BIT4_0;
+    qvx_bit4_t v = BIT4_X;
+    if (x == dominant || y == dominant)
+      v = dominant;
     else if (x == BIT4_Z)
       v = y;
-    else if (y == BIT4_Z)
+    else if (y == BIT4_Z || x == y)
       v = x;
-    else
-      v = (x == BIT4_1 && y == BIT4_1) ? BIT4_1 : BIT4_X;
     r.set_bit(i, v);
   }
   return r;
 }
 
-qvx_vector4_t resolv_trior::wired_logic_math_(const qvx_vector4_t& a, const qvx_vector4_t& b) const {
-  qvx_vector4_t r(a.size(), BIT4_X);
-  for (unsigned i = 0; i < a.size(); i++) {
-    qvx_bit4_t x = a.value(i), y = b.value(i);
-    qvx_bit4_t v;
-    if (x == BIT4_1 || y == BIT4_1)
-      v = BIT4_1;
-    else if (x == BIT4_Z)
-      v = y;
-    else if (y == BIT4_Z)
-      v = x;
-    else
-      v = (x == BIT4_0 && y == BIT4_0) ? BIT4_0 : BIT4_X;
-    r.set_bit(i, v);
-  }
-  return r;
-}
+}  // namespace
+
+qvx_vector4_t resolv_triand::wired_logic_math_(const qvx_vector4_t& a, const qvx_vector4_t& b) const { return wired(a, b, BIT4_0); }
+
+qvx_vector4_t resolv_trior::wired_logic_math_(const qvx_vector4_t& a, const qvx_vector4_t& b) const { return wired(a, b, BIT4_1); }
 
 // ---- extension nodes ---------------------------------------------------------------------------
 

@@ -46,6 +46,26 @@ void schedule_init_propagate(qvx_net_t* net, double val);
 void schedule_t0_trigger(qvx_net_ptr_t ptr);
 void schedule_generic(qvx_gen_event_s* obj, uint64_t delay, bool sync_flag, bool ro_flag = true, bool delete_obj_when_done = false);
 void schedule_functor(qvx_gen_event_s* obj);
+
+// A functor that evaluates once per step: the first input change schedules the evaluation and
+// records the node to send from; later changes in the same step only update the inputs.
+class qvx_deferred_eval : public qvx_gen_event_s {
+ protected:
+  void schedule_eval_(qvx_net_t* node) {
+    if (eval_net_) return;
+    eval_net_ = node;
+    schedule_functor(this);
+  }
+  // The node of the pending evaluation; none is pending afterwards.
+  qvx_net_t* take_eval_net_() {
+    qvx_net_t* n = eval_net_;
+    eval_net_ = nullptr;
+    return n;
+  }
+
+ private:
+  qvx_net_t* eval_net_ = nullptr;
+};
 void schedule_at_start_of_simtime(qvx_gen_event_s* obj, uint64_t delay);
 void schedule_at_end_of_simtime(qvx_gen_event_s* obj, uint64_t delay);
 
