@@ -109,7 +109,7 @@ AstNode* AstNode::cloneTree(bool cloneNext, bool needPure) {
 
 // Data types of two compared nodes: the same node, or equal trees whose element types
 // (reached through references, which the tree comparison does not follow) are similar too.
-static bool similarDType(const AstNodeDType* ap, const AstNodeDType* bp) {
+bool similarDType(const AstNodeDType* ap, const AstNodeDType* bp) {
     while (ap != bp) {
         if (!ap || !bp) return false;
         const AstNode* const a = reinterpret_cast<const AstNode*>(ap);

@@ -16,6 +16,18 @@
 
 class FileLine;
 class TNVisitor;
+struct TDeclRange;
+enum class TBasicKeyword : uint8_t;
+
+// Result of a conversion between two types.
+enum class CastableResult : uint8_t {
+    UNSUPPORTED, SAMEISH, COMPATIBLE, ENUM_EXPLICIT, ENUM_IMPLICIT, DYNAMIC_CLASS, INCOMPATIBLE
+};
+const char* castableName(CastableResult result);
+// Kind named by a forward typedef.
+enum class FwdTypeKind : uint8_t { NONE, ENUM, STRUCT, UNION, CLASS, INTERFACE_CLASS, GENERIC_INTERFACE };
+// Two data types are the same node, or equal trees with similar element types.
+bool similarDType(const AstNodeDType* ap, const AstNodeDType* bp);
 class TNVisitorConst;
 class TNRelinker;
 
@@ -180,6 +192,29 @@ public:
     bool isTreeGateEligible() const;
     // The node or anything below it writes a variable that outlives it, or is impure.
     static bool subtreeHasSideEffect(const AstNode* nodep);
+
+    // Data types from the netlist's type table, at this node's position
+    AstBasicDType* findBasicDType(TBasicKeyword keyword) const;
+    AstBasicDType* findBitDType(int width, int widthMin, uint8_t signedness) const;
+    AstBasicDType* findLogicDType(int width, int widthMin, uint8_t signedness) const;
+    AstBasicDType* findBitRangeDType(const TDeclRange& range, int widthMin, uint8_t signedness) const;
+    AstBasicDType* findLogicRangeDType(const TDeclRange& range, int widthMin, uint8_t signedness) const;
+    AstBasicDType* findInsertSameDType(AstBasicDType* nodep) const;
+    AstVoidDType* findVoidDType() const;
+    AstQueueDType* findQueueIndexDType() const;
+    void dtypeSetBit();
+    void dtypeSetInt();
+    void dtypeSetLogicSized(int width, uint8_t signedness);
+    void dtypeChgWidthSigned(int width, int widthMin, uint8_t signedness);
+    void dtypeChgWidth(int width, int widthMin);
+    void dtypeChgSigned(uint8_t signedness);
+    std::string dtypeShortText() const;
+    // Conversions between types
+    static CastableResult computeCastable(const AstNodeDType* toTypep, const AstNodeDType* fromTypep,
+                                          const AstNode* fromConstp);
+    static AstNodeDType* getCommonClassTypep(AstNode* expr1p, AstNode* expr2p);
+    static bool matchesFwdType(FwdTypeKind kind, const AstNode* nodep);
+    static const AstNodeDType* skipPackedArrays(const AstNodeDType* typep);
 
     // Checks
     void checkTree();

@@ -483,3 +483,36 @@ private:
     std::multimap<uint32_t, AstVarScope*> m_tables;
     std::multimap<uint32_t, AstVarScope*> m_consts;
 };
+
+//######################################################################
+// Classes and their inheritance
+
+class AstClass final : public AstNodeModule {
+public:
+    explicit AstClass(FileLine* fl) : AstNodeModule{TNType::AstClass, fl} {}
+    TQ_ASTGEN_MEMBERS_AstClass;
+    // Whether refClassp is baseClassp or inherits from it (first extends clause only).
+    static bool isClassExtendedFrom(const AstClass* refClassp, const AstClass* baseClassp);
+    // The class at the top of the inheritance chain.
+    static AstClass* baseMostClassp(AstClass* classp);
+};
+
+// A class handle type: equal only for the same class.
+class AstClassRefDType final : public AstNodeDType {
+public:
+    explicit AstClassRefDType(FileLine* fl) : AstNodeDType{TNType::AstClassRefDType, fl} {}
+    TQ_ASTGEN_MEMBERS_AstClassRefDType;
+    bool same(const AstNode* samep) const override {
+        const AstClassRefDType* const otherp = static_cast<const AstClassRefDType*>(samep);
+        return classp() == otherp->classp() && classOrPackagep() == otherp->classOrPackagep();
+    }
+};
+
+class AstClassExtends final : public AstNode {
+public:
+    explicit AstClassExtends(FileLine* fl) : AstNode{TNType::AstClassExtends, fl} {}
+    TQ_ASTGEN_MEMBERS_AstClassExtends;
+    // The class named once the clause's type is a class reference without open parameters.
+    AstClass* classIfResolvedp() const;
+    AstClass* classp() const;
+};
