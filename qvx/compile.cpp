@@ -12,6 +12,7 @@
 #include "entry.h"
 #include "ops.h"
 #include "retire.h"
+#include "udp.h"
 #include "event_fun.h"
 #include "signals.h"
 #include "schedule.h"
@@ -124,6 +125,8 @@ void compile_reset() {
   scope_checks.clear();
   net_checks.clear();
   implicit_event_made = false;
+  udp_delete_symbols();
+  udp_retire_definitions();
   yyline = 0;
   yypath = "";
 }
@@ -366,6 +369,7 @@ void compile_cleanup() {
   sym_vpi.reset();
   sym_codespace.reset();
   sym_functors.reset();
+  udp_delete_symbols();
   if (verbose_flag) {
     fprintf(stderr, " ... Compiletf functions\n");
     fflush(stderr);

@@ -444,7 +444,7 @@ void qvx_fun_bufz::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, un
 qvx_wide_fun_core::qvx_wide_fun_core(qvx_net_t* net, unsigned nports) : ptr_(net), nports_(nports) {}
 qvx_wide_fun_core::~qvx_wide_fun_core() = default;
 
-void qvx_wide_fun_core::recv_real_from_inputs(unsigned) { QVX_CHECK(0 && "recv_real_from_inputs"); }
+void qvx_wide_fun_core::recv_real_from_inputs(unsigned) { qvx_run_error("a real value reached an input that takes vectors"); }
 
 const qvx_vector4_t& qvx_wide_fun_core::value(unsigned idx) const {
   QVX_CHECK(idx < nports_);

@@ -16,6 +16,7 @@
 #include "delay.h"
 #include "dff.h"
 #include "part.h"
+#include "udp.h"
 #include "logic.h"
 #include "resolv.h"
 #include "vpi/vpi_priv.h"
@@ -343,6 +344,32 @@ void qvx_parser::labeled_statement(const std::string& label) {
     std::vector<std::string> inputs = input_list();
     expect_char(';');
     compile_arith(label, kw, width, inputs);
+  } else if (kw == ".udp/comb" || kw == ".udp/c" || kw == ".udp/sequ" || kw == ".udp/s") {
+    bool sequential = kw == ".udp/sequ" || kw == ".udp/s";
+    advance();
+    std::string name = expect_string();
+    expect_char(',');
+    uint64_t inputs = expect_number();
+    expect_char(',');
+    uint64_t init = 2;
+    if (sequential) {
+      init = expect_number();
+      expect_char(',');
+    }
+    std::vector<std::string> rows{expect_string()};
+    while (is_char(',')) {
+      advance();
+      rows.push_back(expect_string());
+    }
+    expect_char(';');
+    compile_udp_def(sequential, label, name, inputs, init, rows);
+  } else if (kw == ".udp") {
+    advance();
+    std::string def = expect_symbol();
+    expect_char(',');
+    std::vector<std::string> inputs = symbol_list();
+    expect_char(';');
+    compile_udp_functor(label, def, inputs);
   } else if (kw == ".latch") {
     advance();
     unsigned width = expect_width();

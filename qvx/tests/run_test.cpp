@@ -145,6 +145,15 @@ const run_case cases[] = {
     // 2.5 and -2.5: casts round halves away from zero, 2.5 * -2.5 = -6.25.
     {"arith_real.qvx", 0,
      "ci=00000011 eq=0 gt=1 prod=11111010 cast=11111110\nci=11111101 eq=1 gt=0 prod=00000110\nend of simulation at 2\n", ""},
+    // User-defined primitives: a combinational table, an edge-triggered flip-flop and a latch.
+    {"udp.qvx", 0,
+     "start: and=x q=x l=1\na=1 b=x: and=x q=x l=1\nb=1 clk rises d=1: and=1 q=1 l=1\nd falls, clk 1: q=1 l=0\n"
+     "clk rises d=x: q=x l=x\nend of simulation at 6\n",
+     ""},
+    {"err_udp.qvx", 4, "err_udp.qvx: Program not runnable, 4 errors.\n",
+     "err_udp.qvx:3: a row of a primitive table has the wrong length\nUnsupported flag y(121).\n"
+     "err_udp.qvx:4: malformed primitive table\nUnsupported entry z(122).\nerr_udp.qvx:5: malformed primitive table\n"
+     "err_udp.qvx:6: a primitive instance of an undefined primitive\n"},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
