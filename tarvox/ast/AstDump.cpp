@@ -5,38 +5,14 @@
 
 #include "AstGlobal.h"
 #include "AstNodes.h"
+#include "TqFile.h"
 #include "TqFileLine.h"
 #include "TqGlobal.h"
 
 namespace {
 
 bool addrIds() {
-    static TqDebugLevel s_level{"TqAst"};
     return tqGlobal.opt.dumpLevel("tree-addrids") > 0;
-}
-
-// Quotes control characters, quotes and backslashes of a name for the one-line text.
-std::string quoteControls(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || c >= 0x7f) {
-                const char oct[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
-                                    static_cast<char>('0' + (c & 7)), 0};
-                out += oct;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -77,7 +53,7 @@ void AstNode::dump(std::ostream& os) const {
         os << " %Error-dtype-exp=null,got=" << nodeAddr(m_dtypep);
     }
     const std::string text = name();
-    if (!text.empty()) os << "  " << (m_type == TNType::AstConst ? text : quoteControls(text));
+    if (!text.empty()) os << "  " << (m_type == TNType::AstConst ? text : TqOutFormatter::quoteControls(text));
 }
 
 void AstNode::dumpShortText(std::ostream& os) const { os << typeName(); }

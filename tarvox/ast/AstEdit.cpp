@@ -101,10 +101,7 @@ void AstNode::addNextHere(AstNode* newp) {
         oldBackp->m_nextp = newp;
         newp->m_headtailp = nullptr;
     } else {
-        int slot = 0;
-        for (int n = 1; n <= 4; ++n) {
-            if (oldBackp->opRef(n) == this) slot = n;
-        }
+        const int slot = oldBackp->opSlotOf(this);
         TQ_NODE_ASSERT(this, slot, "Don't know where newp should go");
         oldBackp->opRef(slot) = newp;
         AstNode* const lastp = m_headtailp;  // the list's last node, or this node alone
@@ -144,10 +141,7 @@ AstNode* AstNode::unlinkFromBack(TNRelinker* relinkerp) {
             firstp->m_headtailp = oldBackp;
         }
     } else {
-        int slot = 0;
-        for (int n = 1; n <= 4 && !slot; ++n) {
-            if (oldBackp->opRef(n) == this) slot = n;
-        }
+        const int slot = oldBackp->opSlotOf(this);
         TQ_NODE_ASSERT(this, slot, "Unlink of node with back not pointing to it.");
         if (relinkerp) relinkerp->m_chg = static_cast<TNRelinker::RelinkWhatEn>(TNRelinker::RELINK_OP1 + slot - 1);
         oldBackp->opRef(slot) = nextp;
@@ -196,10 +190,7 @@ AstNode* AstNode::unlinkFromBackWithNext(TNRelinker* relinkerp) {
         m_headtailp = lastp;
         lastp->m_headtailp = this;
     } else {
-        int slot = 0;
-        for (int n = 1; n <= 4 && !slot; ++n) {
-            if (oldBackp->opRef(n) == this) slot = n;
-        }
+        const int slot = oldBackp->opSlotOf(this);
         TQ_NODE_ASSERT(this, slot, "Unlink of node with back not pointing to it.");
         if (relinkerp) relinkerp->m_chg = static_cast<TNRelinker::RelinkWhatEn>(TNRelinker::RELINK_OP1 + slot - 1);
         oldBackp->opRef(slot) = nullptr;

@@ -69,10 +69,8 @@ AstNode* AstNode::iterateSubtreeReturnEdits(TNVisitor& v) {
     }
     if (m_backp) {
         AstNode* const backp = m_backp;
-        AstNode** linkpp = nullptr;
-        for (int n = 1; n <= 4 && !linkpp; ++n) {
-            if (backp->opRef(n) == this) linkpp = &backp->opRef(n);
-        }
+        const int slot = backp->opSlotOf(this);
+        AstNode** linkpp = slot ? &backp->opRef(slot) : nullptr;
         if (!linkpp && backp->m_nextp == this) linkpp = &backp->m_nextp;
         TQ_NODE_ASSERT(this, linkpp, "Node's back doesn't point to forward to node itself");
         accept(v);

@@ -292,6 +292,13 @@ private:
     friend struct TNEditAccess;
     friend struct TNCloneAccess;
     AstNode*& opRef(int n) { return (&m_op1p)[n - 1]; }
+    // Which operand slot holds nodep as its first node; 0 when none does.
+    int opSlotOf(const AstNode* nodep) const {
+        for (int n = 1; n <= 4; ++n) {
+            if (opNp(n) == nodep) return n;
+        }
+        return 0;
+    }
     void setFlag(uint8_t bit, bool flag) { m_flags = flag ? (m_flags | bit) : (m_flags & ~bit); }
     void poisonLinks();
     void relinkOpList(int n, AstNode* newp);

@@ -8,17 +8,36 @@
 #include "AstNode.h"
 #include "AstMembers__gen.h"
 
+// A name kept by the node, compared by same() and shown in dumps.
+#define TQ_AST_NAMED_MEMBERS(ClassName) \
+    std::string name() const override { return m_name; } \
+    void name(const std::string& text) override { m_name = text; } \
+    bool same(const AstNode* samep) const override { \
+        return m_name == static_cast<const ClassName*>(samep)->m_name; \
+    } \
+\
+private: \
+    std::string m_name; \
+\
+public: \
+    static_assert(true, "")
+
+// The cached purity answer of an operator or call family, with its consistency condition.
+#define TQ_AST_PURITY_MEMBERS \
+    bool isPure() const override; \
+    bool getPurityRecurse() const; \
+    const char* brokenCheckExtra() const; \
+\
+protected: \
+    mutable TNPurity m_purity; \
+\
+public: \
+    static_assert(true, "")
+
 // Coverage declarations.
 class AstNodeCoverDecl : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeCoverDecl;
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeCoverDecl*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeCoverDecl);
 };
 
 // Data types.
@@ -71,14 +90,7 @@ class AstNodeArrayDType : public AstNodeDType {
 // Structures and unions.
 class AstNodeUOrStructDType : public AstNodeDType {
     TQ_ASTGEN_MEMBERS_AstNodeUOrStructDType;
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeUOrStructDType*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeUOrStructDType);
 };
 
 // Expressions.
@@ -90,14 +102,7 @@ class AstNodeExpr : public AstNode {
 // Binary operators.
 class AstNodeBiop : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeBiop;
-    bool isPure() const override;
-    bool getPurityRecurse() const;
-    const char* brokenCheckExtra() const;
-
-protected:
-    mutable TNPurity m_purity;
-
-public:
+    TQ_AST_PURITY_MEMBERS;
 };
 
 // Commutative binary operators.
@@ -139,48 +144,20 @@ class AstNodeCCall : public AstNodeExpr {
 // Task and function references.
 class AstNodeFTaskRef : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeFTaskRef;
-    bool isPure() const override;
-    bool getPurityRecurse() const;
-    const char* brokenCheckExtra() const;
-
-protected:
-    mutable TNPurity m_purity;
-
-public:
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeFTaskRef*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_PURITY_MEMBERS;
+    TQ_AST_NAMED_MEMBERS(AstNodeFTaskRef);
 };
 
 // Selections before resolution.
 class AstNodePreSel : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodePreSel;
-    bool isPure() const override;
-    bool getPurityRecurse() const;
-    const char* brokenCheckExtra() const;
-
-protected:
-    mutable TNPurity m_purity;
-
-public:
+    TQ_AST_PURITY_MEMBERS;
 };
 
 // Four-operand operators.
 class AstNodeQuadop : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeQuadop;
-    bool isPure() const override;
-    bool getPurityRecurse() const;
-    const char* brokenCheckExtra() const;
-
-protected:
-    mutable TNPurity m_purity;
-
-public:
+    TQ_AST_PURITY_MEMBERS;
 };
 
 // Expressions without operands.
@@ -191,14 +168,7 @@ class AstNodeTermop : public AstNodeExpr {
 // Three-operand operators.
 class AstNodeTriop : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeTriop;
-    bool isPure() const override;
-    bool getPurityRecurse() const;
-    const char* brokenCheckExtra() const;
-
-protected:
-    mutable TNPurity m_purity;
-
-public:
+    TQ_AST_PURITY_MEMBERS;
 };
 
 // Three-argument distribution functions.
@@ -209,14 +179,7 @@ class AstNodeDistTriop : public AstNodeTriop {
 // Unary operators.
 class AstNodeUniop : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeUniop;
-    bool isPure() const override;
-    bool getPurityRecurse() const;
-    const char* brokenCheckExtra() const;
-
-protected:
-    mutable TNPurity m_purity;
-
-public:
+    TQ_AST_PURITY_MEMBERS;
 };
 
 // One-argument real functions.
@@ -237,14 +200,7 @@ private:
     Access m_access = RD;
 
 public:
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeVarRef*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeVarRef);
 };
 
 // Tasks and functions.
@@ -264,79 +220,37 @@ protected:
     bool m_dpiPure = false;
 
 public:
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeFTask*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeFTask);
 };
 
 // Output files of the emitters.
 class AstNodeFile : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeFile;
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeFile*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeFile);
 };
 
 // Functional coverage items.
 class AstNodeFuncCovItem : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeFuncCovItem;
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeFuncCovItem*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeFuncCovItem);
 };
 
 // Generate constructs.
 class AstNodeGen : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeGen;
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeGen*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeGen);
 };
 
 // Modules, packages, interfaces, classes.
 class AstNodeModule : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeModule;
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeModule*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeModule);
 };
 
 // Procedures (initial, always, final).
 class AstNodeProcedure : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeProcedure;
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeProcedure*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeProcedure);
 };
 
 // Ranges.
@@ -357,14 +271,7 @@ class AstNodeAssign : public AstNodeStmt {
 // Named blocks.
 class AstNodeBlock : public AstNodeStmt {
     TQ_ASTGEN_MEMBERS_AstNodeBlock;
-    std::string name() const override { return m_name; }
-    void name(const std::string& text) override { m_name = text; }
-    bool same(const AstNode* samep) const override {
-        return m_name == static_cast<const AstNodeBlock*>(samep)->m_name;
-    }
-
-private:
-    std::string m_name;
+    TQ_AST_NAMED_MEMBERS(AstNodeBlock);
 };
 
 // Assertions and cover statements.

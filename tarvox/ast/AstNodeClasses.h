@@ -13,21 +13,6 @@
 #include "AstNumberSeam.h"
 #include "TCMethod.h"
 
-// A named item kept by several concrete classes; compared by same() and dumped.
-#define TQ_AST_NAMED_MEMBERS(ClassName) \
-    std::string name() const override { return m_name; } \
-    void name(const std::string& text) override { m_name = text; } \
-    bool same(const AstNode* samep) const override { \
-        return m_name == static_cast<const ClassName*>(samep)->m_name; \
-    } \
-\
-private: \
-    std::string m_name; \
-\
-public: \
-    static_assert(true, "")
-
-// The root of the design.
 // The root of the design. It makes the type table and the constant pool and hangs them
 // under its miscellaneous list.
 class AstNetlist final : public AstNode {
