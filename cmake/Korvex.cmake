@@ -135,3 +135,127 @@ function(korvex_fuzzer name)
     set_tests_properties(${name}.replay PROPERTIES LABELS "${top};fuzz" TIMEOUT 600)
   endif()
 endfunction()
+
+# ---- where things land, built and installed ---------------------------------------------------
+# The build tree mirrors the install: user programs in bin/, shared libraries in lib/, VPI modules
+# in lib/qbl/, data in share/. Every installed binary finds its libraries through a run path
+# relative to itself ($ORIGIN), the same in the build tree and in the install, so either works
+# wherever it is moved, and programs find their data relative to their own location. Test and
+# developer tools stay out of bin/.
+
+# korvex_install_program(TARGET...): user programs, built into build/bin and installed to bin/.
+function(korvex_install_program)
+  foreach(t IN LISTS ARGN)
+    set_target_properties(${t} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+      INSTALL_RPATH "$ORIGIN/../lib" BUILD_WITH_INSTALL_RPATH ON)
+    install(TARGETS ${t} RUNTIME DESTINATION bin)
+    set_property(GLOBAL APPEND PROPERTY KORVEX_PROGRAMS ${t})
+  endforeach()
+endfunction()
+
+# korvex_install_library(TARGET...): shared libraries, built into build/lib and installed to lib/.
+function(korvex_install_library)
+  foreach(t IN LISTS ARGN)
+    set_target_properties(${t} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+      INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+    install(TARGETS ${t} LIBRARY DESTINATION lib)
+    set_property(GLOBAL APPEND PROPERTY KORVEX_LIBRARIES ${t})
+  endforeach()
+endfunction()
+
+# korvex_install_vpi_module(TARGET...): VPI modules (NAME.vpi), built into build/lib/qbl and
+# installed to lib/qbl/, where the run time looks for them beside its own library.
+function(korvex_install_vpi_module)
+  foreach(t IN LISTS ARGN)
+    set_target_properties(${t} PROPERTIES PREFIX "" SUFFIX ".vpi"
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/qbl
+      INSTALL_RPATH "$ORIGIN/.." BUILD_WITH_INSTALL_RPATH ON)
+    install(TARGETS ${t} LIBRARY DESTINATION lib/qbl)
+    set_property(GLOBAL APPEND PROPERTY KORVEX_LIBRARIES ${t})
+  endforeach()
+endfunction()
+
+# korvex_install_data(DESTINATION share/NAME[/...] FILES file... | DIRECTORY dir)
+# Data read by the programs: copied into the same place below the build tree when cmake runs
+# (and again whenever a file changes) and installed below the prefix. A DIRECTORY is taken
+# whole, with its subfolders.
+function(korvex_install_data)
+  cmake_parse_arguments(A "" "DESTINATION;DIRECTORY" "FILES" ${ARGN})
+  if(NOT A_DESTINATION MATCHES "^share(/|$)")
+    message(FATAL_ERROR "korvex_install_data: data goes below share/, not ${A_DESTINATION}")
+  endif()
+  set(pairs)
+  foreach(f IN LISTS A_FILES)
+    get_filename_component(abs "${f}" ABSOLUTE)
+    get_filename_component(name "${f}" NAME)
+    list(APPEND pairs "${abs}|${name}")
+  endforeach()
+  if(A_DIRECTORY)
+    get_filename_component(dir "${A_DIRECTORY}" ABSOLUTE)
+    file(GLOB_RECURSE found LIST_DIRECTORIES false CONFIGURE_DEPENDS "${dir}/*")
+    foreach(abs IN LISTS found)
+      file(RELATIVE_PATH rel "${dir}" "${abs}")
+      list(APPEND pairs "${abs}|${rel}")
+    endforeach()
+  endif()
+  foreach(p IN LISTS pairs)
+    string(REPLACE "|" ";" p "${p}")
+    list(GET p 0 abs)
+    list(GET p 1 rel)
+    configure_file("${abs}" "${CMAKE_BINARY_DIR}/${A_DESTINATION}/${rel}" COPYONLY)
+    get_filename_component(sub "${rel}" DIRECTORY)
+    install(FILES "${abs}" DESTINATION "${A_DESTINATION}/${sub}")
+  endforeach()
+endfunction()
+
+# korvex_test_program(NAME SOURCES... [LIBS ...]): a helper program that tests run (never
+# installed), built beside the test binaries in build/bin/tests; testkit::run finds it there.
+function(korvex_test_program name)
+  if(KORVEX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
+endfunction()
+
+# Executable and shared-library targets below DIR, recursively.
+function(korvex_collect_binaries dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  set(found)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(s IN LISTS subdirs)
+    korvex_collect_binaries("${s}" more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Writes build/korvex-layout.txt: one line per built binary, "KIND<tab>NAME<tab>PATH", where KIND
+# is program or library for what is installed and other for the rest (tests, tools,
+# benchmarks, fuzz targets, test fixtures). The layout and install tests read it.
+function(korvex_write_layout)
+  korvex_collect_binaries("${PROJECT_SOURCE_DIR}" all)
+  get_property(programs GLOBAL PROPERTY KORVEX_PROGRAMS)
+  get_property(libraries GLOBAL PROPERTY KORVEX_LIBRARIES)
+  set(lines "")
+  foreach(t IN LISTS all)
+    set(kind other)
+    if(t IN_LIST programs)
+      set(kind program)
+    elseif(t IN_LIST libraries)
+      set(kind library)
+    endif()
+    string(APPEND lines "${kind}\t${t}\t$<TARGET_FILE:${t}>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/korvex-layout.txt" CONTENT "${lines}")
+endfunction()

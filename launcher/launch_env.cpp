@@ -16,6 +16,10 @@ void LauncherPathBuffer::append(std::string_view piece) {
 
 namespace {
 
+// The schematic editor and the simulator under their file names on this platform.
+std::string editor_exe() { return plat_exe_name("eeschema"); }
+std::string simulator_exe() { return plat_exe_name("corvane"); }
+
 // A piece "DIR" followed by the separator.
 std::string path_piece(std::string_view dir) {
   std::string s(dir);
@@ -31,7 +35,7 @@ void append_kicad_installs(LauncherPathBuffer& buf, const std::string& program_f
   for (const plat_dir_entry& e : entries) {
     if (!e.is_dir || e.name.empty() || e.name[0] == '.') continue;
     std::string bin = root + "/" + e.name + "/bin";
-    if (plat_exists_not_dir((bin + "/eeschema.exe").c_str())) buf.append(path_piece(bin));
+    if (plat_exists_not_dir(plat_join(bin, editor_exe()).c_str())) buf.append(path_piece(bin));
   }
 }
 
@@ -43,12 +47,12 @@ LauncherEnv launcher_build_env(const std::string& install, const std::optional<s
   LauncherPathBuffer buf;
 
   std::string kicad_bin = install + "/tools/kicad/bin";
-  if (plat_exists_not_dir((kicad_bin + "/eeschema.exe").c_str())) buf.append(path_piece(kicad_bin));
+  if (plat_exists_not_dir(plat_join(kicad_bin, editor_exe()).c_str())) buf.append(path_piece(kicad_bin));
 
   if (program_files) append_kicad_installs(buf, *program_files);
 
   std::string dravik = install + "/tools/dravik/install_dir";
-  if (plat_exists_not_dir((dravik + "/bin/corvane.exe").c_str())) {
+  if (plat_exists_not_dir(plat_join(dravik + "/bin", simulator_exe()).c_str())) {
     buf.append(path_piece(dravik + "/bin"));
     env.spice_lib_dir = dravik + "/share/corvane";
   }
@@ -74,7 +78,7 @@ LauncherCommand launcher_command(const std::string& install, const std::vector<s
     if (a.find("--no-console") != std::string::npos) no_console = true;
     if (a.find("--doctor") != std::string::npos) doctor = true;
   }
-  const std::string python = install + "/python/python.exe";
+  const std::string python = install + "/python/" + plat_exe_name("python");
   const std::string script = install + "/src/frontEnd/Application.py";
 
   LauncherCommand cmd;
@@ -85,7 +89,7 @@ LauncherCommand launcher_command(const std::string& install, const std::vector<s
     return cmd;
   }
   if (no_console) {
-    cmd.argv = {install + "/python/pythonw.exe", script};
+    cmd.argv = {install + "/python/" + plat_windowless_exe_name("python"), script};
   } else {
     cmd.argv = {python, "-u", script};
     cmd.new_console = true;

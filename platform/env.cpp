@@ -15,6 +15,10 @@ std::string plat_self_exe_path() {
   return buf;
 }
 
+std::string plat_exe_name(std::string_view stem) { return std::string(stem); }
+
+std::string plat_windowless_exe_name(std::string_view stem) { return plat_exe_name(stem); }
+
 std::optional<std::string> plat_getenv(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;

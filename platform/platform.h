@@ -25,6 +25,15 @@ int plat_setenv(const char* name, const char* value);
 // The user's home folder: USERPROFILE when set, else HOME, else the password database.
 std::string plat_home_dir();
 
+// ---- program file names ------------------------------------------------------------------
+
+// File name of the program STEM on this platform: the stem itself here ("STEM.exe" on
+// Windows). Tools look for other programs of an install under these names.
+std::string plat_exe_name(std::string_view stem);
+// File name of the variant of program STEM that opens no console window ("STEMw.exe" on
+// Windows). Programs here never open a console of their own, so it is the program itself.
+std::string plat_windowless_exe_name(std::string_view stem);
+
 // ---- paths and file attributes ---------------------------------------------------------
 
 enum plat_file_kind { PLAT_NONE = 0, PLAT_FILE = 1, PLAT_DIR = 2, PLAT_OTHER = 3 };

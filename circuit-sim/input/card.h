@@ -22,7 +22,7 @@ struct card {
 
   bool is_comment() const { return !line.empty() && line[0] == '*'; }
   void make_comment() {
-    if (line.empty()) line = "*";
+    if (line.empty()) line.assign(1, '*');
     else line[0] = '*';
   }
 };

@@ -145,7 +145,7 @@ std::optional<std::string> Locate_Executable(std::string_view name) {
     std::size_t end = path->find(':', start);
     if (end == std::string::npos) end = path->size();
     std::string dir = path->substr(start, end - start);
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     std::string cand = dir + "/" + n;
     if (Is_Executable(cand)) return cand;
     start = end + 1;

@@ -18,6 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The tools and interpreters under this platform's file names, as a real install has them.
+const std::string kEditor = plat_exe_name("eeschema");
+const std::string kSimulator = plat_exe_name("corvane");
+const std::string kPython = "python/" + plat_exe_name("python");
+const std::string kPythonw = "python/" + plat_windowless_exe_name("python");
+
 // What a fake interpreter saw.
 struct Record {
   std::vector<std::string> argv;  // argv[0] is the interpreter itself
@@ -57,8 +63,8 @@ class FakeInstall {
   const std::string& root() const { return root_; }
 
   void add_interpreters(bool python = true, bool pythonw = true) {
-    if (python) add_script("python/python.exe");
-    if (pythonw) add_script("python/pythonw.exe");
+    if (python) add_script(kPython);
+    if (pythonw) add_script(kPythonw);
   }
   void add_script(const std::string& rel) {
     std::string p = tmp_.write("Korvex/" + rel, fake_interpreter(record_));
@@ -107,6 +113,7 @@ class FakeInstall {
 
 const std::string kOldPath = "/usr/local/bin:/usr/bin:/bin";
 
+
 TEST(LauncherRun, PlainInstallPutsSimulatorBeforeOldPath) {
   FakeInstall f;
   f.add_interpreters();
@@ -122,21 +129,21 @@ TEST(LauncherRun, PlainInstallPutsSimulatorBeforeOldPath) {
   EXPECT_EQ(rec->vars["cwd"], I);
   EXPECT_EQ(rec->vars["session"], "new");
   // Nothing is appended after the script when there are no arguments.
-  std::vector<std::string> want = {I + "/python/python.exe", "-u", I + "/src/frontEnd/Application.py"};
+  std::vector<std::string> want = {I + "/" + kPython, "-u", I + "/src/frontEnd/Application.py"};
   EXPECT_EQ(rec->argv, want);
 }
 
 TEST(LauncherRun, EveryToolDirectoryInItsPlace) {
   FakeInstall f;
   f.add_interpreters();
-  f.touch("Korvex/tools/kicad/bin/eeschema.exe");
-  f.touch("Korvex/tools/dravik/install_dir/bin/corvane.exe");
-  f.touch("PF/KiCad/7.0/bin/eeschema.exe");
-  f.touch("PF/KiCad/8.0/bin/eeschema.exe");
-  f.touch("PF/KiCad/.hidden/bin/eeschema.exe");  // dot entries are skipped
+  f.touch("Korvex/tools/kicad/bin/" + kEditor);
+  f.touch("Korvex/tools/dravik/install_dir/bin/" + kSimulator);
+  f.touch("PF/KiCad/7.0/bin/" + kEditor);
+  f.touch("PF/KiCad/8.0/bin/" + kEditor);
+  f.touch("PF/KiCad/.hidden/bin/" + kEditor);  // dot entries are skipped
   f.touch("PF/KiCad/notes.txt");                 // a file, not a version directory
   f.mkdir("PF/KiCad/6.0/bin");                   // a version without the editor
-  f.mkdir("PF/KiCad/5.0/bin/eeschema.exe");      // the editor's name on a directory
+  f.mkdir("PF/KiCad/5.0/bin/" + kEditor);      // the editor's name on a directory
 
   plat_run_result r = f.run({}, {"PATH=" + kOldPath, "ProgramFiles=" + f.root() + "/PF"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -157,9 +164,9 @@ TEST(LauncherRun, EveryToolDirectoryInItsPlace) {
 TEST(LauncherRun, ToolNamesOnDirectoriesAreNotTools) {
   FakeInstall f;
   f.add_interpreters();
-  f.mkdir("Korvex/tools/kicad/bin/eeschema.exe");
-  f.mkdir("Korvex/tools/dravik/install_dir/bin/corvane.exe");
-  f.touch("PF/KiCad/8.0/bin/eeschema.exe");
+  f.mkdir("Korvex/tools/kicad/bin/" + kEditor);
+  f.mkdir("Korvex/tools/dravik/install_dir/bin/" + kSimulator);
+  f.touch("PF/KiCad/8.0/bin/" + kEditor);
   // Without ProgramFiles the versioned installs are not searched at all.
   plat_run_result r = f.run({}, {"PATH=" + kOldPath});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -182,7 +189,7 @@ TEST(LauncherRun, SpiceLibDirChangesOnlyWithDravik) {
 
   FakeInstall g;
   g.add_interpreters();
-  g.touch("Korvex/tools/dravik/install_dir/bin/corvane.exe");
+  g.touch("Korvex/tools/dravik/install_dir/bin/" + kSimulator);
   r = g.run({}, env);
   ASSERT_EQ(r.status, 0) << r.err;
   rec = g.record();
@@ -218,7 +225,7 @@ struct CommandCase {
   const char* name;
   std::vector<std::string> args;
   std::vector<std::string> want_tail;  // after the install-relative interpreter
-  const char* interpreter;
+  std::string interpreter;  // relative to the install
   const char* session;
 };
 
@@ -246,17 +253,17 @@ TEST_P(LauncherCommandRun, StartsTheRightCommand) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LauncherCommandRun,
     ::testing::Values(
-        CommandCase{"NoConsole", {"--no-console"}, {"SCRIPT", "--no-console"}, "python/pythonw.exe", "inherited"},
+        CommandCase{"NoConsole", {"--no-console"}, {"SCRIPT", "--no-console"}, kPythonw, "inherited"},
         CommandCase{"NoConsoleKeepsAll", {"a b", "--no-console", "c"}, {"SCRIPT", "a b", "--no-console", "c"},
-                    "python/pythonw.exe", "inherited"},
+                    kPythonw, "inherited"},
         CommandCase{"ArgumentsPassOn", {"design.sch", "--flag=1"}, {"-u", "SCRIPT", "design.sch", "--flag=1"},
-                    "python/python.exe", "new"},
+                    kPython, "new"},
         CommandCase{"DoctorInsideAnotherArgument", {"x", "y--doctorz"}, {"SCRIPT", "--doctor"},
-                    "python/python.exe", "new"},
+                    kPython, "new"},
         CommandCase{"DoctorWinsOverNoConsole", {"--no-console", "--doctor"}, {"SCRIPT", "--doctor"},
-                    "python/python.exe", "new"},
+                    kPython, "new"},
         CommandCase{"FlagsAreCaseSensitive", {"--NO-CONSOLE"}, {"-u", "SCRIPT", "--NO-CONSOLE"},
-                    "python/python.exe", "new"}),
+                    kPython, "new"}),
     [](const ::testing::TestParamInfo<CommandCase>& i) { return std::string(i.param.name); });
 
 struct FailCase {
@@ -271,6 +278,8 @@ class LauncherStartFailure : public ::testing::TestWithParam<FailCase> {};
 
 TEST_P(LauncherStartFailure, ShowsTheDamagedInstallTextAndEndsWithOne) {
   const FailCase& c = GetParam();
+  if (c.python != c.pythonw && kPython == kPythonw)
+    GTEST_SKIP() << "one interpreter serves with and without a console on this platform";
   FakeInstall f;
   f.add_interpreters(c.python, c.pythonw);
   plat_run_result r = f.run(c.args, {"PATH=" + kOldPath});

@@ -12,6 +12,9 @@ namespace testkit {
 
 std::string bin_path(std::string_view program) {
 #ifdef KORVEX_BIN_DIR
+  // Helpers first: a build folder from before they moved may still hold stale copies in bin.
+  const std::string helper = plat_join(plat_join(KORVEX_BIN_DIR, "tests"), program);
+  if (plat_is_file(helper.c_str())) return helper;
   return plat_join(KORVEX_BIN_DIR, program);
 #else
   return std::string(program);

@@ -10,10 +10,11 @@
 
 namespace testkit {
 
-// Path of a program built into build/bin (KORVEX_BIN_DIR at compile time of the test).
+// Path of a program the build made: a test helper program beside the test binaries in
+// build/bin/tests, else a user program in build/bin (KORVEX_BIN_DIR at compile time).
 std::string bin_path(std::string_view program);
 
-// Runs a built program (name under build/bin, or a path) with arguments.
+// Runs a built program (a name as bin_path takes it, or a path) with arguments.
 plat_run_result run(std::string_view program, const std::vector<std::string>& args,
                     const std::string& cwd = {}, std::string_view input = {});
 

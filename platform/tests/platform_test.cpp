@@ -168,3 +168,11 @@ TEST(Testkit, GoldenComparisonNamesTheLine) {
   std::string msg = testkit::compare_golden("a\nc\n", g);
   EXPECT_NE(msg.find(":2: expected \"b\", got \"c\""), std::string::npos) << msg;
 }
+
+TEST(PlatformNames, ProgramsKeepTheirPlainNames) {
+  // Installs on this platform carry programs without a suffix, and there is no separate
+  // console-less variant of an interpreter.
+  EXPECT_EQ(plat_exe_name("corvane"), "corvane");
+  EXPECT_EQ(plat_exe_name("eeschema"), "eeschema");
+  EXPECT_EQ(plat_windowless_exe_name("python"), "python");
+}

@@ -508,8 +508,12 @@ TEST(DeviceSensitivity, ControlledSourceGainsMatchTheirClosedForms) {
     EXPECT_NEAR(sensPlot().at(name, 0).real(), k.expected, 1e-5 * std::fabs(k.expected));
     // A current source's output is proportional to its load: -gm vin for the VCCS; the
     // VCVS output does not depend on it.
-    if (std::string(k.kind) == "VCCS") EXPECT_NEAR(sensPlot().at("rl", 0).real(), -k.gain * vin, 1e-5 * k.gain * vin);
-    if (std::string(k.kind) == "VCVS") EXPECT_NEAR(sensPlot().at("rl", 0).real(), 0.0, 1e-9);
+    if (std::string(k.kind) == "VCCS") {
+      EXPECT_NEAR(sensPlot().at("rl", 0).real(), -k.gain * vin, 1e-5 * k.gain * vin);
+    }
+    if (std::string(k.kind) == "VCVS") {
+      EXPECT_NEAR(sensPlot().at("rl", 0).real(), 0.0, 1e-9);
+    }
   }
 }
 

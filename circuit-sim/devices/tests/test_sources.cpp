@@ -68,7 +68,9 @@ TEST(Waveforms, PwlCornersAndInterpolation) {
     EXPECT_NEAR(at(tr, 4e-3), -1.0, 1e-9);
     EXPECT_NEAR(at(tr, 6e-3), -1.0, 1e-9) << "holds the last value";
     for (auto& [t, v] : tr.values)
-      if (t > 1e-3 && t < 3e-3) EXPECT_NEAR(v, 1.0 - (t - 1e-3) / 1e-3, 1e-9) << "t=" << t;
+      if (t > 1e-3 && t < 3e-3) {
+        EXPECT_NEAR(v, 1.0 - (t - 1e-3) / 1e-3, 1e-9) << "t=" << t;
+      }
   }
 }
 
@@ -105,7 +107,9 @@ TEST(Waveforms, PulseDefaultsUseTheStepAndStopTimes) {
   Trace tr = run("Vsource", "pulse", {0, 1}, 1e-3, 1e-4);
   EXPECT_NEAR(at(tr, 0.0), 0.0, 1e-9);
   for (auto& [t, v] : tr.values)
-    if (t > 0) EXPECT_NEAR(v, std::min(t / 1e-4, 1.0), 1e-9) << "t=" << t;
+    if (t > 0) {
+      EXPECT_NEAR(v, std::min(t / 1e-4, 1.0), 1e-9) << "t=" << t;
+    }
   EXPECT_NEAR(at(tr, 1e-3), 1.0, 1e-9);
 }
 

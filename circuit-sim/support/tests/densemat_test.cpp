@@ -180,8 +180,12 @@ TEST(DenseMatExtras, EchelonNullSpaceLuQr) {
     EXPECT_EQ(lu.first->rows[i][i], 1);
     for (int j = 0; j < 3; ++j) {
       EXPECT_NEAR(prod->rows[i][j], b->rows[i][j], 1e-12);
-      if (j > i) EXPECT_EQ(lu.first->rows[i][j], 0);
-      if (j < i) EXPECT_EQ(lu.second->rows[i][j], 0);
+      if (j > i) {
+        EXPECT_EQ(lu.first->rows[i][j], 0);
+      }
+      if (j < i) {
+        EXPECT_EQ(lu.second->rows[i][j], 0);
+      }
     }
   }
   MatPair qr = mat_qr(b);
@@ -192,7 +196,9 @@ TEST(DenseMatExtras, EchelonNullSpaceLuQr) {
     for (int j = 0; j < 3; ++j) {
       EXPECT_NEAR(qrp->rows[i][j], b->rows[i][j], 1e-12);
       EXPECT_NEAR(qtq->rows[i][j], i == j ? 1 : 0, 1e-12);
-      if (j < i) EXPECT_EQ(qr.second->rows[i][j], 0);
+      if (j < i) {
+        EXPECT_EQ(qr.second->rows[i][j], 0);
+      }
     }
   Mat* r1 = rmat(1, 3, {1, 2, 3});
   Mat* r2 = rmat(1, 3, {4, 5, 6});

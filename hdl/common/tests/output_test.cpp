@@ -112,7 +112,9 @@ TEST(ConsoleColour, AutoIsOffWithoutTerminal) {
   EXPECT_EQ(Flags::Flag_Color_Diagnostics, Flags::Auto);
   Errorout::Install_Console_Handler();
   // The tests run with standard error on a pipe or file, never a terminal.
-  if (!::isatty(2)) EXPECT_EQ(Flags::Flag_Color_Diagnostics, Flags::Off);
+  if (!::isatty(2)) {
+    EXPECT_EQ(Flags::Flag_Color_Diagnostics, Flags::Off);
+  }
   Flags::Flag_Color_Diagnostics = Flags::On;
   Errorout::Install_Console_Handler();
   EXPECT_EQ(Flags::Flag_Color_Diagnostics, Flags::On);

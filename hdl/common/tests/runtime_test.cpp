@@ -94,7 +94,9 @@ TEST(ToStrings, ParseIntegers) {
   for (const Case& c : cases) {
     Value_I64_Result r = Value_I64(c.s, static_cast<int>(std::strlen(c.s)), 0);
     EXPECT_EQ(r.Status, c.st) << c.s;
-    if (c.st == Value_Ok) EXPECT_EQ(r.Val, c.v) << c.s;
+    if (c.st == Value_Ok) {
+      EXPECT_EQ(r.Val, c.v) << c.s;
+    }
   }
 }
 

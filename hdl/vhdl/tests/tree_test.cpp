@@ -88,7 +88,7 @@ TEST_F(TreeTest, ConcurrentWalkOrderAndAbort) {
   testing::internal::CaptureStderr();
   EXPECT_THROW(Walk_Concurrent_Statement(body, [](Iir) { return Walk_Continue; }), Types::Internal_Error);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "walk_concurrent_statement: cannot handle IIR_KIND_GENERATE_STATEMENT_BODY (??:??:??)\n");
+            "walk_concurrent_statement: cannot handle IIR_KIND_GENERATE_STATEMENT_BODY (?\?:?\?:?\?)\n");
 }
 
 TEST_F(TreeTest, IfGenerateVisitsEveryClauseBody) {
