@@ -4,7 +4,7 @@
 //
 // One zkw_reader per open file. Operations return 0 or a positive code on success and a
 // negative code on failure; invalid file data stops the process with status 1
-// (zkw_fail) and exhausted memory with status 12.
+// (zkw_fail) and exhausted memory with status 12, both through zkw_exit.
 
 #include <cstddef>
 #include <cstdint>
@@ -142,7 +142,6 @@ struct zkw_reader {
   uint32_t str_count;
   uint32_t str_size;
   const char** strings;
-  char* text;
   uint32_t type_count;
   zkw_type** types;
   uint32_t slot_count;
@@ -159,9 +158,27 @@ struct zkw_reader {
   zkw_arena_block* arena;     // everything the header part allocated
   uint32_t* shown;            // typed, not hidden signals in increasing order, then 0
   uint32_t shown_valid;
+  // What the counts in the file are checked against: the size of a plain file, or of a
+  // compressed file's data once it had to be counted (-1 until then); and what was opened.
+  int64_t data_size;
+  const char* path;           // the caller's text, alive while the file is open
+  const char* decompressor;   // null for a plain file
 };
 
 // ---- allocation and failures ------------------------------------------------------------
+
+// Every stop of libzkw ends here: standard output is flushed and the process exits with
+// STATUS. A program that embeds the reader may install a handler that leaves by throwing
+// instead (the fuzz targets do); a handler must not return. Null restores the plain exit.
+using zkw_exit_handler = void (*)(int status);
+void zkw_set_exit_handler(zkw_exit_handler handler);
+[[noreturn]] void zkw_exit(int status);
+// Reports COUNT elements of SIZE bytes that could not be allocated and stops with status 12.
+[[noreturn]] void zkw_out_of_memory(size_t count, size_t size);
+// Stops on invalid data unless the rest of the file can hold COUNT items of at least
+// MIN_BYTES bytes each: a count in the file is checked this way before anything is allocated
+// for it. WHAT names the items in the message.
+void zkw_check_count(zkw_reader* r, uint64_t count, uint32_t min_bytes, const char* what);
 
 // Block of SIZE bytes owned by the reader (zeroed); stops with status 12 when memory runs out.
 void* zkw_alloc(zkw_reader* r, size_t size);

@@ -1,6 +1,9 @@
 // Allocation, the invalid-data stop, primitive decoders, and opening and closing of
 // waveform files (plain or through a decompressor).
 
+#include <sys/stat.h>
+
+#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +20,11 @@ namespace {
 
 constexpr size_t k_block_size = 64 * 1024;
 constexpr size_t k_io_buffer = 256 * 1024;
+// Counts needing at most this many bytes are taken from a compressed file without counting
+// its data first: only larger ones are worth a second pass of the decompressor.
+constexpr uint64_t k_pipe_allowance = 64 * 1024;
+
+zkw_exit_handler g_exit_handler = nullptr;
 
 // Gives the input stream a large buffer: the file is read byte by byte through it.
 void buffer_stream(zkw_reader* r) {
@@ -27,7 +35,33 @@ void buffer_stream(zkw_reader* r) {
 [[noreturn]] void out_of_memory_block(size_t size) {
   std::fflush(stdout);
   std::fprintf(stderr, "libzkw could not allocate %zu bytes. Terminating.\n", size);
-  std::exit(12);
+  zkw_exit(12);
+}
+
+// Bytes of data a decompressor gives for the file: one extra pass over it, run only when a
+// large count has to be checked. -1 when the decompressor cannot be run.
+int64_t count_pipe_data(const zkw_reader* r) {
+  plat_pipe p;
+  if (!plat_pipe_open({r->decompressor, "-c", "-d", "--", r->path}, "r", &p)) return -1;
+  static char buf[64 * 1024];
+  int64_t total = 0;
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p.stream)) > 0) total += static_cast<int64_t>(n);
+  plat_pipe_close(&p);
+  return total;
+}
+
+// Bytes still to come in the file, or -1 when that cannot be known.
+int64_t bytes_left(zkw_reader* r, uint64_t need) {
+  if (!r->decompressor) {
+    if (r->data_size < 0) return -1;
+    const int64_t pos = ftello(r->stream);
+    return pos < 0 ? -1 : r->data_size - pos;
+  }
+  // The position in a decompressor's output is not kept; its whole size is the bound.
+  if (need <= k_pipe_allowance) return static_cast<int64_t>(need);
+  if (r->data_size < 0) r->data_size = count_pipe_data(r);
+  return r->data_size;
 }
 
 zkw_arena_block* new_block(size_t payload, size_t requested) {
@@ -69,12 +103,32 @@ void* zkw_alloc(zkw_reader* r, size_t size) {
 }
 
 void* zkw_alloc_array(zkw_reader* r, size_t count, size_t size) {
-  if (size != 0 && count > (SIZE_MAX / 2) / size) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "libzkw could not allocate %zu elements of size %zu bytes. Terminating.\n", count, size);
-    std::exit(12);
-  }
+  if (size != 0 && count > (SIZE_MAX / 2) / size) zkw_out_of_memory(count, size);
   return zkw_alloc(r, count * size);
+}
+
+void zkw_set_exit_handler(zkw_exit_handler handler) { g_exit_handler = handler; }
+
+void zkw_exit(int status) {
+  std::fflush(stdout);
+  if (g_exit_handler) g_exit_handler(status);
+  std::exit(status);
+}
+
+void zkw_out_of_memory(size_t count, size_t size) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "libzkw could not allocate %zu elements of size %zu bytes. Terminating.\n", count, size);
+  zkw_exit(12);
+}
+
+void zkw_check_count(zkw_reader* r, uint64_t count, uint32_t min_bytes, const char* what) {
+  const uint64_t need = count * min_bytes;  // counts are 32-bit: no overflow
+  const int64_t left = bytes_left(r, need);
+  if (left < 0 || need <= static_cast<uint64_t>(left)) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "Invalid number of %s (%" PRIu64 ") in ZKW file: only %" PRId64 " bytes follow.\n", what, count,
+               left);
+  zkw_fail();
 }
 
 void zkw_release(zkw_reader* r) {
@@ -95,7 +149,7 @@ void zkw_fail_at(const char* file, int line) {
   const char* base = std::strrchr(file, '/');
   std::fprintf(stderr, "Failed to load zkw file due to invalid data. Terminating.\n");
   std::fprintf(stderr, "Error raised at %s:%d.\n", base ? base + 1 : file, line);
-  std::exit(1);
+  zkw_exit(1);
 }
 
 // ---- primitives ---------------------------------------------------------------------------
@@ -196,6 +250,9 @@ int zkw_open_pipe(zkw_reader* r, const char* decompressor, const char* path) {
   r->stream = p.stream;
   r->pipe_pid = p.pid;
   r->from_pipe = 1;
+  r->decompressor = decompressor;
+  r->path = path;
+  r->data_size = -1;
   buffer_stream(r);
   return 0;
 }
@@ -207,6 +264,11 @@ int zkw_open_input(zkw_reader* r, const char* path) {
   r->stream = std::fopen(path, "rb");
   if (!r->stream) return -1;
   r->from_pipe = 0;
+  r->path = path;
+  r->decompressor = nullptr;
+  // Only a regular file has a size to check counts against.
+  struct stat st;
+  r->data_size = fstat(fileno(r->stream), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
   buffer_stream(r);
   uint8_t h[16];
   size_t n = std::fread(h, 1, sizeof h, r->stream);

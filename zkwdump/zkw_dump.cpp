@@ -42,12 +42,7 @@ void unknown_section(const char* who, const char tag[4]) {
 
 void build_typed_index(zkw_reader* r) {
   r->typed_index = static_cast<uint32_t*>(std::calloc(r->slot_count, sizeof(uint32_t)));
-  if (!r->typed_index) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "libzkw could not allocate %zu elements of size %zu bytes. Terminating.\n",
-                 static_cast<size_t>(r->slot_count), sizeof(uint32_t));
-    std::exit(12);
-  }
+  if (!r->typed_index) zkw_out_of_memory(r->slot_count, sizeof(uint32_t));
   uint32_t j = 1;
   for (uint32_t i = 1; i < r->slot_count; ++i)
     if (r->sigs[i].type) r->typed_index[j++] = i;
@@ -114,7 +109,8 @@ int zkw_load_cycle_delta(zkw_reader* r) {
   int64_t step;
   if (zkw_read_sv64(r->stream, &step) != 0) return -1;
   if (step == -1) return 0;
-  r->time += step;
+  // A time past the end of the 64-bit range is damaged data, not a design.
+  if (__builtin_add_overflow(r->time, step, &r->time)) return -1;
   return 1;
 }
 

@@ -2,6 +2,7 @@
 // well-known-type codes.
 
 #include <cstring>
+#include <string>
 
 #include "zkw.h"
 
@@ -69,20 +70,22 @@ int zkw_load_strings(zkw_reader* r) {
     std::printf("Number of strings: %u\n", static_cast<uint32_t>(nbr_str));
     std::printf("String table size: %u\n", str_size);
   }
-  // Sizes are computed in 64 bits so that no count can wrap the area's size.
+  // Sizes are computed in 64 bits so that no count can wrap the area's size. The area is
+  // the declared size of all texts; each string is stored as it arrives, so a size the file
+  // does not hold is never allocated, only checked against what the strings take.
   const uint64_t area = uint64_t{static_cast<uint32_t>(nbr_str)} + str_size + 2;
   if (area > UINT32_MAX) zkw_fail();
+  zkw_check_count(r, static_cast<uint32_t>(nbr_str), 1, "strings");
   r->str_count = static_cast<uint32_t>(nbr_str) + 1;
   r->str_size = str_size;
   r->strings = static_cast<const char**>(zkw_alloc_array(r, r->str_count, sizeof(char*)));
-  r->text = static_cast<char*>(zkw_alloc(r, static_cast<size_t>(area)));
   r->strings[0] = "<anon>";
   FILE* f = r->stream;
   uint64_t pos = 0;
   uint32_t prefix = 0;
   const char* prev = "";
+  std::string text;
   for (uint32_t i = 1; i < r->str_count; ++i) {
-    char* start = r->text + pos;
     if (prefix > area - pos) {
       std::fflush(stdout);
       std::fprintf(stderr, "Invalid string entry in ZKW file.\n");
@@ -93,7 +96,7 @@ int zkw_load_strings(zkw_reader* r) {
       std::fprintf(stderr, "Invalid string entry in ZKW file.\n");
       zkw_fail();
     }
-    std::memcpy(start, prev, prefix);
+    text.assign(prev, prefix);
     pos += prefix;
     const uint32_t used_prefix = prefix;
     int c;
@@ -106,14 +109,17 @@ int zkw_load_strings(zkw_reader* r) {
         std::fprintf(stderr, "Invalid string entry in ZKW file.\n");
         zkw_fail();
       }
-      r->text[pos++] = static_cast<char>(c);
+      text += static_cast<char>(c);
+      ++pos;
     }
     if (pos >= area) {
       std::fflush(stdout);
       std::fprintf(stderr, "Invalid string entry in ZKW file.\n");
       zkw_fail();
     }
-    r->text[pos++] = 0;
+    ++pos;
+    char* start = static_cast<char*>(zkw_alloc(r, text.size() + 1));
+    std::memcpy(start, text.data(), text.size());
     // The terminator and its continuation bytes carry the next string's prefix length.
     uint64_t next = c & 0x1f;
     unsigned shift = 5;
@@ -255,6 +261,7 @@ zkw_type* zkw_read_array_bounds(zkw_reader* r, zkw_type* t) {
   res->name = "<anon>";
   res->base = t;
   res->nbr_dim = arr->nbr_dim;
+  zkw_check_count(r, arr->nbr_dim, 3, "index ranges");
   res->ranges = static_cast<zkw_range**>(zkw_alloc_array(r, arr->nbr_dim, sizeof(zkw_range*)));
   int64_t count = 1;
   for (uint32_t i = 0; i < arr->nbr_dim; ++i) {
@@ -345,6 +352,7 @@ zkw_type* read_description(zkw_reader* r, uint8_t kind) {
       if (!count(&n)) return nullptr;
       // Literal positions are single bytes: more literals than that cannot be addressed.
       if (n > (kind == zkw_tk_enum2 ? 2u : 256u)) zkw_fail();
+      zkw_check_count(r, n, 1, "enumeration literals");
       t = new_type(kind);
       t->nbr_lits = n;
       t->lits = static_cast<const char**>(zkw_alloc_array(r, n, sizeof(char*)));
@@ -370,6 +378,7 @@ zkw_type* read_description(zkw_reader* r, uint8_t kind) {
       if (r->version != 0) {
         uint32_t n;
         if (!count(&n)) return nullptr;
+        zkw_check_count(r, n, 2, "units");
         t->nbr_units = n;
         t->units = static_cast<zkw_unit*>(zkw_alloc_array(r, n, sizeof(zkw_unit)));
         for (uint32_t i = 0; i < n; ++i) {
@@ -385,6 +394,7 @@ zkw_type* read_description(zkw_reader* r, uint8_t kind) {
       t->el = zkw_read_type_ref(r);
       uint32_t n;
       if (!count(&n)) return nullptr;
+      zkw_check_count(r, n, 1, "array dimensions");
       t->nbr_dim = n;
       t->indexes = static_cast<zkw_type**>(zkw_alloc_array(r, n, sizeof(zkw_type*)));
       for (uint32_t i = 0; i < n; ++i) t->indexes[i] = zkw_read_type_ref(r);
@@ -396,6 +406,7 @@ zkw_type* read_description(zkw_reader* r, uint8_t kind) {
       t = new_type(kind);
       uint32_t n;
       if (!count(&n)) return nullptr;
+      zkw_check_count(r, n, 2, "record fields");
       t->nbr_fields = n;
       t->fields = static_cast<zkw_field*>(zkw_alloc_array(r, n, sizeof(zkw_field)));
       int64_t total = 0;
@@ -462,6 +473,7 @@ int zkw_read_type(zkw_reader* r) {
   if (read_words(r, h, 8) != 0) return -1;
   if (zkw_get_u32(r, h) != 0) return -1;
   const int32_t n = zkw_get_i32(r, h + 4);
+  zkw_check_count(r, static_cast<uint32_t>(n), 2, "types");
   r->type_count = static_cast<uint32_t>(n);
   r->types = static_cast<zkw_type**>(zkw_alloc_array(r, r->type_count, sizeof(zkw_type*)));
   for (uint32_t i = 0; i < r->type_count; ++i) {

@@ -108,6 +108,8 @@ int zkw_read_hie(zkw_reader* r) {
   auto* root = static_cast<zkw_hie_node*>(zkw_alloc(r, sizeof(zkw_hie_node)));
   root->kind = zkw_hie_design;
   r->hie = root;
+  // Every signal element is named by its number in this section at least once.
+  zkw_check_count(r, static_cast<uint32_t>(nbr_sig_el), 1, "signal elements");
   r->slot_count = static_cast<uint32_t>(nbr_sig_el) + 1;
   r->skip = nullptr;
   r->full_names = 0;
@@ -149,6 +151,7 @@ int zkw_read_hie(zkw_reader* r) {
       zkw_type* t = zkw_read_type_ref(r);
       const int32_t count = get_nbr_elements(t);
       if (count < 0) return -1;
+      zkw_check_count(r, static_cast<uint32_t>(count), 1, "signal element numbers");
       n->type = t;
       n->sigs = static_cast<uint32_t*>(zkw_alloc_array(r, static_cast<size_t>(count) + 1, sizeof(uint32_t)));
       if (r->verbose >= 2) std::printf("signal %s: %d el [", n->name, count);

@@ -64,12 +64,7 @@ void print_name_path(zkw_reader* r, zkw_hie_node* n) {
 void build_shown(zkw_reader* r) {
   std::free(r->shown);
   r->shown = static_cast<uint32_t*>(std::malloc((static_cast<size_t>(r->slot_count) + 1) * sizeof(uint32_t)));
-  if (!r->shown) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "libzkw could not allocate %zu elements of size %zu bytes. Terminating.\n",
-                 static_cast<size_t>(r->slot_count) + 1, sizeof(uint32_t));
-    std::exit(12);
-  }
+  if (!r->shown) zkw_out_of_memory(static_cast<size_t>(r->slot_count) + 1, sizeof(uint32_t));
   size_t n = 0;
   for (uint32_t i = 0; i < r->slot_count; ++i)
     if (r->sigs[i].type && !(r->skip && r->skip[i])) r->shown[n++] = i;

@@ -72,12 +72,7 @@ int zkwdump_parse_signal_list(const char* text, std::vector<uint32_t>& out) {
         held = false;
       }
     }
-    if (!held) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "libzkw could not allocate %zu elements of size %zu bytes. Terminating.\n",
-                   static_cast<size_t>(want), sizeof(uint32_t));
-      std::exit(12);
-    }
+    if (!held) zkw_out_of_memory(static_cast<size_t>(want), sizeof(uint32_t));
     for (uint64_t v = lo; v <= hi; ++v) out.push_back(static_cast<uint32_t>(v));
     if (*end == 0) return 0;
     item = end + 1;
@@ -93,9 +88,23 @@ void print_time(int64_t t) {
   fwrite_unlocked(line, 1, static_cast<size_t>(e + 4 - line), stdout);
 }
 
+// A reader that is closed and released however its scope is left (a stop of libzkw may
+// leave by an exception when a handler is installed).
+struct open_reader {
+  zkw_reader r{};
+  open_reader() = default;
+  open_reader(const open_reader&) = delete;
+  open_reader& operator=(const open_reader&) = delete;
+  ~open_reader() {
+    zkw_close_input(&r);
+    zkw_release(&r);
+  }
+};
+
 // Normal mode for one file; the exit status when the run must end, else -1.
 int dump_file(const options& o, const char* path) {
-  zkw_reader r{};
+  open_reader reader;
+  zkw_reader& r = reader.r;
   if (zkw_open_input(&r, path) != 0) {
     std::fflush(stdout);
     std::fprintf(stderr, "cannot open zkw file %s\n", path);
@@ -105,8 +114,6 @@ int dump_file(const options& o, const char* path) {
   if (zkw_read_base(&r) != 0) {
     std::fflush(stdout);
     std::fprintf(stderr, "cannot read zkw file\n");
-    zkw_close_input(&r);
-    zkw_release(&r);
     return 2;
   }
   if (o.types) zkw_print_types(&r);
@@ -135,15 +142,16 @@ int dump_file(const options& o, const char* path) {
       }
       zkw_print_values(&r);
     }
+    // Output that cannot be written (a full disk) ends the run; main reports it.
+    if (std::ferror(stdout)) break;
   }
-  zkw_close_input(&r);
-  zkw_release(&r);
   return status;
 }
 
 // List mode for one file; 0 when the file was listed completely, 1 after an error in it.
 int list_file(const options& o, const char* path, bool* cannot_open) {
-  zkw_reader r{};
+  open_reader reader;
+  zkw_reader& r = reader.r;
   if (zkw_open_input(&r, path) != 0) {
     std::fflush(stdout);
     std::fprintf(stderr, "cannot open zkw file %s\n", path);
@@ -181,8 +189,6 @@ int list_file(const options& o, const char* path, bool* cannot_open) {
       zkw_print_types(&r);
     }
   }
-  zkw_close_input(&r);
-  zkw_release(&r);
   return status;
 }
 
@@ -198,7 +204,7 @@ int zkwdump_main(int argc, char** argv) {
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   options o;
   opterr = 1;
-  optind = 1;
+  optind = 0;  // a complete restart of the option scan, also for a second call in one process
   int c;
   while ((c = getopt(argc, argv, "thHTsSlvf:")) != -1) {
     switch (c) {
@@ -240,7 +246,15 @@ int zkwdump_main(int argc, char** argv) {
       status = rc;
       break;
     }
+    if (std::ferror(stdout)) break;
   }
-  std::fflush(stdout);
+  // Output that did not reach its file is a failure, whatever else went right.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    // The reason is known when this last flush failed; an earlier failure may have lost it.
+    if (errno) std::fprintf(stderr, "%s: cannot write the output: %s\n", prog, std::strerror(errno));
+    else std::fprintf(stderr, "%s: cannot write the output\n", prog);
+    if (status == 0) status = 1;
+  }
   return status;
 }

@@ -607,3 +607,32 @@ TEST(ModgenLists, EmptyListsWriteEmptyFiles) {
 }
 
 }  // namespace
+
+// ---- output that cannot be written ---------------------------------------------------------
+
+// A full disk (an output file that is a link to /dev/full) ends every mode with a failure
+// status and a message, never a silent success.
+TEST(ModgenFullDisk, EveryModeFails) {
+  struct Case {
+    const char* output;  // the file made a link to /dev/full
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ifspec.c", {"-ifs"}, "ERROR - Problems writing comment to \"ifspec.c\""},
+      {"cfunc.c", {"-mod"}, "Error closing output file \"cfunc.c\": No space left on device"},
+  };
+  for (const Case& c : cases) {
+    testkit::TempDir dir;
+    copy_fixture("gain", dir);
+    fs::create_symlink("/dev/full", dir.file(c.output));
+    const auto r = modgen(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << ": " << r.err;
+  }
+  testkit::TempDir dir;
+  dir.write("l.lst", "a\nb\n");
+  const auto r = testkit::run_stdout_to("modgen", {"-p", "l.lst"}, "/dev/full", dir.path());
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.err.find("Unable to print paths to stdout"), std::string::npos) << r.err;
+}

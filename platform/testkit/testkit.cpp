@@ -1,5 +1,8 @@
 #include "testkit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -28,6 +31,32 @@ plat_run_result run(std::string_view program, const std::vector<std::string>& ar
   argv.push_back(p.find('/') == std::string::npos ? bin_path(p) : p);
   argv.insert(argv.end(), args.begin(), args.end());
   return plat_run(argv, cwd, input);
+}
+
+plat_run_result run_stdout_to(std::string_view program, const std::vector<std::string>& args,
+                              const std::string& out_path, const std::string& cwd) {
+  plat_run_result res;
+  TempDir tmp;
+  const std::string err_path = tmp.file("stderr");
+  const int out = open(out_path.c_str(), O_WRONLY | O_CLOEXEC);
+  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out >= 0 && err >= 0) {
+    plat_spawn_opts o;
+    std::string p(program);
+    o.argv.push_back(p.find('/') == std::string::npos ? bin_path(p) : p);
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.cwd = cwd;
+    o.stdout_fd = out;
+    o.stderr_fd = err;
+    std::string why;
+    const long pid = plat_spawn(o, &why);
+    res.status = pid < 0 ? -1 : plat_wait(pid);
+    if (pid < 0) res.err = why;
+  }
+  if (out >= 0) close(out);
+  if (err >= 0) close(err);
+  if (auto text = plat_read_file(err_path.c_str()); text && res.err.empty()) res.err = *text;
+  return res;
 }
 
 TempDir::TempDir() {

@@ -18,6 +18,11 @@ std::string bin_path(std::string_view program);
 plat_run_result run(std::string_view program, const std::vector<std::string>& args,
                     const std::string& cwd = {}, std::string_view input = {});
 
+// Runs a built program with its standard output written to OUT_PATH (for example /dev/full,
+// a disk that is always full); standard error is captured in the result.
+plat_run_result run_stdout_to(std::string_view program, const std::vector<std::string>& args,
+                              const std::string& out_path, const std::string& cwd = {});
+
 // A fresh folder under the temporary directory, removed with everything in it on scope exit.
 class TempDir {
  public:

@@ -356,3 +356,71 @@ TEST(ZkwdumpCli, SignalListTooLargeToHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fixture with the 32-bit little-endian word at WORD bytes after the 4-byte TAG set to V.
+std::string with_count(const char* tag, std::size_t word, uint32_t v) {
+  std::string s = zw_fixture();
+  const std::size_t at = s.find(std::string(tag, 4));
+  if (at == std::string::npos) return s;
+  for (int i = 0; i < 4; ++i) s[at + 4 + word + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  return s;
+}
+
+struct CountCase {
+  const char* name;
+  const char* tag;
+  std::size_t word;  // offset of the count after the tag
+  const char* what;
+};
+
+const CountCase k_count_cases[] = {
+    {"strings", "STR\0", 4, "strings"},
+    {"types", "TYP\0", 4, "types"},
+    {"signal elements", "HIE\0", 12, "signal elements"},
+};
+
+}  // namespace
+
+// A count in the header that the rest of the file cannot hold is refused before anything is
+// allocated for it: a file of a few hundred bytes once asked for gigabytes.
+TEST(ZkwdumpErrors, CountsBeyondTheFileAreRefused) {
+  testkit::TempDir dir;
+  for (const CountCase& c : k_count_cases) {
+    const std::string f = dir.write("big.zkw", with_count(c.tag, c.word, 0x7ffffff0));
+    const double start = plat_clock_monotonic();
+    const auto r = zkwdump({"-s", f});
+    EXPECT_LT(plat_clock_monotonic() - start, 2.0) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(std::string("Invalid number of ") + c.what + " (2147483632) in ZKW file: only "),
+              std::string::npos)
+        << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("Failed to load zkw file due to invalid data. Terminating."), std::string::npos) << r.err;
+  }
+}
+
+// Through a decompressor the file's size is not known in advance: large counts are checked
+// against the size of the decompressed data.
+TEST(ZkwdumpErrors, CountsBeyondACompressedFileAreRefused) {
+  testkit::TempDir dir;
+  dir.write("big.zkw", with_count("HIE\0", 12, 0x7ffffff0));
+  ASSERT_EQ(plat_run({"gzip", "-n", "big.zkw"}, dir.path()).status, 0);
+  const auto r = zkwdump({"-s", dir.file("big.zkw.gz")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Invalid number of signal elements (2147483632) in ZKW file: only 579 bytes follow."),
+            std::string::npos)
+      << r.err;
+}
+
+// Output that cannot be written (a full disk) is a failure, not a clean run.
+TEST(ZkwdumpErrors, FullDiskEndsWithAFailure) {
+  testkit::TempDir dir;
+  const std::string file = dir.write("t.zkw", zw_big_file(200, 200, 50));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-s", file},
+                                               std::vector<std::string>{"-l", "-S", file}}) {
+    const auto r = testkit::run_stdout_to("zkwdump", args, "/dev/full");
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << r.err;
+  }
+}
