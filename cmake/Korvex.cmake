@@ -1,5 +1,13 @@
 # Shared build helpers: folder selection, test registration, benchmarks.
 
+# Tests, benchmarks, fuzz targets and test helpers are built warning-free like everything else,
+# but KORVEX_WERROR (CI) makes only product code fail on a warning.
+function(korvex_not_product target)
+  if(KORVEX_WERROR)
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
+endfunction()
+
 # True when FOLDER (a path relative to the source root) is selected by KORVEX_COMPONENTS.
 function(korvex_component_enabled folder out)
   if(KORVEX_COMPONENTS STREQUAL "all")
@@ -69,6 +77,7 @@ function(korvex_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   korvex_top_folder(top)
   add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  korvex_not_product(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
   target_compile_definitions(${name} PRIVATE
@@ -95,6 +104,7 @@ function(korvex_benchmark name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  korvex_not_product(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/bench)
   target_compile_definitions(${name} PRIVATE
@@ -121,6 +131,7 @@ function(korvex_fuzzer name)
   endforeach()
   set(regress "${CMAKE_CURRENT_SOURCE_DIR}/fuzz-regress/${name}")
   add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  korvex_not_product(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   if(KORVEX_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -218,6 +229,7 @@ function(korvex_test_program name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${A_UNPARSED_ARGUMENTS})
+  korvex_not_product(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
 endfunction()

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fatal.h"
 #include "options.h"
 
 namespace kwhash {
@@ -12,7 +13,7 @@ namespace {
 // The attribute text of keywords that have none.
 const char empty_attributes[] = "";
 
-[[noreturn]] void fail() { std::exit(1); }
+[[noreturn]] void fail() { exit_program(1); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool continues_name(char c) { return c == '-' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

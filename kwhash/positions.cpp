@@ -1,14 +1,14 @@
 #include "positions.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include "fatal.h"
 
 namespace kwhash {
 
 namespace {
 [[noreturn]] void internal_error(const char* text) {
   std::fputs(text, stderr);
-  std::exit(1);
+  exit_program(1);
 }
 }  // namespace
 

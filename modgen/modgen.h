@@ -30,8 +30,12 @@ struct mg_parse_pos {
 void mg_set_parse_pos(const mg_parse_pos* pos);
 void report_parse_error(const char* message);
 
-// Ends the program at once: flushes the streams and exits with STATUS.
+// Ends the program at once: flushes the streams and exits with STATUS. A program embedding
+// the modes may install a handler that leaves by throwing instead (the fuzz targets do); a
+// handler must not return. Null restores the plain exit.
 [[noreturn]] void mg_exit(int status);
+using mg_exit_handler = void (*)(int status);
+void mg_set_exit_handler(mg_exit_handler handler);
 
 // The path a file is opened under: relative names go below MODGEN_ODIR (write or append
 // modes) or MODGEN_IDIR (other modes) when the variable is set.

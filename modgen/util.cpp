@@ -9,6 +9,7 @@
 namespace {
 std::string g_program_name = "modgen";
 const mg_parse_pos* g_parse_pos = nullptr;
+mg_exit_handler g_exit_handler = nullptr;
 }  // namespace
 
 void mg_set_program_name(const char* name) { g_program_name = name ? name : "modgen"; }
@@ -34,8 +35,11 @@ void report_parse_error(const char* message) {
                p.path.c_str(), p.line, p.token.c_str(), message);
 }
 
+void mg_set_exit_handler(mg_exit_handler handler) { g_exit_handler = handler; }
+
 void mg_exit(int status) {
   std::fflush(nullptr);
+  if (g_exit_handler) g_exit_handler(status);
   std::exit(status);
 }
 

@@ -4,40 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "build_layout.h"
 #include "platform.h"
 #include "testkit.h"
 
 namespace {
 
-struct built {
-  std::string kind, name, path;
-};
-
-// build/korvex-layout.txt, written by cmake: "KIND<tab>NAME<tab>PATH" per binary.
-std::vector<built> layout() {
-  std::istringstream in(testkit::read_file(std::string(KORVEX_BINARY_DIR) + "/korvex-layout.txt"));
-  std::vector<built> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    built b;
-    std::istringstream fields(line);
-    std::getline(fields, b.kind, '\t');
-    std::getline(fields, b.name, '\t');
-    std::getline(fields, b.path);
-    out.push_back(b);
-  }
-  return out;
-}
-
 TEST(BuildLayout, BinHoldsUserProgramsOnly) {
   const std::string bin = std::string(KORVEX_BINARY_DIR) + "/bin";
-  const std::vector<built> all = layout();
+  const std::vector<built_binary> all = build_layout();
   ASSERT_FALSE(all.empty());
-  for (const built& b : all) {
+  for (const built_binary& b : all) {
     const std::string dir = plat_dirname(b.path);
     if (b.kind == "program")
       EXPECT_EQ(dir, bin) << b.name << " is a user program";
@@ -51,8 +31,8 @@ TEST(BuildLayout, BinHoldsUserProgramsOnly) {
 }
 
 TEST(BuildLayout, TestHelpersAreFoundBesideTheTests) {
-  const std::vector<built> all = layout();
-  for (const built& b : all) {
+  const std::vector<built_binary> all = build_layout();
+  for (const built_binary& b : all) {
     if (b.kind != "other" || b.path.find("/bin/tests/") == std::string::npos) continue;
     EXPECT_EQ(testkit::bin_path(b.name), b.path);
   }

@@ -215,16 +215,24 @@ TEST(DeviceFramework, SeventyElementInstanceBindsAndSwitchesBetweenRealAndComple
     *inst.ptr[i] = i;
   }
   // Each element reaches its own position: the values written land in distinct places.
-  for (int i = 0; i < n; i++)
-    if (e[i].row > 0) EXPECT_EQ(*inst.ptr[i], i);
+  for (int i = 0; i < n; i++) {
+    if (e[i].row > 0) {
+      EXPECT_EQ(*inst.ptr[i], i);
+    }
+  }
 
   ASSERT_EQ((DEVbindCSCComplex<BigModel, BigInstance, bigElements>(&model.gen, &ckt)), OK);
-  for (int i = 0; i < n; i++)
-    if (e[i].row > 0)
+  for (int i = 0; i < n; i++) {
+    if (e[i].row > 0) {
       EXPECT_TRUE(inst.ptr[i] >= k->KLUvaluesComplex && inst.ptr[i] < k->KLUvaluesComplex + 2 * k->KLUnz);
+    }
+  }
   ASSERT_EQ((DEVbindCSCComplexToReal<BigModel, BigInstance, bigElements>(&model.gen, &ckt)), OK);
-  for (int i = 0; i < n; i++)
-    if (e[i].row > 0) EXPECT_EQ(*inst.ptr[i], i) << "element " << i << " after the round trip";
+  for (int i = 0; i < n; i++) {
+    if (e[i].row > 0) {
+      EXPECT_EQ(*inst.ptr[i], i) << "element " << i << " after the round trip";
+    }
+  }
 
   // A handle the table never handed out is an error and ends on the trash element.
   double stray[2] = {0, 0};
