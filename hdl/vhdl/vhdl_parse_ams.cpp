@@ -11,8 +11,6 @@ namespace Vhdl::Parse::Detail {
 
 namespace {
 
-Name_Id Ident_Of(Iir n) { return Get_Kind(n) == Iir_Kind_Simple_Name ? Get_Identifier(n) : Types::Null_Identifier; }
-
 // "tolerance expr", or null.
 Iir Parse_Tolerance_Aspect() {
   if (Tok() != Tok_Tolerance) return Null_Iir;
