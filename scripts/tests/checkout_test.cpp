@@ -15,13 +15,14 @@ namespace {
 
 const std::string kRoot = KORVEX_SOURCE_DIR;
 
-// Every "scripts/NAME" the README mentions.
+// Every "scripts/NAME" the README mentions as a path from the top of the checkout (not the
+// end of a longer path such as share/corvane/scripts/spinit).
 std::set<std::string> readme_scripts() {
   const std::string readme = testkit::read_file(kRoot + "/README.md");
-  static const std::regex script_re(R"(\bscripts/[A-Za-z0-9_.-]+)");
+  static const std::regex script_re(R"((^|[^/A-Za-z0-9_.-])(scripts/[A-Za-z0-9_.-]+))");
   std::set<std::string> out;
   for (auto it = std::sregex_iterator(readme.begin(), readme.end(), script_re); it != std::sregex_iterator(); ++it)
-    out.insert(it->str());
+    out.insert((*it)[2].str());
   return out;
 }
 
