@@ -501,3 +501,50 @@ public:
     AstClass* classIfResolvedp() const;
     AstClass* classp() const;
 };
+
+//######################################################################
+// Sensitivity lists
+
+// Edge kind of a sensitivity item, 0 CHANGED to 13 NEVER.
+enum class TEdgeKind : uint8_t {
+    CHANGED, BOTH, POS, NEG, EVENT, TRUE, ET_INITIAL_NBA, COMBO, COMBO_STAR, HYBRID, STATIC, INITIAL, FINAL, NEVER
+};
+const char* edgeKindName(TEdgeKind kind);
+const char* edgeKindVerilog(TEdgeKind kind);
+
+class AstSenItem final : public AstNode {
+public:
+    explicit AstSenItem(FileLine* fl) : AstNode{TNType::AstSenItem, fl} {}
+    AstSenItem(FileLine* fl, TEdgeKind kind, AstNodeExpr* sensp = nullptr) : AstNode{TNType::AstSenItem, fl}, m_edgeType{kind} {
+        if (sensp) this->sensp(sensp);
+    }
+    TQ_ASTGEN_MEMBERS_AstSenItem;
+    TEdgeKind edgeType() const { return m_edgeType; }
+    void edgeType(TEdgeKind kind) { m_edgeType = kind; }
+    bool same(const AstNode* samep) const override {
+        return m_edgeType == static_cast<const AstSenItem*>(samep)->m_edgeType;
+    }
+    void hashOwn(TqHash& hash) const override { hash += static_cast<uint32_t>(m_edgeType); }
+    void dump(std::ostream& os) const override;
+
+private:
+    TEdgeKind m_edgeType = TEdgeKind::CHANGED;
+};
+
+class AstSenTree final : public AstNode {
+public:
+    explicit AstSenTree(FileLine* fl) : AstNode{TNType::AstSenTree, fl} {}
+    TQ_ASTGEN_MEMBERS_AstSenTree;
+    // What kinds of entries the list holds.
+    bool hasClocked() const;
+    bool hasEdge() const;
+    bool hasCombo() const;
+    bool hasHybrid() const;
+    bool hasStatic() const;
+    bool hasInitial() const;
+    bool hasFinal() const;
+
+private:
+    template <typename P>
+    bool anyItem(P&& pred) const;
+};

@@ -190,3 +190,39 @@ TEST_F(AstTypes, ConstPoolSharesEqualTables) {
     for (AstNode* p : std::vector<AstNode*>{t1, t2, t3, c1, c2}) p->deleteTree();
     rootp->deleteTree();
 }
+
+TEST_F(AstTypes, SensitivityQuestions) {
+    using K = TEdgeKind;
+    struct Case {
+        std::vector<K> kinds;
+        bool clocked, edge, combo, hybrid, isStatic, initial, isFinal;
+    };
+    const Case cases[] = {
+        {{K::COMBO}, false, false, true, false, false, false, false},
+        {{K::CHANGED}, true, false, false, false, false, false, false},
+        {{K::EVENT, K::FINAL}, true, false, false, false, false, false, true},
+        {{K::INITIAL}, false, false, false, false, false, true, false},
+        {{K::NEVER}, false, false, false, false, false, false, false},
+        {{K::NEVER, K::POS}, true, true, false, false, false, false, false},
+        {{K::HYBRID, K::STATIC, K::COMBO_STAR}, false, false, true, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        AstSenTree* const treep = new AstSenTree{testFileLine()};
+        for (const K kind : c.kinds) treep->addSensesp(new AstSenItem{testFileLine(), kind});
+        EXPECT_EQ(treep->hasClocked(), c.clocked) << edgeKindName(c.kinds[0]);
+        EXPECT_EQ(treep->hasEdge(), c.edge) << edgeKindName(c.kinds[0]);
+        EXPECT_EQ(treep->hasCombo(), c.combo) << edgeKindName(c.kinds[0]);
+        EXPECT_EQ(treep->hasHybrid(), c.hybrid) << edgeKindName(c.kinds[0]);
+        EXPECT_EQ(treep->hasStatic(), c.isStatic) << edgeKindName(c.kinds[0]);
+        EXPECT_EQ(treep->hasInitial(), c.initial) << edgeKindName(c.kinds[0]);
+        EXPECT_EQ(treep->hasFinal(), c.isFinal) << edgeKindName(c.kinds[0]);
+        treep->deleteTree();
+    }
+    EXPECT_STREQ(edgeKindVerilog(K::POS), "posedge");
+    AstSenTree* const emptyp = new AstSenTree{testFileLine()};
+    EXPECT_DEATH(emptyp->hasClocked(), "SENTREE without any SENITEMs under it");
+    emptyp->addSensesp(new AstSenItem{testFileLine(), K::NEVER});
+    emptyp->sensesp()->addNext(constant(1));
+    EXPECT_DEATH(emptyp->hasFinal(), "not of expected type");
+    emptyp->deleteTree();
+}
