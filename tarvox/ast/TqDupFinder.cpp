@@ -7,6 +7,7 @@
 
 #include "AstGlobal.h"
 #include "AstNodes.h"
+#include "TqOptions.h"
 
 TqDupFinder::iterator TqDupFinder::insert(AstNode* nodep) {
     const TqHash hash = m_hasher(nodep);
@@ -65,4 +66,9 @@ void TqDupFinder::dumpFile(const std::string& filename, bool tree) {
         os << "\t" << it->second << "\n";
         if (tree) it->second->dumpTree(os, "    ", 0);
     }
+}
+
+void TqDupFinder::dumpFilePrefixed(const std::string& nameComment, bool tree) {
+    static TqDebugLevel s_level{"TqDupFinder"};
+    if (s_level.dumpLevel("")) dumpFile(tqAstGlobal.debugFilename(nameComment) + ".hash", tree);
 }

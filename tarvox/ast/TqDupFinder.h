@@ -32,6 +32,9 @@ public:
     // since, is an internal error: its entry could never be found again.
     size_t erase(AstNode* nodep);
     void dumpFile(const std::string& filename, bool tree);
+    // Writes the debug file under the numbered name for nameComment (".hash" appended)
+    // when dumps are on for the finder; otherwise does nothing.
+    void dumpFilePrefixed(const std::string& nameComment, bool tree = false);
 
 private:
     std::unique_ptr<TqHasher> m_hasherOwnp;

@@ -79,6 +79,19 @@ TEST_F(AstHash, DupFinder) {
         const std::string text = dir.read("dups.hash");
         EXPECT_NE(text.find("\n*** STATS:\n\n    #InBucket   Occurrences\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\n*** Dump:\n\n"), std::string::npos);
+        // Statistics: two buckets of one node each (a+b and b+a).
+        EXPECT_NE(text.find("    #InBucket   Occurrences\n            1             2\n"), std::string::npos) << text;
+        // The prefixed dump is written only when dumps are on, under the numbered name.
+        tqGlobal.opt.makeDirectory = dir.path();
+        tqGlobal.opt.modelPrefix = "p";
+        finder.dumpFilePrefixed("dups");
+        EXPECT_THROW(testkit::read_file(dir.file("p_001_dups.hash")), std::runtime_error);
+        tqGlobal.opt.dumpSrcLevels["TqDupFinder"] = 1;
+        finder.dumpFilePrefixed("dups");
+        EXPECT_NE(dir.read("p_001_dups.hash").find("*** STATS:"), std::string::npos);
+        tqGlobal.opt.dumpSrcLevels.clear();
+        tqGlobal.opt.makeDirectory = "obj_dir";
+        tqGlobal.opt.modelPrefix = "Tmodel";
     }
     for (AstNode* p : nodes) p->deleteTree();
 }
