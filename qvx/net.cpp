@@ -253,7 +253,28 @@ void qvx_send_string(qvx_net_ptr_t ptr, const std::string& val, qvx_context_t co
   }
 }
 
+namespace {
+// Values that functors pass on at once nest one delivery inside another; a loop of such
+// functors (a zero-delay loop with no filter to stop an unchanged value) would nest without
+// end, so the depth is bounded with a message before the machine stack runs out.
+const unsigned MAX_DELIVERY_DEPTH = 5000;
+unsigned delivery_depth = 0;
+
+struct delivery_guard {
+  delivery_guard() {
+    if (++delivery_depth > MAX_DELIVERY_DEPTH) {
+      delivery_depth = 0;
+      qvx_run_error("values passed on at once nest more than 5000 deep (a zero-delay loop of functors?)");
+    }
+  }
+  ~delivery_guard() {
+    if (delivery_depth) delivery_depth--;
+  }
+};
+}  // namespace
+
 void qvx_net_t::send_vec4(const qvx_vector4_t& val, qvx_context_t context) {
+  delivery_guard guard;
   if (fil) {
     qvx_vector4_t rep;
     switch (fil->filter_vec4(val, rep, 0, val.size())) {
@@ -266,6 +287,7 @@ void qvx_net_t::send_vec4(const qvx_vector4_t& val, qvx_context_t context) {
 }
 
 void qvx_net_t::send_vec4_pv(const qvx_vector4_t& val, unsigned base, unsigned vwid, qvx_context_t context) {
+  delivery_guard guard;
   if (fil) {
     qvx_vector4_t rep;
     switch (fil->filter_vec4(val, rep, base, vwid)) {
@@ -278,6 +300,7 @@ void qvx_net_t::send_vec4_pv(const qvx_vector4_t& val, unsigned base, unsigned v
 }
 
 void qvx_net_t::send_vec8(const qvx_vector8_t& val) {
+  delivery_guard guard;
   if (fil) {
     qvx_vector8_t rep;
     switch (fil->filter_vec8(val, rep, 0, val.size())) {
@@ -290,11 +313,13 @@ void qvx_net_t::send_vec8(const qvx_vector8_t& val) {
 }
 
 void qvx_net_t::send_real(double val, qvx_context_t context) {
+  delivery_guard guard;
   if (fil && !fil->filter_real(val)) return;
   qvx_send_real(out, val, context);
 }
 
 void qvx_net_t::send_string(const std::string& val, qvx_context_t context) {
+  delivery_guard guard;
   if (fil && !fil->filter_string(val)) return;
   qvx_send_string(out, val, context);
 }

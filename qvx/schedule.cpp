@@ -184,7 +184,9 @@ struct propagate_real_event_s : event_s {
 struct generic_event_s : event_s {
   qvx_gen_event_s* obj;
   bool delete_obj_when_done;
+  bool functor = false;
   generic_event_s(qvx_gen_event_s* o, bool d) : obj(o), delete_obj_when_done(d) { count_gen_events++; }
+  bool is_functor_event() const override { return functor; }
   void run_run() override {
     if (obj) {
       obj->run_run();
@@ -379,6 +381,7 @@ void schedule_generic(qvx_gen_event_s* obj, uint64_t delay, bool sync_flag, bool
 
 void schedule_functor(qvx_gen_event_s* obj) {
   auto* ev = new generic_event_s(obj, false);
+  ev->functor = true;
   if (!sim_started)
     list_append(schedule_init_list, ev);
   else
@@ -412,6 +415,19 @@ void qvx_no_signals() { no_signals_flag = true; }
 }
 
 uint64_t schedule_run_budget = UINT64_MAX;
+
+namespace {
+// Functor evaluations in the current time step, and how many a step may take.
+uint64_t functor_events_this_step = 0;
+uint64_t functor_event_limit = UINT64_MAX;
+
+[[noreturn]] void report_oscillation() {
+  char msg[160];
+  snprintf(msg, sizeof msg, "more than %llu functor evaluations at time %llu without time advancing (a zero-delay loop?)",
+           (unsigned long long)functor_event_limit, (unsigned long long)schedule_time);
+  qvx_run_error(msg);
+}
+}  // namespace
 volatile sig_atomic_t schedule_stopped_flag = 0;
 
 void schedule_budget_exhausted() {
@@ -436,6 +452,9 @@ void schedule_reset() {
 
 void schedule_simulate() {
   sim_started = false;
+  functor_events_this_step = 0;
+  // Far more evaluations than the design has functors, all in one step: they feed each other.
+  functor_event_limit = 1000000 + 1000 * uint64_t(count_functors);
   schedule_time = 0;
   if (verbose_flag) vpi_mcd_printf(1, " ...execute EndOfCompile callbacks\n");
   vpiEndOfCompile();
@@ -461,6 +480,7 @@ void schedule_simulate() {
       if (ctim->delay > 0) {
         if (!schedule_runnable) break;
         schedule_time += ctim->delay;
+        functor_events_this_step = 0;
         if (show_file_line) std::cerr << "Advancing to simulation time: " << schedule_time << std::endl;
         ctim->delay = 0;
         vpiNextSimTime();
@@ -482,6 +502,7 @@ void schedule_simulate() {
       if (active) {
         schedule_spend_budget();
         event_s* ev = list_pop_front(active);
+        if (ev->is_functor_event() && ++functor_events_this_step > functor_event_limit) report_oscillation();
         if (schedule_single_step_flag) {
           ev->single_step_display();
           schedule_stopped_flag = 1;

@@ -23,6 +23,8 @@ class event_s {
   event_s* next = nullptr;
   virtual ~event_s() = default;
   virtual void run_run() = 0;
+  // A scheduled functor evaluation (not a thread, an assignment or a callback).
+  virtual bool is_functor_event() const { return false; }
   virtual void single_step_display();
 };
 

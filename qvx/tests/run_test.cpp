@@ -154,6 +154,9 @@ const run_case cases[] = {
      "err_udp.qvx:3: a row of a primitive table has the wrong length\nUnsupported flag y(121).\n"
      "err_udp.qvx:4: malformed primitive table\nUnsupported entry z(122).\nerr_udp.qvx:5: malformed primitive table\n"
      "err_udp.qvx:6: a primitive instance of an undefined primitive\n"},
+    // Zero-delay loops: a ring of a multiplexer and an inverter, and a buffer that feeds itself.
+    {"err_loops.qvx", 1, "q=1\n", "functor evaluations at time 1 without time advancing (a zero-delay loop?)\n"},
+    {"err_selfloop.qvx", 1, "", "Error: values passed on at once nest more than 5000 deep (a zero-delay loop of functors?)\n"},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
