@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "hash_table.h"
@@ -72,8 +73,13 @@ class Asso_Search {
   std::vector<unsigned int> build_unify_table(const Positions& positions, const unsigned int* increments);
 
   Partition partition_by_pending(const std::vector<bool>& later);
-  unsigned int count_split_pairs(const Partition& partition, unsigned int c) const;
-  bool keeps_partition(const Partition& partition, unsigned int c) const;
+  // PARTITION with its classes split by how often their keywords hold character C.
+  Partition refine_partition(const Partition& partition, unsigned int c,
+                             const std::unordered_map<const KeywordExt*, std::size_t>& position) const;
+  // For every character, the number of ordered pairs of keywords of a class that a value of
+  // it would tell apart (they hold it a different number of times); zero when it keeps the
+  // partition as it is.
+  std::vector<std::uint64_t> count_split_pairs(const Partition& partition) const;
 
  private:
   int compute_hash(const KeywordExt* k) const;
@@ -85,8 +91,18 @@ class Asso_Search {
     std::vector<unsigned int> refs;        // indexes of changing characters, with repeats
     std::vector<unsigned int> class_start; // per class, into base; one extra
     std::vector<unsigned int> multi;       // the classes of two or more keywords
+    // A step that changes one character: the values of it that make two keywords of a class
+    // meet (one bit per value), or ALWAYS when two meet whatever it is.
+    bool single = false;
+    bool always = false;
+    std::vector<std::uint64_t> forbidden;
+    bool is_forbidden(int value) const {
+      const auto v = static_cast<std::size_t>(value);
+      return value >= 0 && v / 64 < forbidden.size() && ((forbidden[v / 64] >> (v % 64)) & 1u);
+    }
   };
   void prepare_step_keys(const Search_Step& step, Step_Keys& keys) const;
+  void prepare_forbidden_values(Step_Keys& keys) const;
   bool has_collision(const Search_Step& step, const Step_Keys& keys, unsigned int& first_class);
   void grow_bool_array();
   void recompute_max_hash_value();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,37 @@ namespace kwhash {
 namespace {
 
 unsigned char fold_ascii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+// The keywords whose selected characters (and length, unless IGNORE_LENGTH) equal an earlier
+// keyword's. The position search asks this for many candidate sets, so it keeps a table of
+// its own with a well-mixed hash and linear probing.
+int count_selchar_duplicates(KeywordExt_List* head, int total, bool ignore_length) {
+  std::size_t size = 16;
+  while (size < 2 * static_cast<std::size_t>(total)) size *= 2;
+  std::vector<const KeywordExt*> slots(size, nullptr);
+  int count = 0;
+  for (KeywordExt_List* l = head; l; l = l->_next) {
+    const KeywordExt* k = l->_keyword;
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned int c : k->_selchars) h = (h ^ c) * 0x100000001b3ull;
+    if (!ignore_length) h = (h ^ static_cast<std::uint64_t>(k->_text_length)) * 0x100000001b3ull;
+    h ^= h >> 29;
+    std::size_t i = static_cast<std::size_t>(h) & (size - 1);
+    bool duplicate = false;
+    for (; slots[i]; i = (i + 1) & (size - 1)) {
+      const KeywordExt* o = slots[i];
+      if (o->_selchars == k->_selchars && (ignore_length || o->_text_length == k->_text_length)) {
+        duplicate = true;
+        break;
+      }
+    }
+    if (duplicate)
+      ++count;
+    else
+      slots[i] = k;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -55,10 +87,7 @@ void Asso_Search::survey_keywords() {
 
 int Asso_Search::count_tuple_duplicates(const Positions& positions, const unsigned int* unify) {
   for (KeywordExt_List* l = _head; l; l = l->_next) l->_keyword->select_chars_tuple(positions, unify);
-  Hash_Table table(static_cast<unsigned int>(_total_keys), !_hash_includes_length);
-  int count = 0;
-  for (KeywordExt_List* l = _head; l; l = l->_next)
-    if (table.find_or_insert(l->_keyword)) ++count;
+  int count = count_selchar_duplicates(_head, _total_keys, !_hash_includes_length);
   for (KeywordExt_List* l = _head; l; l = l->_next) l->_keyword->free_selchars();
   return count;
 }
@@ -68,10 +97,7 @@ int Asso_Search::count_multiset_duplicates(const std::vector<unsigned int>& incr
   const unsigned int* u = unify.empty() ? nullptr : unify.data();
   for (KeywordExt_List* l = _head; l; l = l->_next)
     l->_keyword->select_chars_multiset(_key_positions, u, increments.data());
-  Hash_Table table(static_cast<unsigned int>(_total_keys), !_hash_includes_length);
-  int count = 0;
-  for (KeywordExt_List* l = _head; l; l = l->_next)
-    if (table.find_or_insert(l->_keyword)) ++count;
+  int count = count_selchar_duplicates(_head, _total_keys, !_hash_includes_length);
   for (KeywordExt_List* l = _head; l; l = l->_next) l->_keyword->free_selchars();
   return count;
 }

@@ -172,36 +172,77 @@ Partition Asso_Search::partition_by_pending(const std::vector<bool>& later) {
   return partition;
 }
 
-unsigned int Asso_Search::count_split_pairs(const Partition& partition, unsigned int c) const {
-  std::vector<unsigned int> counts(static_cast<std::size_t>(_max_selchars_length) + 1);
-  unsigned int sum = 0;
+Partition Asso_Search::refine_partition(const Partition& partition, unsigned int c,
+                                        const std::unordered_map<const KeywordExt*, std::size_t>& position) const {
+  // Each class splits by how often its keywords hold C, keeping list order within the parts;
+  // the parts are ordered as partition_by_pending orders its classes (larger first, then by
+  // their first keyword's place in the list).
+  Partition parts;
+  std::vector<std::size_t> first;
+  std::vector<int> part_of(static_cast<std::size_t>(_max_selchars_length) + 1, -1);
+  std::vector<unsigned int> used;
   for (const Keyword_Class& cls : partition) {
-    std::fill(counts.begin(), counts.end(), 0u);
-    for (const KeywordExt* k : cls) {
+    for (KeywordExt* k : cls) {
       unsigned int times = 0;
       for (unsigned int x : k->_selchars) times += (x == c);
-      ++counts[times];
+      if (part_of[times] < 0) {
+        part_of[times] = static_cast<int>(parts.size());
+        used.push_back(times);
+        parts.emplace_back();
+        first.push_back(position.at(k));
+      }
+      parts[static_cast<std::size_t>(part_of[times])].push_back(k);
     }
-    unsigned int size = static_cast<unsigned int>(cls.size());
-    sum += size * size;
-    for (unsigned int v : counts) sum -= v * v;
+    for (unsigned int t : used) part_of[t] = -1;
+    used.clear();
   }
-  return sum;
+  std::vector<std::size_t> order(parts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return parts[a].size() != parts[b].size() ? parts[a].size() > parts[b].size() : first[a] < first[b];
+  });
+  Partition sorted;
+  sorted.reserve(parts.size());
+  for (std::size_t i : order) sorted.push_back(std::move(parts[i]));
+  return sorted;
 }
 
-bool Asso_Search::keeps_partition(const Partition& partition, unsigned int c) const {
+std::vector<std::uint64_t> Asso_Search::count_split_pairs(const Partition& partition) const {
+  // Per class: how many keywords hold each character how often (the selected characters
+  // are sorted, so each character is one run). A character absent from a class splits none
+  // of its pairs, so only the characters met are settled at the end of the class.
+  const std::size_t width = static_cast<std::size_t>(_max_selchars_length) + 1;
+  std::vector<std::uint64_t> sums(_alpha_size, 0), squares(_alpha_size, 0);
+  std::vector<unsigned int> holders(_alpha_size, 0), counts(_alpha_size * width, 0);
+  std::vector<std::size_t> touched;
+  std::vector<unsigned int> chars;
   for (const Keyword_Class& cls : partition) {
-    int first = -1;
     for (const KeywordExt* k : cls) {
-      int times = 0;
-      for (unsigned int x : k->_selchars) times += (x == c);
-      if (first < 0)
-        first = times;
-      else if (times != first)
-        return false;
+      const std::vector<unsigned int>& sel = k->_selchars;
+      for (std::size_t i = 0; i < sel.size();) {
+        std::size_t j = i + 1;
+        while (j < sel.size() && sel[j] == sel[i]) ++j;
+        const unsigned int c = sel[i];
+        const std::size_t at = c * width + (j - i);
+        if (counts[at]++ == 0) touched.push_back(at);
+        if (holders[c]++ == 0) chars.push_back(c);
+        i = j;
+      }
     }
+    for (std::size_t at : touched) {
+      squares[at / width] += std::uint64_t{counts[at]} * counts[at];
+      counts[at] = 0;
+    }
+    const std::uint64_t size = cls.size();
+    for (unsigned int c : chars) {
+      const std::uint64_t without = size - holders[c];
+      sums[c] += size * size - without * without - squares[c];
+      holders[c] = squares[c] = 0;
+    }
+    touched.clear();
+    chars.clear();
   }
-  return true;
+  return sums;
 }
 
 int Asso_Search::compute_hash(const KeywordExt* k) const {
@@ -238,6 +279,74 @@ void Asso_Search::prepare_step_keys(const Search_Step& step, Step_Keys& keys) co
   }
   keys.class_start.push_back(static_cast<unsigned int>(keys.base.size()));
   keys.first_ref.push_back(static_cast<unsigned int>(keys.refs.size()));
+  keys.single = step._changing.size() == 1 && !options.is_set(DEBUG);
+  if (keys.single) prepare_forbidden_values(keys);
+}
+
+// With one changing character of value V, a keyword's hash is its base plus V times the
+// number of times it holds the character; two keywords of a class meet at the V that makes
+// those equal. Every such V is found once per step, pair by pair within the classes, so a
+// trial value costs one look-up however large the classes are.
+void Asso_Search::prepare_forbidden_values(Step_Keys& keys) const {
+  keys.always = false;
+  // Every value that makes two hashes meet is at most the largest base.
+  int largest = 0;
+  for (int b : keys.base) largest = std::max(largest, b);
+  keys.forbidden.assign(static_cast<std::size_t>(largest) / 64 + 1, 0);
+  std::uint64_t* bits = keys.forbidden.data();
+  const std::size_t words = keys.forbidden.size();
+  std::vector<std::uint64_t> fixed_bits(words, 0);
+  std::vector<std::pair<int, int>> held;  // (base, times) of a class's keywords that hold it
+  std::vector<int> fixed;                 // hashes of the class's other keywords
+  for (unsigned int cls : keys.multi) {
+    held.clear();
+    fixed.clear();
+    for (unsigned int i = keys.class_start[cls]; i < keys.class_start[cls + 1]; ++i) {
+      const int times = static_cast<int>(keys.first_ref[i + 1] - keys.first_ref[i]);
+      if (times == 0)
+        fixed.push_back(keys.base[i]);
+      else
+        held.emplace_back(keys.base[i], times);
+    }
+    std::sort(fixed.begin(), fixed.end());
+    if (std::adjacent_find(fixed.begin(), fixed.end()) != fixed.end()) keys.always = true;
+    // Large classes of many fixed keywords take the differences a word of values at a time.
+    const bool dense = 8 * fixed.size() > words;
+    if (dense)
+      for (int h : fixed) fixed_bits[static_cast<std::size_t>(h) / 64] |= std::uint64_t{1} << (h % 64);
+    auto forbid = [bits](int value) {
+      if (value < 0) return;  // associated values are never negative
+      const auto v = static_cast<std::size_t>(value);
+      bits[v / 64] |= std::uint64_t{1} << (v % 64);
+    };
+    for (std::size_t a = 0; a < held.size(); ++a) {
+      const auto [base, times] = held[a];
+      if (times == 1 && dense) {
+        // V = h - base for every fixed h: the fixed bitmap shifted down by BASE.
+        const std::size_t q = static_cast<std::size_t>(base) / 64, r = static_cast<std::size_t>(base) % 64;
+        for (std::size_t w = 0; w + q < words; ++w) {
+          std::uint64_t v = fixed_bits[w + q] >> r;
+          if (r && w + q + 1 < words) v |= fixed_bits[w + q + 1] << (64 - r);
+          bits[w] |= v;
+        }
+      } else if (times == 1) {
+        for (auto h = std::lower_bound(fixed.begin(), fixed.end(), base); h != fixed.end(); ++h) forbid(*h - base);
+      } else {
+        for (int h : fixed)
+          if ((h - base) % times == 0) forbid((h - base) / times);
+      }
+      for (std::size_t b = a + 1; b < held.size(); ++b) {
+        const int dt = times - held[b].second, db = held[b].first - base;
+        if (dt == 0) {
+          if (db == 0) keys.always = true;
+        } else if (db % dt == 0) {
+          forbid(db / dt);
+        }
+      }
+    }
+    if (dense)
+      for (int h : fixed) fixed_bits[static_cast<std::size_t>(h) / 64] = 0;
+  }
 }
 
 bool Asso_Search::has_collision(const Search_Step& step, const Step_Keys& keys, unsigned int& first_class) {
@@ -259,6 +368,8 @@ bool Asso_Search::has_collision(const Search_Step& step, const Step_Keys& keys, 
       if (collides(cls)) return true;
     return false;
   }
+  if (keys.single)
+    return keys.always || keys.is_forbidden(_asso_values[changing[0]]);
   // Only whether some class collides matters, so the classes of one keyword are skipped and
   // the class that collided last is tried first: it usually collides again.
   const unsigned int n = static_cast<unsigned int>(keys.multi.size());
@@ -300,15 +411,22 @@ void Asso_Search::debug_dump_steps(const std::vector<Search_Step>& steps) const 
 void Asso_Search::search_asso_values() {
   // Build the steps from the last to the first: each takes the character that splits the
   // fewest pairs of keywords, with every character that leaves its partition unchanged.
+  // Adding the main character splits classes by how often they hold it; the characters then
+  // added with it split none, so the next step's partition is this refinement.
   std::vector<Search_Step> steps;
   std::vector<bool> later(_alpha_size, false), candidate(_alpha_size, true);
+  std::unordered_map<const KeywordExt*, std::size_t> position;
+  std::size_t at = 0;
+  for (KeywordExt_List* l = _head; l; l = l->_next) position.emplace(l->_keyword, at++);
+  Partition p = partition_by_pending(later);
+  std::vector<std::uint64_t> splits = count_split_pairs(p);
   for (;;) {
-    Partition p = partition_by_pending(later);
     unsigned int main_char = 0, main_split = 0;
     bool found = false;
     for (unsigned int c = 0; c < _alpha_size; ++c) {
       if (_occurrences[c] == 0 || !candidate[c]) continue;
-      unsigned int split = count_split_pairs(p, c);
+      // Counted in 32 bits, as the search always has.
+      unsigned int split = static_cast<unsigned int>(splits[c]);
       if (!found || split < main_split) {
         main_char = c;
         main_split = split;
@@ -318,12 +436,13 @@ void Asso_Search::search_asso_values() {
     if (!found) break;
     Search_Step step;
     step._later_before = later;
+    Partition p2 = refine_partition(p, main_char, position);
     step._partition = std::move(p);
     later[main_char] = true;
-    Partition p2 = partition_by_pending(later);
+    std::vector<std::uint64_t> splits2 = count_split_pairs(p2);
     for (unsigned int c = 0; c < _alpha_size; ++c) {
       if (_occurrences[c] == 0 || !candidate[c]) continue;
-      if (keeps_partition(p2, c)) {
+      if (splits2[c] == 0) {
         later[c] = true;
         candidate[c] = false;
       }
@@ -334,6 +453,8 @@ void Asso_Search::search_asso_values() {
     step._expected_lower = std::exp(static_cast<double>(main_split) / _max_hash_value);
     step._expected_upper = std::exp(static_cast<double>(main_split) / _max_asso_value);
     steps.push_back(std::move(step));
+    p = std::move(p2);
+    splits = std::move(splits2);
   }
   std::reverse(steps.begin(), steps.end());
 
