@@ -148,6 +148,8 @@ void Error_Msg_Relaxed(Report_Origin origin, Msgid_Type id, std::string_view msg
   }
 }
 
+void Reset_Relaxed_Hint() { Relaxed_Hint_Given = false; }
+
 void Error_Msg_Sem_Relaxed(Iir n, Msgid_Type id, std::string_view msg, const Earg_Arr& args) {
   Error_Msg_Relaxed(Errorout::Semantic, id, msg, n, args);
 }

@@ -34,6 +34,8 @@ void Error_Msg_Elab(Iir n, std::string_view msg, const Earg_Arr& args = Errorout
 void Error_Msg_Relaxed(Report_Origin origin, Msgid_Type id, std::string_view msg, Iir n,
                        const Earg_Arr& args = Errorout::No_Eargs);
 void Error_Msg_Sem_Relaxed(Iir n, Msgid_Type id, std::string_view msg, const Earg_Arr& args = Errorout::No_Eargs);
+// The -frelaxed hint is given once per run; tests that check it start a new "run".
+void Reset_Relaxed_Hint();
 void Error_Msg_Elab_Relaxed(Iir n, Msgid_Type id, std::string_view msg, const Earg_Arr& args = Errorout::No_Eargs);
 void Error_Not_Match(Iir expr, Iir a_type);
 void Error_Pure(Report_Origin origin, Iir caller, Iir callee, Iir loc);

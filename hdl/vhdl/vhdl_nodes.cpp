@@ -306,6 +306,14 @@ void Register_Free_Hook(Free_Iir_Hook hook) {
   Free_Hooks[Nbr_Free_Hooks++] = hook;
 }
 
+int Nbr_Registered_Free_Hooks() { return Nbr_Free_Hooks; }
+
+void Truncate_Free_Hooks(int count) {
+  HDL_ASSERT(count >= 0 && count <= Nbr_Free_Hooks);
+  for (int i = count; i < Nbr_Free_Hooks; i++) Free_Hooks[i] = nullptr;
+  Nbr_Free_Hooks = count;
+}
+
 Iir_Kind Get_Kind(Iir n) {
   HDL_ASSERT_MSG(n != Null_Iir, "Get_Kind: null node");
   return static_cast<Iir_Kind>(Kind_Bits(Rec(n)));

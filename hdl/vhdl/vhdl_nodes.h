@@ -119,6 +119,10 @@ Iir Create_Node(Format_Type format);
 void Free_Iir(Iir n);
 using Free_Iir_Hook = void (*)(Iir n);
 void Register_Free_Hook(Free_Iir_Hook hook);
+// Number of registered hooks, and dropping those registered after such a count was taken:
+// tests that fill the hook table put it back as they found it.
+int Nbr_Registered_Free_Hooks();
+void Truncate_Free_Hooks(int count);
 
 // Kind, format and location.
 Iir_Kind Get_Kind(Iir n);

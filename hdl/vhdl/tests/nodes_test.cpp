@@ -18,7 +18,13 @@ using namespace Vhdl::Nodes_Meta;
 
 class NodesTest : public ::testing::Test {
  protected:
-  void SetUp() override { Vhdl::Nodes::Initialize(); }
+  // Hooks other packages registered at start-up stay; those a test adds are dropped again.
+  void SetUp() override {
+    Vhdl::Nodes::Initialize();
+    saved_hooks_ = Nbr_Registered_Free_Hooks();
+  }
+  void TearDown() override { Truncate_Free_Hooks(saved_hooks_); }
+  int saved_hooks_ = 0;
 };
 
 // A non-zero value of the field's type.
@@ -323,18 +329,17 @@ TEST_F(NodesTest, GenericAccess) {
 TEST_F(NodesTest, FreeHooks) {
   static std::vector<Iir> freed;
   freed.clear();
-  // Hooks stay registered for the process, so this test registers its hooks once.
-  static bool registered = false;
-  if (!registered) {
-    for (int i = 0; i < 8; i++) Register_Free_Hook([](Iir n) { freed.push_back(n); });
-    registered = true;
-  }
+  // Fill the table up to its eight slots, whatever other packages already registered.
+  const int mine = 8 - saved_hooks_;
+  for (int i = 0; i < mine; i++) Register_Free_Hook([](Iir n) { freed.push_back(n); });
+  EXPECT_EQ(Nbr_Registered_Free_Hooks(), 8);
   EXPECT_THROW(Register_Free_Hook([](Iir) {}), Types::Internal_Error);
+  EXPECT_EQ(Nbr_Registered_Free_Hooks(), 8);
   Iir n = Create_Iir(Iir_Kind_Null_Literal);
   Free_Iir(n);
-  EXPECT_EQ(freed.size(), 8u);
+  EXPECT_EQ(freed.size(), static_cast<std::size_t>(mine));
   Free_Iir(Null_Iir);
-  EXPECT_EQ(freed.size(), 8u);
+  EXPECT_EQ(freed.size(), static_cast<std::size_t>(mine));
 }
 
 TEST_F(NodesTest, DispStats) {

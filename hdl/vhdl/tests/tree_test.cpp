@@ -30,6 +30,7 @@ class TreeTest : public ::testing::Test {
     Flags::Flag_Color_Diagnostics = Flags::Off;
     Options::Initialize();
     Errorout::Install_Console_Handler();
+    Vhdl::Errors::Reset_Relaxed_Hint();
   }
   Types::Name_Id Id(const char* s) { return Name_Table::Get_Identifier(s); }
   Iir Stmt(Iir_Kind k, const char* label = nullptr) {
