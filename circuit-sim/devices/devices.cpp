@@ -46,6 +46,9 @@
 #ifdef KORVEX_DEV_MOS
 #include "mos.h"
 #endif
+#ifdef KORVEX_DEV_BJT
+#include "bjt.h"
+#endif
 
 #include <cstring>
 
@@ -120,6 +123,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_MOS
       MOSregister,
+#endif
+#ifdef KORVEX_DEV_BJT
+      BJTregister,
 #endif
       nullptr};
   for (auto f : families) {

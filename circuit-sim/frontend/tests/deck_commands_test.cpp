@@ -106,7 +106,7 @@ TEST(DeckCommands, MissingModelKindNamesItself) {
     const char* lines;
     const char* reason;
   } cases[] = {
-      {"Q1 c b 0 qmod\n.model qmod npn bf=100\n", "Device type BJT not available in this binary"},
+      {"Q1 c b 0 qmod\n.model qmod npn level=4 bf=100\n", "Device type VBIC not available in this binary"},
       {"M1 c b 0 0 mm\n.model mm nmos level=8\n", "Device type BSIM3 version"},
   };
   for (const auto& c : cases) {
