@@ -76,6 +76,25 @@ int astDebugLevel();
         if (!(cond)) [[unlikely]] TQ_NODE_FATAL(nodep, text); \
     } while (false)
 
+// The hashing rule of one node: whether its data type and its operand lists count, and
+// the additions between them, in order: values of its own members and referenced nodes,
+// whose structural hashes are combined in turn.
+struct TNHashRule {
+    bool withDType = true;
+    bool withChildren = true;
+    struct Part {
+        const AstNode* nodep;  // a referenced node to hash, or null for a value
+        uint32_t value;
+    };
+    std::vector<Part> additions;
+    void add(uint32_t value) { additions.push_back(Part{nullptr, value}); }
+    void add(const TqHash& hash) { add(hash.value()); }
+    void add(const std::string& text) { add(TqHash{text}); }
+    void visit(const AstNode* nodep) {
+        if (nodep) additions.push_back(Part{nodep, 0});
+    }
+};
+
 class AstNode {
 public:
     // The poison value written into every link of a deleted node.
@@ -280,7 +299,8 @@ public:
     virtual bool isGateEligible() const { return !isTimingControl(); }
     virtual bool isPure() const { return true; }
     virtual bool isTimingControl() const { return false; }
-    virtual void hashOwn(TqHash& hash) const;
+    // What the structural hash combines for this class: see TNHashRule.
+    virtual void hashRule(TNHashRule& rule) const;
     virtual const char* brokenCheckGen() const { return nullptr; }
     const char* brokenCheckExtra() const { return nullptr; }
     virtual void accept(TNVisitorConst& v) = 0;

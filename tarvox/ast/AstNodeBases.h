@@ -84,6 +84,7 @@ private:
 // Packed and unpacked arrays.
 class AstNodeArrayDType : public AstNodeDType {
     TQ_ASTGEN_MEMBERS_AstNodeArrayDType;
+    void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
 };
 
@@ -138,12 +139,14 @@ class AstNodeSystemBiopD : public AstNodeBiop {
 // Calls of generated C++ functions.
 class AstNodeCCall : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeCCall;
+    void hashRule(TNHashRule& rule) const override;
     bool isPure() const override;
 };
 
 // Task and function references.
 class AstNodeFTaskRef : public AstNodeExpr {
     TQ_ASTGEN_MEMBERS_AstNodeFTaskRef;
+    void hashRule(TNHashRule& rule) const override;
     TQ_AST_PURITY_MEMBERS;
     TQ_AST_NAMED_MEMBERS(AstNodeFTaskRef);
 };
@@ -206,6 +209,7 @@ public:
 // Tasks and functions.
 class AstNodeFTask : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeFTask;
+    void hashRule(TNHashRule& rule) const override;
     bool isPure() const override;
     bool getPurityRecurse() const;
     const char* brokenCheckExtra() const;
@@ -226,6 +230,7 @@ public:
 // Output files of the emitters.
 class AstNodeFile : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeFile;
+    void hashRule(TNHashRule& rule) const override;
     TQ_AST_NAMED_MEMBERS(AstNodeFile);
 };
 
@@ -244,6 +249,7 @@ class AstNodeGen : public AstNode {
 // Modules, packages, interfaces, classes.
 class AstNodeModule : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeModule;
+    void hashRule(TNHashRule& rule) const override;
     TQ_AST_NAMED_MEMBERS(AstNodeModule);
 };
 
@@ -261,6 +267,7 @@ class AstNodeRange : public AstNode {
 // Statements.
 class AstNodeStmt : public AstNode {
     TQ_ASTGEN_MEMBERS_AstNodeStmt;
+    void hashRule(TNHashRule& rule) const override;
 };
 
 // Assignments.
@@ -271,12 +278,14 @@ class AstNodeAssign : public AstNodeStmt {
 // Named blocks.
 class AstNodeBlock : public AstNodeStmt {
     TQ_ASTGEN_MEMBERS_AstNodeBlock;
+    void hashRule(TNHashRule& rule) const override;
     TQ_AST_NAMED_MEMBERS(AstNodeBlock);
 };
 
 // Assertions and cover statements.
 class AstNodeCoverOrAssert : public AstNodeStmt {
     TQ_ASTGEN_MEMBERS_AstNodeCoverOrAssert;
+    void hashRule(TNHashRule& rule) const override;
 };
 
 // Foreach loops.

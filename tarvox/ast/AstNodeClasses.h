@@ -46,7 +46,7 @@ public:
     const TqNumberSeam& num() const { return m_num; }
     TqNumberSeam& num() { return m_num; }
     std::string name() const override { return m_num.ascii(); }
-    void hashOwn(TqHash& hash) const override { hash += m_num.toHash(); }
+    void hashRule(TNHashRule& rule) const override { rule.add(m_num.toHash()); }
     bool same(const AstNode* samep) const override {
         return m_num == static_cast<const AstConst*>(samep)->m_num;
     }
@@ -73,6 +73,7 @@ public:
         this->dtypep(dtypep);
     }
     TQ_ASTGEN_MEMBERS_AstVar;
+    void hashRule(TNHashRule& rule) const override;
     bool hasDType() const override { return true; }
     TQ_AST_NAMED_MEMBERS(AstVar);
     std::string origName() const override { return m_origName; }
@@ -129,6 +130,7 @@ public:
     explicit AstVarScope(FileLine* fl) : AstNode{TNType::AstVarScope, fl} {}
     AstVarScope(FileLine* fl, AstScope* scopep, AstVar* varp);
     TQ_ASTGEN_MEMBERS_AstVarScope;
+    void hashRule(TNHashRule& rule) const override;
     std::string name() const override;
     bool hasDType() const override { return true; }
     bool isTrace() const { return m_isTrace; }
@@ -146,6 +148,7 @@ public:
         name(varp->name());
     }
     TQ_ASTGEN_MEMBERS_AstVarRef;
+    void hashRule(TNHashRule& rule) const override;
     const char* brokenCheckExtra() const;
 };
 
@@ -153,6 +156,7 @@ class AstCell final : public AstNode {
 public:
     explicit AstCell(FileLine* fl) : AstNode{TNType::AstCell, fl} {}
     TQ_ASTGEN_MEMBERS_AstCell;
+    void hashRule(TNHashRule& rule) const override;
     TQ_AST_NAMED_MEMBERS(AstCell);
 };
 
@@ -164,6 +168,7 @@ public:
     }
     explicit AstScope(FileLine* fl) : AstNode{TNType::AstScope, fl} {}
     TQ_ASTGEN_MEMBERS_AstScope;
+    void hashRule(TNHashRule& rule) const override;
     TQ_AST_NAMED_MEMBERS(AstScope);
 };
 
@@ -202,6 +207,7 @@ public:
         setPurity();
     }
     TQ_ASTGEN_MEMBERS_AstCMethodHard;
+    void hashRule(TNHashRule& rule) const override;
     TCMethod method() const { return m_method; }
     void method(TCMethod method) { m_method = method; }
     std::string name() const override { return m_method.name(); }
@@ -222,6 +228,7 @@ public:
     explicit AstText(FileLine* fl) : AstNode{TNType::AstText, fl} {}
     AstText(FileLine* fl, const std::string& text) : AstNode{TNType::AstText, fl} { name(text); }
     TQ_ASTGEN_MEMBERS_AstText;
+    void hashRule(TNHashRule& rule) const override;
     TQ_AST_NAMED_MEMBERS(AstText);
 };
 
@@ -229,6 +236,7 @@ class AstPin final : public AstNode {
 public:
     explicit AstPin(FileLine* fl) : AstNode{TNType::AstPin, fl} {}
     TQ_ASTGEN_MEMBERS_AstPin;
+    void hashRule(TNHashRule& rule) const override;
     TQ_AST_NAMED_MEMBERS(AstPin);
 };
 
@@ -306,7 +314,7 @@ public:
     bool isFourstate() const override;
     std::string name() const override { return basicKeywordName(m_keyword); }
     bool same(const AstNode* samep) const override;
-    void hashOwn(TqHash& hash) const override;
+    void hashRule(TNHashRule& rule) const override;
     void dumpShortText(std::ostream& os) const override;
     const char* brokenCheckExtra() const;
 
@@ -333,6 +341,7 @@ public:
         dtypep(this);
     }
     TQ_ASTGEN_MEMBERS_AstAssocArrayDType;
+    void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
     AstNodeDType* keySubDTypep() const { return keyDTypep() ? keyDTypep() : keyChildDTypep(); }
     const char* brokenCheckExtra() const;
@@ -348,6 +357,7 @@ public:
         dtypep(this);
     }
     TQ_ASTGEN_MEMBERS_AstQueueDType;
+    void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
 };
 
@@ -360,6 +370,7 @@ public:
         dtypep(this);
     }
     TQ_ASTGEN_MEMBERS_AstDynArrayDType;
+    void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
 };
 
@@ -372,6 +383,7 @@ public:
         dtypep(this);
     }
     TQ_ASTGEN_MEMBERS_AstSampleQueueDType;
+    void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
 };
 
@@ -384,6 +396,7 @@ public:
         dtypep(this);
     }
     TQ_ASTGEN_MEMBERS_AstUnsizedArrayDType;
+    void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
 };
 
@@ -396,6 +409,7 @@ public:
         dtypep(this);
     }
     TQ_ASTGEN_MEMBERS_AstWildcardArrayDType;
+    void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
 };
 
@@ -487,6 +501,7 @@ class AstClassRefDType final : public AstNodeDType {
 public:
     explicit AstClassRefDType(FileLine* fl) : AstNodeDType{TNType::AstClassRefDType, fl} {}
     TQ_ASTGEN_MEMBERS_AstClassRefDType;
+    void hashRule(TNHashRule& rule) const override;
     bool same(const AstNode* samep) const override {
         const AstClassRefDType* const otherp = static_cast<const AstClassRefDType*>(samep);
         return classp() == otherp->classp() && classOrPackagep() == otherp->classOrPackagep();
@@ -524,7 +539,7 @@ public:
     bool same(const AstNode* samep) const override {
         return m_edgeType == static_cast<const AstSenItem*>(samep)->m_edgeType;
     }
-    void hashOwn(TqHash& hash) const override { hash += static_cast<uint32_t>(m_edgeType); }
+    void hashRule(TNHashRule& rule) const override { rule.add(static_cast<uint32_t>(m_edgeType)); }
     void dump(std::ostream& os) const override;
 
 private:

@@ -111,14 +111,6 @@ bool AstBasicDType::same(const AstNode* samep) const {
     return key() == static_cast<const AstBasicDType*>(samep)->key();
 }
 
-void AstBasicDType::hashOwn(TqHash& hash) const {
-    hash += static_cast<uint32_t>(m_keyword);
-    hash += static_cast<uint32_t>(width());
-    hash += static_cast<uint32_t>(signedness());
-    hash += static_cast<uint32_t>(m_range.left);
-    hash += static_cast<uint32_t>(m_range.right);
-}
-
 void AstBasicDType::dumpShortText(std::ostream& os) const {
     os << (isSigned() ? "s" : "") << basicKeywordName(m_keyword);
     if (m_range.ranged && !op1p()) {

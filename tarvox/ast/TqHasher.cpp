@@ -16,6 +16,8 @@ TqHash combined(TqHash hash, uint32_t value) {
 }
 
 // Computes the hash of one node; with the cache, stores it in slot 4 of every node reached.
+// Post-order on an explicit stack: a node's hash is its kind, the additions of its rule (own
+// values and the hashes of the nodes it refers to), its data type, then its operand lists.
 TqHash hashTree(const AstNode* rootp, bool cache) {
     struct Frame {
         const AstNode* nodep;
@@ -24,63 +26,75 @@ TqHash hashTree(const AstNode* rootp, bool cache) {
     };
     TNWalkStack<Frame> stack;
     std::vector<uint32_t> values;
-    std::unordered_set<const AstNode*> inProgress;  // uncached: data types being hashed
+    std::vector<TNHashRule> rules;  // the rules of the nodes being hashed, innermost last
+    std::unordered_set<const AstNode*> inProgress;  // uncached: nodes being hashed
+    std::unordered_set<const AstNode*> enteredFuncs;  // uncached: functions met once already
     stack.push(Frame{rootp, 0, false});
     while (!stack.empty()) {
         const Frame frame = stack.pop();
         AstNode* const nodep = const_cast<AstNode*>(frame.nodep);
         if (frame.exit) {
+            const TNHashRule& rule = rules.back();
             TqHash hash{static_cast<uint32_t>(nodep->type())};
-            nodep->hashOwn(hash);
-            const size_t base = values.size() - frame.parts;
-            for (size_t i = base; i < values.size(); ++i) hash += values[i];
+            size_t at = values.size() - frame.parts;
+            const size_t base = at;
+            for (const TNHashRule::Part& part : rule.additions) hash += part.nodep ? values[at++] : part.value;
+            for (; at < values.size(); ++at) hash += values[at];
             values.resize(base);
+            rules.pop_back();
             if (cache) nodep->user4(hash.value());
             if (!cache) inProgress.erase(nodep);
             values.push_back(hash.value());
             continue;
         }
+        const bool isFunc = TN_IS(nodep, CFunc) || TN_IS(nodep, NodeFTask);
         if (cache) {
             if (const uint32_t cached = static_cast<uint32_t>(nodep->user4())) {
                 values.push_back(cached);
                 continue;
             }
             nodep->user4(1);  // a reference back into a node being hashed contributes 1
-        } else if (!inProgress.insert(nodep).second) {
+        } else if ((isFunc && !enteredFuncs.insert(nodep).second) || !inProgress.insert(nodep).second) {
+            // A function met before, or a node reached again through its own references.
             values.push_back(TqHash{nodep->name()}.value());
             continue;
         }
-        // Parts in order: data type, then every node of operand lists 1 to 4.
+        rules.emplace_back();
+        TNHashRule& rule = rules.back();
+        nodep->hashRule(rule);
+        // Parts in order: referenced nodes, data type, then every node of operand lists 1 to 4.
         const AstNode* const dtp = reinterpret_cast<const AstNode*>(nodep->dtypep());
-        uint32_t parts = 0;
-        const bool withDType = dtp && dtp != nodep;
-        if (withDType) ++parts;
-        for (int n = 1; n <= 4; ++n) {
-            for (const AstNode* p = nodep->opNp(n); p; p = p->nextp()) ++parts;
+        const bool withDType = rule.withDType && dtp && dtp != nodep;
+        uint32_t parts = withDType ? 1 : 0;
+        for (const TNHashRule::Part& part : rule.additions) parts += part.nodep != nullptr;
+        if (rule.withChildren) {
+            for (int n = 1; n <= 4; ++n) {
+                for (const AstNode* p = nodep->opNp(n); p; p = p->nextp()) ++parts;
+            }
         }
         stack.push(Frame{nodep, parts, true});
-        for (int n = 4; n >= 1; --n) {
-            const AstNode* const headp = nodep->opNp(n);
-            if (!headp) continue;
-            // Members last-first, so that they are hashed first-first.
-            const AstNode* lastp = headp;
-            while (lastp->nextp()) lastp = lastp->nextp();
-            for (const AstNode* p = lastp;; p = p->backp()) {
-                stack.push(Frame{p, 0, false});
-                if (p == headp) break;
+        if (rule.withChildren) {
+            for (int n = 4; n >= 1; --n) {
+                const AstNode* const headp = nodep->opNp(n);
+                if (!headp) continue;
+                // Members last-first, so that they are hashed first-first.
+                const AstNode* lastp = headp;
+                while (lastp->nextp()) lastp = lastp->nextp();
+                for (const AstNode* p = lastp;; p = p->backp()) {
+                    stack.push(Frame{p, 0, false});
+                    if (p == headp) break;
+                }
             }
         }
         if (withDType) stack.push(Frame{dtp, 0, false});
+        for (auto it = rule.additions.rbegin(); it != rule.additions.rend(); ++it) {
+            if (it->nodep) stack.push(Frame{it->nodep, 0, false});
+        }
     }
     return TqHash{values.back()};
 }
 
 }  // namespace
-
-void AstNode::hashOwn(TqHash& hash) const {
-    const std::string text = name();
-    if (!text.empty()) hash += TqHash{text};
-}
 
 TqHash TqHasher::operator()(const AstNode* nodep) const {
     if (const uint32_t cached = static_cast<uint32_t>(nodep->user4())) return TqHash{cached};

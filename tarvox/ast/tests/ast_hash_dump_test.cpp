@@ -10,14 +10,30 @@
 
 class AstHash : public AstTest {};
 
+namespace {
+// Variables that the references of the hash tests point to.
+struct HashVars {
+    AstVar* ap = new AstVar{testFileLine(), TVarType::VAR, "a", nullptr};
+    AstVar* bp = new AstVar{testFileLine(), TVarType::VAR, "b", nullptr};
+    AstVar* otherAp = new AstVar{testFileLine(), TVarType::WIRE, "a", nullptr};
+    ~HashVars() {
+        for (AstVar* p : {ap, bp, otherAp}) p->deleteTree();
+    }
+    AstAdd* sum(AstVar* lp, AstVar* rp) { return add(new AstVarRef{testFileLine(), lp}, new AstVarRef{testFileLine(), rp}); }
+};
+}  // namespace
+
 TEST_F(AstHash, EqualTreesShareAHashAndOrderCounts) {
-    AstAdd* const ab = add(varRef("a"), varRef("b"));
-    AstAdd* const ab2 = add(varRef("a"), varRef("b"));
-    AstAdd* const ba = add(varRef("b"), varRef("a"));
+    HashVars vars;
+    AstAdd* const ab = vars.sum(vars.ap, vars.bp);
+    AstAdd* const ab2 = vars.sum(vars.ap, vars.bp);
+    AstAdd* const ba = vars.sum(vars.bp, vars.ap);
+    AstAdd* const otherKind = vars.sum(vars.otherAp, vars.bp);
     {
         TqHasher hasher;
         EXPECT_EQ(hasher(ab), hasher(ab2));
         EXPECT_NE(hasher(ab), hasher(ba));
+        EXPECT_NE(hasher(ab), hasher(otherKind));  // same name, another variable kind
         // A cached hash is r, an uncached one r combined into 0: never the same numbers.
         TqHash expect;
         expect += hasher(ab).value();
@@ -30,9 +46,40 @@ TEST_F(AstHash, EqualTreesShareAHashAndOrderCounts) {
         TNUser4InUse inUse;
         EXPECT_EQ(ab->user4(), 0u);
     }
-    for (AstNode* p : {static_cast<AstNode*>(ab), static_cast<AstNode*>(ab2), static_cast<AstNode*>(ba)}) {
-        p->deleteTree();
+    for (AstNode* p : std::vector<AstNode*>{ab, ab2, ba, otherKind}) p->deleteTree();
+}
+
+TEST_F(AstHash, FunctionsAndReferences) {
+    // A function that calls itself hashes to a finite value, cached or not.
+    AstFunc* const funcp = new AstFunc{testFileLine()};
+    funcp->name("f");
+    AstFuncRef* const selfCallp = new AstFuncRef{testFileLine()};
+    selfCallp->taskp(funcp);
+    AstStmtExpr* const stmtp = new AstStmtExpr{testFileLine()};
+    stmtp->exprp(selfCallp);
+    funcp->addStmtsp(stmtp);
+    {
+        TqHasher hasher;
+        EXPECT_NE(hasher(funcp).value(), 0u);
     }
+    TqHasher::uncachedHash(funcp);
+    // Two blocks calling the same function twice hash alike; the display kind counts.
+    AstBegin* const twicep = new AstBegin{testFileLine()};
+    AstBegin* const twice2p = new AstBegin{testFileLine()};
+    for (AstBegin* blockp : {twicep, twice2p}) {
+        for (int i = 0; i < 2; ++i) {
+            AstFuncRef* const callp = new AstFuncRef{testFileLine()};
+            callp->taskp(funcp);
+            AstStmtExpr* const callStmtp = new AstStmtExpr{testFileLine()};
+            callStmtp->exprp(callp);
+            blockp->addStmtsp(callStmtp);
+        }
+    }
+    EXPECT_EQ(TqHasher::uncachedHash(twicep), TqHasher::uncachedHash(twice2p));
+    AstSenItem* const posp = new AstSenItem{testFileLine(), TEdgeKind::POS};
+    AstSenItem* const negp = new AstSenItem{testFileLine(), TEdgeKind::NEG};
+    EXPECT_NE(TqHasher::uncachedHash(posp), TqHasher::uncachedHash(negp));
+    for (AstNode* p : std::vector<AstNode*>{twicep, twice2p, funcp, posp, negp}) p->deleteTree();
 }
 
 TEST_F(AstHash, DeepChainHashes) {
@@ -48,8 +95,9 @@ TEST_F(AstHash, DeepChainHashes) {
 }
 
 TEST_F(AstHash, DupFinder) {
-    std::vector<AstNode*> nodes = {add(varRef("a"), varRef("b")), add(varRef("a"), varRef("b")),
-                                   add(varRef("b"), varRef("a")), add(varRef("a"), varRef("b"))};
+    HashVars vars;
+    std::vector<AstNode*> nodes = {vars.sum(vars.ap, vars.bp), vars.sum(vars.ap, vars.bp),
+                                   vars.sum(vars.bp, vars.ap), vars.sum(vars.ap, vars.bp)};
     {
         TqDupFinder finder;
         EXPECT_EQ(finder.findDuplicate(nodes[0]), finder.end());
