@@ -1,6 +1,7 @@
 #pragma once
 // Bipolar junction transistor records and the operations the files of this folder share.
 #include "devcommon.h"
+#include "devnoise.h"
 
 struct BJTmodel {
   GENmodel gen;
@@ -53,6 +54,7 @@ struct BJTinstance {
   int sens_area;
   // Capacitances of the last charge evaluation.
   double cpi, cmu, csub, cbx, capbcx;
+  DEVnoiseHistory noise;  // rc, rb, re, ic, ib, flicker, total
 };
 
 inline int BJTcolnode(const BJTinstance* h) { return h->gen.GENnode[0]; }
@@ -77,6 +79,7 @@ int BJTtrunc(GENmodel* models, CKTcircuit* ckt, double* timeStep);
 int BJTacLoad(GENmodel* models, CKTcircuit* ckt);
 int BJTpzLoad(GENmodel* models, CKTcircuit* ckt, SPcomplex* s);
 int BJTsoaCheck(CKTcircuit* ckt, GENmodel* models);
+int BJTnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise);
 int BJTbindCSC(GENmodel* models, CKTcircuit* ckt);
 int BJTbindCSCComplex(GENmodel* models, CKTcircuit* ckt);
 int BJTbindCSCComplexToReal(GENmodel* models, CKTcircuit* ckt);

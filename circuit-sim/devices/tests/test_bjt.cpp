@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jobrun.h"
 #include "verifier.h"
 
 namespace {
@@ -127,6 +128,39 @@ TEST(Bjt, CommonEmitterGainIsMinusGmRl) {
   EXPECT_NEAR(c.v("c"), expect, 1e-6 * std::fabs(expect));
   EXPECT_NEAR(c.v("c"), -gm * rl, 1e-4 * gm * rl);
   EXPECT_NEAR(c.vi("c"), 0.0, 1e-9);
+}
+
+TEST(Bjt, CommonEmitterOutputNoiseIsShotAndLoadNoise) {
+  devkit::Circuit c;
+  GENmodel* m = c.model("BJT", "qmod");
+  c.setModel(m, "is", 1e-16);
+  c.setModel(m, "bf", 100);
+  const double vt = kq * 300.15, vbe = vt * std::log(1e-3 / 1e-16 + 1);  // IC = 1 mA
+  GENinstance* vin = c.add("Vsource", "vin", {"b", "0"});
+  c.set(vin, "dc", vbe);
+  c.set(vin, "acmag", 1.0);
+  c.set(c.add("Vsource", "vcc", {"vcc", "0"}), "dc", 10.0);
+  c.set(c.add("Resistor", "rl", {"vcc", "c"}), "r", 1000.0);
+  GENinstance* q = c.add("BJT", "q1", {"c", "b", "0", "0"}, m);
+  devkit::JobRun run(c, ANAL_NOISE);
+  run.node(1, "c");
+  run.uid(3, "vin");
+  run.real(4, 1e3);
+  run.real(5, 1e4);
+  run.integer(6, 1);
+  run.integer(7, 1);
+  run.integer(8, 1);
+  ASSERT_EQ(run.go(), 0);
+  const devkit::Plot* p = nullptr;
+  for (const devkit::Plot& x : devkit::plots)
+    if (x.name == "Noise Spectral Density Curves") p = &x;
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(c.ask(q, "ic"), 1e-3, 1e-9);
+  // Collector shot noise 2qIc and the load's 4kT/RL, both through RL (the base is held).
+  EXPECT_NEAR(p->at("onoise_spectrum", 0).real(), 1.83579e-08, 1e-5 * 1.83579e-08);
+  EXPECT_NEAR(p->at("onoise_q1_ic", 0).real(), std::sqrt(2 * 1.6021766208e-19 * 1e-3) * 1000, 1e-6 * 1.79e-8);
+  EXPECT_EQ(p->at("onoise_q1_ib", 0).real(), 0.0);
+  EXPECT_EQ(p->at("onoise_q1_1overf", 0).real(), 0.0);
 }
 
 TEST(Bjt, SoaWarningsStopAtMaxwarns) {
