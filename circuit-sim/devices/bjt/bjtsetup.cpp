@@ -1,5 +1,6 @@
 // BJT set-up: model and instance defaults, state slots, internal nodes and matrix elements;
 // undoing it, initial conditions from a solution, and binding to the KLU solver.
+#include "alloc.h"
 #include "bjtdefs.h"
 #include "devnode.h"
 #include "devsens.h"
@@ -85,6 +86,30 @@ void modelDefaults(BJTmodel* m) {
   def(m->d, m->dGiven, m->type == 1 ? 0.87 : 0.52);
 }
 
+// Parameters the equations divide by: a card that sets one of them to zero or below is
+// refused, so no infinity or NaN reaches the matrix. (Early voltages, knee currents, the
+// transit-time voltage and current and the thermal resistance mean "absent" at 0 instead.)
+int refuseDivisors(const BJTmodel* m) {
+  const struct {
+    const char* name;
+    double value;
+    bool used;
+  } divisors[] = {
+      {"bf", m->bf, true},  {"br", m->br, true},  {"nf", m->nf, true},  {"nr", m->nr, true},
+      {"ne", m->ne, true},  {"nc", m->nc, true},  {"ns", m->ns, true},  {"vje", m->vje, true},
+      {"vjc", m->vjc, true}, {"vjs", m->vjs, true}, {"vo", m->vo, m->rcoGiven},
+  };
+  for (const auto& d : divisors)
+    if (d.used && !(d.value > 0)) {
+      char* text = tprintf("BJT model %s: parameter %s = %g must be positive", m->gen.GENmodName, d.name, d.value);
+      setPendingErrorText(text);
+      DEVreport(ERR_FATAL, "%s", text);
+      tfree(text);
+      return E_PARMVAL;
+    }
+  return OK;
+}
+
 }  // namespace
 
 void BJTsubstrateLink(BJTmodel* m, BJTinstance* h) {
@@ -138,12 +163,20 @@ int BJTsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) 
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
     BJTmodel* m = reinterpret_cast<BJTmodel*>(gm);
     modelDefaults(m);
+    if (int err = refuseDivisors(m)) return err;
     for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
       BJTinstance* h = reinterpret_cast<BJTinstance*>(g);
       if (!h->areaGiven) h->area = 1;
       if (!h->areabGiven) h->areab = h->area;
       if (!h->areacGiven) h->areac = h->area;
       if (!h->mGiven) h->m = 1;
+      if (!(h->area > 0) || !(h->areab > 0) || !(h->areac > 0)) {
+        char* text = tprintf("BJT %s: area factors must be positive", g->GENname);
+        setPendingErrorText(text);
+        DEVreport(ERR_FATAL, "%s", text);
+        tfree(text);
+        return E_PARMVAL;
+      }
       g->GENstate = *states;
       *states += BJTnumStates + (DEVsenTranStates(ckt) ? 8 * CKTsenInfo(ckt)->SENparms : 0);
       // The collector's outer node behind RC carries no nodeset of the terminal.

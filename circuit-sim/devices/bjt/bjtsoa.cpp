@@ -36,7 +36,8 @@ int BJTsoaCheck(CKTcircuit* ckt, GENmodel* models) {
                 std::fabs((v[BJTcolnode(h)] - v[h->emitnode]) * s0[BJTcc]) + std::fabs(s0[BJTcdsub] * vsub);
     if ((ckt->CKTactiveAnalysis & 0x8) && !(ckt->CKTmodeWord & MODETRANOP)) pd += std::fabs(vsub) * s0[BJTcqsub];
     pd *= h->m;
-    if (m->rth0Given && m->pd_maxGiven && m->tnomGiven) {
+    // A thermal resistance of 0 derates nothing (it is absent).
+    if (m->rth0Given && m->rth0 != 0 && m->pd_maxGiven && m->tnomGiven) {
       const double te = h->temp, limit = DEVsoaDeratedPower(m->pd_max, te, m->tnom, m->rth0);
       if (pd > limit)
         DEVsoaWarn(ckt, g, &warnings[5],

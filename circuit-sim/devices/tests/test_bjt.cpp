@@ -163,6 +163,28 @@ TEST(Bjt, CommonEmitterOutputNoiseIsShotAndLoadNoise) {
   EXPECT_EQ(p->at("onoise_q1_1overf", 0).real(), 0.0);
 }
 
+TEST(Bjt, ZeroOnACardNeverReachesTheMatrix) {
+  // Zero means "absent" for the Early voltages, knee currents and transit-time terms.
+  for (const char* kw : {"vaf", "var", "ikf", "ikr", "vtf", "itf", "irb"}) {
+    Bench b;
+    ASSERT_EQ(build(b, 0.7, 5.0, {{"is", 1e-16}, {"tf", 1e-10}, {"xtf", 2}, {kw, 0.0}}), OK) << kw;
+    EXPECT_NEAR(b.c.ask(b.q, "ic"), 5.67035e-05, 1e-6 * 5.67035e-05) << kw;
+  }
+  // The divisors of the equations are refused with the card's name.
+  for (const char* kw : {"bf", "br", "nf", "nr", "ne", "nc", "ns", "vje", "vjc", "vjs"}) {
+    devkit::Circuit c;
+    GENmodel* m = c.model("BJT", "qbad");
+    c.setModel(m, kw, 0.0);
+    c.add("BJT", "q1", {"c", "b", "0", "0"}, m);
+    EXPECT_EQ(c.setup(), E_PARMVAL) << kw;
+    char* text = takePendingErrorText();
+    const std::string said = text ? text : "";
+    free(text);
+    EXPECT_NE(said.find(std::string("BJT model qbad: parameter ") + kw + " = 0 must be positive"), std::string::npos)
+        << kw << ": " << said;
+  }
+}
+
 TEST(Bjt, SoaWarningsStopAtMaxwarns) {
   Bench b;
   ASSERT_EQ(build(b, 0.7, 5.0, {{"vce_max", 3}}), OK);
