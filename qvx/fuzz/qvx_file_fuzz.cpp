@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "schedule.h"
 
 namespace {
+std::string design_dir;
 std::string design_path;
 std::string module_dir;
 }  // namespace
@@ -35,7 +37,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     perror("mkdtemp");
     return 1;
   }
-  design_path = std::string(dir) + "/design.qvx";
+  design_dir = dir;
+  design_path = design_dir + "/design.qvx";
+  // The scratch folder goes when the process ends normally.
+  atexit([] {
+    unlink(design_path.c_str());
+    rmdir(design_dir.c_str());
+  });
   return 0;
 }
 
