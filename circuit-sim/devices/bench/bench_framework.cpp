@@ -35,6 +35,7 @@ const KindCase kinds[] = {
     {"Mos3", 4, {{"vto", 0.7}, {"kp", 5e-5}, {"tox", 2e-8}, {"rd", 10}, {"rs", 10}}, nullptr, 0},
     {"Mos6", 4, {{"vto", 0.7}, {"rd", 10}, {"rs", 10}}, nullptr, 0},
     {"Mos9", 4, {{"vto", 0.7}, {"kp", 5e-5}, {"tox", 2e-8}, {"rd", 10}, {"rs", 10}}, nullptr, 0},
+    {"BJT", 4, {{"is", 1e-16}, {"vaf", 50}, {"rb", 50}, {"cje", 1e-12}, {"cjc", 5e-13}}, nullptr, 0},
 };
 
 void BM_LoadPerInstance(benchmark::State& state) {
@@ -43,7 +44,7 @@ void BM_LoadPerInstance(benchmark::State& state) {
   state.SetLabel(k.kind);
   devkit::Circuit c;
   c.set(c.add("Vsource", "vd", {"d", "0"}), "dc", 2.0);
-  c.set(c.add("Vsource", "vg", {"g", "0"}), "dc", 1.5);
+  c.set(c.add("Vsource", "vg", {"g", "0"}), "dc", std::string(k.kind) == "BJT" ? 0.7 : 1.5);
   GENmodel* m = c.model(k.kind, "mod");
   for (const auto& [kw, v] : k.model) c.setModel(m, kw, v);
   for (int i = 0; i < n; i++) {
@@ -52,8 +53,9 @@ void BM_LoadPerInstance(benchmark::State& state) {
     c.set(c.add("Resistor", "rr" + std::to_string(i), {"d", node}), "r", 1e4);
     GENinstance* inst = k.terminals == 2 ? c.add(k.kind, "x" + std::to_string(i), {node, "0"}, m)
                                          : c.add(k.kind, "x" + std::to_string(i), {node, "g", "0", "0"}, m);
+    const bool mos = std::string(k.kind).rfind("Mos", 0) == 0;
     if (k.value) c.set(inst, k.value, k.amount);
-    if (k.terminals == 4) {
+    if (mos) {
       c.set(inst, "w", 10e-6);
       c.set(inst, "l", 2e-6);
     }
@@ -75,7 +77,7 @@ void BM_LoadPerInstance(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadPerInstance)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {10000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {10000}})
     ->Unit(benchmark::kMicrosecond);
 
 // A stand-in of a large family's evaluation: a square-law channel with two junctions and
