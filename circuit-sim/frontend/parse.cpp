@@ -646,9 +646,11 @@ pnode* PP_mkfnode(const char* name, pnode* arg) {
   const func* f = find_func(lname.c_str());
   if (!f) {
     if (pnode* r = user_function_substitute(name, arg)) {
-      // R may be one of the arguments: it must outlive the argument list.
+      // The copy took a reference on each argument it uses; the argument list itself (and an
+      // argument the body does not use) is still ours. R may be one of the arguments: it must
+      // outlive the list.
       r->pn_use++;
-      if (arg && arg->pn_op && arg->pn_op->op_num == 10) pnode_release(arg);
+      if (arg && arg != r && arg->pn_use == 0) pnode_release(arg);
       r->pn_use--;
       return r;
     }

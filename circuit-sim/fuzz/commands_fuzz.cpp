@@ -49,16 +49,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  fuzz_run(1.0, [&] {
-    FILE* fp = fmemopen(text.data(), text.size(), "r");
-    if (!fp) return;
+  fuzz_run_stream(1.0, data, size, [](FILE* fp) {
     // The script is the command stream's default: each command resets the current one to it.
+    // The set-up after every input points the streams back at the process's own.
     cp_def_in = cp_cur_in = cp_lexer_in = fp;
     cp_evloop(nullptr);
-    cp_def_in = cp_cur_in = stdin;
-    cp_lexer_in = nullptr;
-    std::fclose(fp);
   });
   // Vectors and plots made by this input go, so that memory and lookups do not pile up.
   fuzz_run(2.0, drop_input_vectors);

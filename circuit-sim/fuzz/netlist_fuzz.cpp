@@ -4,7 +4,6 @@
 // is removed again after each input.
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "commands.h"
 #include "deck_source.h"
@@ -19,13 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  fuzz_run(2.0, [&] {
-    FILE* fp = fmemopen(text.data(), text.size(), "r");
-    if (!fp) return;
-    inp_source_deck(fp, false, "fuzz.cir", false);
-    std::fclose(fp);
-  });
+  fuzz_run_stream(2.0, data, size, [](FILE* fp) { inp_source_deck(fp, false, "fuzz.cir", false); });
   fuzz_run(2.0, [] {
     while (ft_curckt) com_remcirc(nullptr);
   });

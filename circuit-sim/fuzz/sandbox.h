@@ -11,6 +11,8 @@
 // Each target calls fuzz_sandbox_init() from LLVMFuzzerInitialize.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 
 // Reads libFuzzer's options: the files it writes for a failing input stay allowed while
@@ -30,6 +32,9 @@ bool fuzz_take_budget();
 void fuzz_set_after_input(void (*after)());
 // open() past the sandbox, for the targets' own set-up.
 int fuzz_open_real(const char* path, int flags);
+
+// fuzz_run() over the input's bytes as a read-only stream, which is closed however BODY ends.
+void fuzz_run_stream(double budget_seconds, const uint8_t* data, size_t size, const std::function<void(FILE*)>& body);
 
 // Start-up of the command front end with the real engine, as the program does it, without
 // a start-up script; the program's standard streams go to /dev/null unless

@@ -29,17 +29,22 @@ struct param_dep {
 
 int g_level_depth = 0;
 
+[[noreturn]] void level_depth_error(const param_dep& r) {
+  fe_err("ERROR: A level depth greater 1000 for dependent parameters is not supported!\n");
+  fe_err("    You probably do have a circular parameter dependency at line\n");
+  fe_err("    %s\n", r.c->line.c_str());
+  print_line_no(r.c);
+  g_level_depth = 0;
+  fe_terminate(1);
+}
+
+// The level of record IDX: one more than the highest level of what it depends on. The depth
+// counts the records on the way down; a record met again on its own way down is a cycle.
 int param_dep_level(int idx, std::vector<param_dep>& recs) {
-  if (++g_level_depth > 1000) {
-    fe_err("ERROR: A level depth greater 1000 for dependent parameters is not supported!\n");
-    fe_err("    You probably do have a circular parameter dependency at line\n");
-    fe_err("    %s\n", recs[(size_t)idx].c->line.c_str());
-    print_line_no(recs[(size_t)idx].c);
-    g_level_depth = 0;
-    fe_terminate(1);
-  }
   param_dep& r = recs[(size_t)idx];
+  if (++g_level_depth > 1000 || r.level == -2) level_depth_error(r);
   if (r.level < 0) {
+    r.level = -2;
     int lvl = 0;
     for (int d : r.depends) {
       int l = param_dep_level(d, recs) + 1;
@@ -47,7 +52,7 @@ int param_dep_level(int idx, std::vector<param_dep>& recs) {
     }
     r.level = lvl;
   }
-  g_level_depth = 0;
+  --g_level_depth;
   return r.level;
 }
 

@@ -293,9 +293,9 @@ struct parser {
   }
 
   PTnode* unary() {
-    nest level(*this);
     if (tok.code == '-') {
       advance();
+      nest level(*this);
       PTnode* e = unary();
       if (rejected) return nullptr;
       int height = h + 1;
@@ -305,10 +305,12 @@ struct parser {
     }
     if (tok.code == '+') {
       advance();
+      nest level(*this);
       return unary();
     }
     if (tok.code == '!') {
       advance();
+      nest level(*this);
       PTnode* e = unary();
       if (rejected) return nullptr;
       int height = h + 1;

@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
              1, "YYparse error, memory exhausted"},
         Case{"BehaviouralLongSum", "* long\nb1 1 0 v=" + repeat("1+", kDeep) + "1\nr1 1 0 1\n.op\n.end\n", false, 1,
              "YYparse error, memory exhausted"},
+        Case{"ParamCycleWithLeaf", "* cycle\n.param l=1\n.param a={l+b}\n.param b={l+a}\nr1 1 0 {a}\n.end\n", false, 1,
+             "You probably do have a circular parameter dependency"},
         Case{"PwlOnePoint", "* pwl\nb1 1 0 v=pwl(v(2), 0, 1)\nr1 1 0 1\nr2 2 0 1\n.op\n.end\n", false, 1,
              "Error: PWL(expr, points...) needs at least two points"},
         Case{"FuncCallNesting",
