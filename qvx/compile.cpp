@@ -12,6 +12,7 @@
 #include "entry.h"
 #include "ops.h"
 #include "retire.h"
+#include "island.h"
 #include "udp.h"
 #include "event_fun.h"
 #include "signals.h"
@@ -127,6 +128,7 @@ void compile_reset() {
   implicit_event_made = false;
   udp_delete_symbols();
   udp_retire_definitions();
+  compile_island_cleanup();
   yyline = 0;
   yypath = "";
 }
@@ -370,6 +372,7 @@ void compile_cleanup() {
   sym_codespace.reset();
   sym_functors.reset();
   udp_delete_symbols();
+  compile_island_cleanup();
   if (verbose_flag) {
     fprintf(stderr, " ... Compiletf functions\n");
     fflush(stderr);

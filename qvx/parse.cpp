@@ -15,6 +15,7 @@
 #include "lexer.h"
 #include "delay.h"
 #include "dff.h"
+#include "island.h"
 #include "part.h"
 #include "udp.h"
 #include "logic.h"
@@ -277,6 +278,33 @@ void qvx_parser::statement() {
       return;
     }
     compile_port_info(idx, dir, unsigned(wid), name.c_str(), net.empty() ? nullptr : const_cast<char*>(net.c_str()));
+  } else if (kw == ".tran" || kw == ".tranif0" || kw == ".tranif1" || kw == ".rtran" || kw == ".rtranif0" ||
+             kw == ".rtranif1") {
+    advance();
+    std::string island = expect_symbol();
+    expect_char(',');
+    std::string a = expect_symbol();
+    std::string b = expect_symbol();
+    bool has_enable = kw.find("if") != std::string::npos;
+    std::string enable;
+    if (has_enable) {
+      expect_char(',');
+      enable = expect_symbol();
+    }
+    expect_char(';');
+    compile_island_tranif(kw.back() == '1' ? 1 : 0, island, a, b, has_enable ? &enable : nullptr, kw[1] == 'r');
+  } else if (kw == ".tranvp") {
+    advance();
+    unsigned width = expect_width();
+    unsigned part = expect_width();
+    unsigned offset = expect_width();
+    expect_char(',');
+    std::string island = expect_symbol();
+    expect_char(',');
+    std::string a = expect_symbol();
+    std::string b = expect_symbol();
+    expect_char(';');
+    compile_island_tranvp(island, a, b, width, part, offset);
   } else if (kw == ".thread") {
     advance();
     std::string start = expect_symbol();
@@ -370,6 +398,23 @@ void qvx_parser::labeled_statement(const std::string& label) {
     std::vector<std::string> inputs = symbol_list();
     expect_char(';');
     compile_udp_functor(label, def, inputs);
+  } else if (kw == ".island") {
+    advance();
+    std::string kind = expect_symbol();
+    expect_char(';');
+    compile_island(label, kind);
+  } else if (kw == ".port" || kw == ".import") {
+    advance();
+    std::string island = expect_symbol();
+    expect_char(',');
+    std::string source = expect_symbol();
+    expect_char(';');
+    compile_island_port(label, island, source, kw == ".import");
+  } else if (kw == ".export") {
+    advance();
+    std::string island = expect_symbol();
+    expect_char(';');
+    compile_island_export(label, island);
   } else if (kw == ".latch") {
     advance();
     unsigned width = expect_width();

@@ -157,6 +157,12 @@ const run_case cases[] = {
     // Zero-delay loops: a ring of a multiplexer and an inverter, and a buffer that feeds itself.
     {"err_loops.qvx", 1, "q=1\n", "functor evaluations at time 1 without time advancing (a zero-delay loop?)\n"},
     {"err_selfloop.qvx", 1, "", "Error: values passed on at once nest more than 5000 deep (a zero-delay loop of functors?)\n"},
+    // Switch islands: a tranif1 in both directions, off and with a conflict; a tran, rtran and
+    // tranif0 chain.
+    {"tran.qvx", 0,
+     "a drives: A=1 B=1\nchain from a=1: y=1 z=1 w=z\nb drives: A=0 B=0\nchain from a=0: y=0 z=0 w=0\n"
+     "switch off: A=z B=0\nboth drive: A=0 B=0\nend of simulation at 5\n",
+     ""},
     {"err_stack.qvx", 1, "before\n", "test.v:3: Error: the vector stack of the thread holds fewer values than the instruction pops\n"},
     {"err_recursion.qvx", 1, "calling\n", "Error: function calls are nested too deeply (more than 2000 levels)\n"},
     {"err_width.qvx", 6, "err_width.qvx: Program not runnable, 6 errors.\n",
