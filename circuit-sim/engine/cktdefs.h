@@ -222,6 +222,7 @@ struct CKTcircuit {
   double CKTlogArgMin;
   cvhash_table* CKTinstTable;   // instances by name
   cvhash_table* CKTmodelTable;  // models by name
+  cvhash_table* CKTnodeTable;   // named nodes by their uid (the first node of each name)
   unsigned char CKTsolverFlags;
   double CKTkluGrowth;
 

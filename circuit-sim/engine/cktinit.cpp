@@ -78,6 +78,7 @@ int CKTinit(CKTcircuit** out) {
   ckt->enh = enh;
   ckt->CKTinstTable = cvhash_init(100);
   ckt->CKTmodelTable = cvhash_init(100);
+  ckt->CKTnodeTable = cvhash_init_pointer(100);
   ENGcurrentCircuit = ckt;
   if (ENGhook.cm_set_circuit) ENGhook.cm_set_circuit(ckt);
   *out = ckt;
@@ -128,6 +129,7 @@ int CKTdestroy(CKTcircuit* ckt) {
   tfree(ckt->CKTtimePointList);
   cvhash_free(ckt->CKTinstTable, nullptr, nullptr);
   cvhash_free(ckt->CKTmodelTable, nullptr, nullptr);
+  cvhash_free(ckt->CKTnodeTable, nullptr, nullptr);
   if (ENGcurrentCircuit == ckt) {
     ENGcurrentCircuit = nullptr;
     if (ENGhook.cm_set_circuit) ENGhook.cm_set_circuit(nullptr);

@@ -5,8 +5,24 @@
 #include "cktdefs.h"
 #include "enghooks.h"
 #include "frontend.h"
+#include "hash.h"
 
 namespace {
+
+// The name index keeps the first node of each name, as a walk of the list would find it.
+void indexName(CKTcircuit* ckt, CKTnodeEntry* node) {
+  if (node->name && ckt->CKTnodeTable) cvhash_insert(ckt->CKTnodeTable, node->name, node);
+}
+
+void unindexName(CKTcircuit* ckt, CKTnodeEntry* node) {
+  if (!node->name || !ckt->CKTnodeTable || cvhash_find(ckt->CKTnodeTable, node->name) != node) return;
+  cvhash_delete(ckt->CKTnodeTable, node->name);
+  for (CKTnodeEntry* n = ckt->CKTnodeHead; n; n = n->next)
+    if (n != node && n->name == node->name) {
+      cvhash_insert(ckt->CKTnodeTable, n->name, n);
+      break;
+    }
+}
 
 CKTnodeEntry* newEntry(int type) {
   CKTnodeEntry* n = TMALLOC(CKTnodeEntry, 1);
@@ -33,6 +49,7 @@ int makeNode(CKTcircuit* ckt, CKTnodeEntry** node, IFuid basename, const char* s
   }
   mine->name = uid;
   CKTlinkEq(ckt, mine);
+  indexName(ckt, mine);
   if (node) *node = mine;
   return OK;
 }
@@ -77,6 +94,7 @@ int CKTdltNNum(CKTcircuit* ckt, int number) {
     else
       ckt->CKTnodeHead = n->next;
     if (ckt->CKTnodeTail == n) ckt->CKTnodeTail = prev;
+    unindexName(ckt, n);
     int err = ENGfrontEnd()->IFreleaseUid(ckt, n->name, UID_SIGNAL);
     tfree(n);
     ckt->CKTnextEqNumber--;
@@ -112,6 +130,7 @@ int CKTnewNode(CKTcircuit* ckt, CKTnodeEntry** node, IFuid name) {
   CKTnodeEntry* n = newEntry(SP_VOLTAGE);
   n->name = name;
   CKTlinkEq(ckt, n);
+  indexName(ckt, n);
   if (node) *node = n;
   return OK;
 }
@@ -126,11 +145,18 @@ int CKTground(CKTcircuit* ckt, CKTnodeEntry** node, IFuid name) {
     ensureGround(ckt);
   }
   ckt->CKTnodeHead->name = name;
+  indexName(ckt, ckt->CKTnodeHead);
   if (node) *node = ckt->CKTnodeHead;
   return OK;
 }
 
 int CKTfndNode(CKTcircuit* ckt, CKTnodeEntry** node, IFuid name) {
+  if (name && ckt->CKTnodeTable) {
+    CKTnodeEntry* n = static_cast<CKTnodeEntry*>(cvhash_find(ckt->CKTnodeTable, name));
+    if (!n) return E_NOTFOUND;
+    if (node) *node = n;
+    return OK;
+  }
   for (CKTnodeEntry* n = ckt->CKTnodeHead; n; n = n->next)
     if (n->name == name) {
       if (node) *node = n;

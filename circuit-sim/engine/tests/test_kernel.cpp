@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "devsup.h"
 #include "enghooks.h"
@@ -122,6 +125,40 @@ TEST(Kernel, NodesAndGround) {
   EXPECT_EQ(CKTsetNodPm(ckt, n1, 9, &v, nullptr), E_BADPARM);
   EXPECT_EQ(CKTaskNodQst(ckt, n1, 2, &v, nullptr), 0);
   EXPECT_EQ(v.rValue, 2.5);
+}
+
+// Nodes are found by name through an index: every one of many nodes, the ground by its name,
+// and a device-local node no longer once it is removed.
+TEST(Kernel, NodeLookupByNameFollowsCreationAndRemoval) {
+  kit::Circuit c;
+  CKTcircuit* ckt = c.ckt();
+  CKTnodeEntry* g = nullptr;
+  ASSERT_EQ(CKTground(ckt, &g, U("0")), 0);
+  std::vector<CKTnodeEntry*> made;
+  std::deque<std::string> names;  // the uids: one stable string per node
+  for (int i = 0; i < 20000; i++) {
+    CKTnodeEntry* n = nullptr;
+    names.push_back("n" + std::to_string(i));
+    ASSERT_EQ(CKTnewNode(ckt, &n, names.back().data()), 0);
+    made.push_back(n);
+  }
+  for (int i = 0; i < 20000; i += 997) {
+    CKTnodeEntry* f = nullptr;
+    ASSERT_EQ(CKTfndNode(ckt, &f, made[i]->name), 0) << "node n" << i;
+    EXPECT_EQ(f, made[i]);
+  }
+  CKTnodeEntry* f = nullptr;
+  EXPECT_EQ(CKTfndNode(ckt, &f, g->name), 0);
+  EXPECT_EQ(f, ckt->CKTnodeHead);
+  ckt->CKTsetupNodeTail = ckt->CKTnodeTail;
+  CKTnodeEntry* local = nullptr;
+  ASSERT_EQ(CKTmkVolt(ckt, &local, U("r1"), "internal"), 0);
+  IFuid localName = local->name;
+  ASSERT_EQ(CKTfndNode(ckt, &f, localName), 0);
+  EXPECT_EQ(f, local);
+  EXPECT_EQ(CKTdltNNum(ckt, local->number), 0);
+  EXPECT_EQ(CKTfndNode(ckt, &f, localName), E_NOTFOUND);
+  ckt->CKTsetupNodeTail = nullptr;
 }
 
 TEST(Kernel, DuplicateModelsAndInstances) {
