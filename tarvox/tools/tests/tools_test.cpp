@@ -43,3 +43,32 @@ TEST(AstTreeTool, SelfTest) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "self tests passed\n");
 }
+
+TEST(NumberEvalTool, LiteralsOperatorsAndFormats) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"8'd200", "+", "8'd100", "%h", "%0d"}, 0, "8'h2c\n2c\n44\n", ""},
+        {{"6'b10x0z1", "%h", "%o", "%b"}, 0, "6'b10x0z1\n2X\nXZ\n10x0z1\n", ""},
+        {{"8'd7", "/", "8'd0"}, 0, "8'bxxxxxxxx\n", ""},
+        {{"-", "8'sd5", "%0d"}, 0, "8'shfb\n-5\n", ""},
+        {{"300'h1", "<<", "9'd299", "%0d"}, 0,
+         "300'h800000000000000000000000000000000000000000000000000000000000000000000000000\n"
+         "1018517988167243043134222844204689080525734196832968125318070224677190649881668353091698688\n", ""},
+        {{"4'b1x00", "==", "4'b0x00"}, 0, "1'h0\n", ""},
+        {{"4'hff"}, 1, "4'hf\n", "Too many digits for 4 bit number: '4'hff'"},
+        {{"8'd1", "@", "8'd1"}, 2, "", "unknown operator '@'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{toolsDir + "tarvox_number_eval"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const plat_run_result run = plat_run(argv);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args[0];
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
