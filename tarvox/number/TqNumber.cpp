@@ -2,7 +2,9 @@
 
 #include "TqNumber.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "TqError.h"
@@ -125,7 +127,7 @@ TqNumber& TqNumber::operator=(const TqNumber& other) {
     m_fromString = other.m_fromString;
     m_unbasedUnsized = other.m_unbasedUnsized;
     m_fileLinep = other.m_fileLinep;
-    std::memcpy(m_inline, other.m_inline, sizeof(m_inline));
+    std::copy(std::begin(other.m_inline), std::end(other.m_inline), m_inline);
     m_heap = other.m_heap;
     m_string = other.m_string;
     return *this;
@@ -161,7 +163,7 @@ void TqNumber::init(FileLine* fl, int width, bool sized) {
     m_string.clear();
     m_string.shrink_to_fit();
     if (m_kind != Kind::LOGIC && m_kind != Kind::DOUBLE) {
-        std::memset(m_inline, 0, sizeof(m_inline));
+        std::fill(std::begin(m_inline), std::end(m_inline), NumberWord{});
         m_heap.clear();
     }
     m_kind = Kind::LOGIC;
@@ -181,11 +183,11 @@ void TqNumber::width(int newWidth) {
     const bool nowHeap = newWidth > 128;
     if (!wasHeap && nowHeap) {
         m_heap.assign(newWords, NumberWord{});
-        std::memcpy(m_heap.data(), m_inline, sizeof(m_inline));
+        std::copy(std::begin(m_inline), std::end(m_inline), m_heap.begin());
     } else if (wasHeap && nowHeap) {
         m_heap.resize(newWords);
     } else if (wasHeap && !nowHeap) {
-        std::memcpy(m_inline, m_heap.data(), sizeof(m_inline));
+        std::copy(m_heap.begin(), m_heap.begin() + 4, m_inline);
         m_heap.clear();
         m_heap.shrink_to_fit();
     }
@@ -195,7 +197,7 @@ void TqNumber::width(int newWidth) {
 void TqNumber::setLogicKind() {
     if (m_kind != Kind::LOGIC && m_kind != Kind::DOUBLE) {
         m_string.clear();
-        std::memset(m_inline, 0, sizeof(m_inline));
+        std::fill(std::begin(m_inline), std::end(m_inline), NumberWord{});
         m_heap.assign(m_width > 128 ? (m_width + 31) / 32 : 0, NumberWord{});
     }
     m_kind = Kind::LOGIC;
@@ -290,7 +292,7 @@ void TqNumber::setDouble(double value) {
     if (m_width != 64) fatal("Real operation on wrong sized number");
     m_heap.clear();
     m_string.clear();
-    if (m_kind != Kind::LOGIC && m_kind != Kind::DOUBLE) std::memset(m_inline, 0, sizeof(m_inline));
+    if (m_kind != Kind::LOGIC && m_kind != Kind::DOUBLE) std::fill(std::begin(m_inline), std::end(m_inline), NumberWord{});
     m_kind = Kind::DOUBLE;
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));
