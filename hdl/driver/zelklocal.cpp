@@ -14,6 +14,8 @@
 #include "common/name_table.h"
 #include "common/std_names.h"
 #include "platform.h"
+#include "vhdl/vhdl_std_package.h"
+#include "vhdl/vhdl_prints.h"
 #include "vhdl/libraries.h"
 #include "vhdl/vhdl_parse.h"
 #include "vhdl/vhdl_scanner.h"
@@ -89,7 +91,7 @@ void For_Each_Work_File(Fn fn) {
 
 bool Clean_Action() {
   Flags::Bootstrap = true;
-  if (!Libraries::Load_Std_Library(false)) return false;
+  if (!Libraries::Load_Std_Library(true)) return false;
   Libraries::Load_Work_Library(false);
   For_Each_Work_File([](Iir file) {
     Delete_Asm_Obj(Work_Directory_Image() +
@@ -208,7 +210,7 @@ class Command_Find : public Command_Lib {
   Command_Find() : Command_Lib({"files", "-f"}, "files FILEs\n  Display units in FILES\n  alias: -f") {}
   bool Perform_Action(const Zelkmain::Argument_List& args) override {
     Flags::Bootstrap = true;
-    if (!Libraries::Load_Std_Library(false)) return false;
+    if (!Libraries::Load_Std_Library(true)) return false;
     Libraries::Load_Work_Library(false);
     for (const std::string& name : args) {
       Iir file = Parse_File(name);
@@ -306,6 +308,24 @@ class Command_Check_Syntax : public Command_Lib {
 
  private:
   bool expect_failure_ = false;
+};
+
+class Command_Disp_Standard : public Command_Lib {
+ public:
+  Command_Disp_Standard()
+      : Command_Lib({"disp-standard", "--disp-standard"},
+                    "disp-standard\n  Disp std.standard in pseudo-vhdl\n  alias: --disp-standard") {}
+  bool Perform_Action(const Zelkmain::Argument_List& args) override {
+    if (!args.empty()) {
+      Zelkmain::Error("command 'disp-standard' does not accept any argument");
+      return false;
+    }
+    // No search path: package STANDARD is the one built for the selected standard.
+    Flags::Bootstrap = true;
+    if (!Libraries::Load_Std_Library(true)) return false;
+    Vhdl::Prints::Disp_Vhdl(Vhdl::Std_Package::Std_Standard_Unit);
+    return true;
+  }
 };
 
 class Command_Bug_Box : public Zelkmain::Command_Words {
@@ -466,7 +486,7 @@ bool Setup_Libraries(bool load) {
     Libraries::Add_Library_Path(machine + "/");
   }
   if (!load) return true;
-  if (!Libraries::Load_Std_Library(false)) return false;
+  if (!Libraries::Load_Std_Library(true)) return false;
   Libraries::Load_Work_Library(false);
   return true;
 }
@@ -517,6 +537,7 @@ void Register_Commands() {
   Zelkmain::Register_Command(std::make_unique<Command_Find>());
   Zelkmain::Register_Command(std::make_unique<Command_Clean>());
   Zelkmain::Register_Command(std::make_unique<Command_Remove>());
+  Zelkmain::Register_Command(std::make_unique<Command_Disp_Standard>());
   Zelkmain::Register_Command(std::make_unique<Command_Bug_Box>());
 }
 

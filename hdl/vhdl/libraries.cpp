@@ -12,6 +12,7 @@
 #include "vhdl/libraries_internal.h"
 #include "vhdl/vhdl_chars.h"
 #include "vhdl/vhdl_errors.h"
+#include "vhdl/vhdl_std_package.h"
 #include "vhdl/vhdl_utils.h"
 
 namespace Libraries {
@@ -109,16 +110,26 @@ void Report_Library_Error(std::string_view msg) {
 
 bool Load_Std_Library(bool build_standard) {
   HDL_ASSERT(Libraries_Chain == Null_Iir);
-  // Package STANDARD is built in memory by the analysis; this unit only loads the library.
-  HDL_ASSERT_MSG(!build_standard, "package STANDARD is built by the analysis");
   Flags::Create_Flag_String();
+  Vhdl::Std_Package::Create_Fixed_Nodes();
   Iir lib = Create_Library(Std_Names::Name_Std, Types::Null_Identifier);
   Std_Library = lib;
   Append_Library(lib);
+  if (build_standard) {
+    Vhdl::Std_Package::Create_Standard_Package(lib);
+    Insert_Unit_Hash(Vhdl::Std_Package::Std_Standard_Unit);
+  }
   if (Flags::Bootstrap && Work_Library_Name == Std_Names::Name_Std) Set_Library_Directory(lib, Work_Directory);
   if (!Load_Library(lib) && !Flags::Bootstrap) {
     Errorout::Error_Msg_Option("cannot find \"std\" library");
     return false;
+  }
+  if (build_standard) {
+    // Package STANDARD heads the library's design files.
+    Location_Copy(lib, Vhdl::Std_Package::Standard_Package);
+    Set_Chain(Vhdl::Std_Package::Std_Standard_File, Get_Design_File_Chain(lib));
+    Set_Design_File_Chain(lib, Vhdl::Std_Package::Std_Standard_File);
+    Set_Parent(Vhdl::Std_Package::Std_Standard_File, lib);
   }
   Set_Visible_Flag(lib, true);
   return true;

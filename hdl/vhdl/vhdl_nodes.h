@@ -51,21 +51,12 @@ enum Iir_Mode : std::uint8_t {
   Iir_Inout_Mode,
   Iir_In_Mode
 };
-// Predefined and recognised library operations (955 literals, 0 .. 954); the analysis
-// names the rest of them.
+// Predefined and recognised library operations (955 literals, 0 .. 954); the library
+// operations are named as the packages that define them are recognised.
 enum Iir_Predefined_Functions : std::uint16_t {
-  Iir_Predefined_Error = 0,
-  Iir_Predefined_Boolean_And = 1,
-  Iir_Predefined_Boolean_Or = 2,
-  Iir_Predefined_Boolean_Nand = 3,
-  Iir_Predefined_Boolean_Nor = 4,
-  Iir_Predefined_Bit_And = 16,
-  Iir_Predefined_Bit_Or = 17,
-  Iir_Predefined_Bit_Nand = 18,
-  Iir_Predefined_Bit_Nor = 19,
-  // Operations below this value are predefined by the language; the ones above are
-  // recognised library operations. It also marks user subprograms.
-  Iir_Predefined_None = 175,
+#define PREDEFINED(N, Name) Iir_Predefined_##Name = N,
+#include "vhdl/predefined.def"
+#undef PREDEFINED
 };
 constexpr int Iir_Predefined_Functions_Last = 954;
 enum class Iir_Pure_State : std::uint8_t { Unknown, Pure, Maybe_Impure, Impure };

@@ -223,6 +223,9 @@ Iir Parse_Interface(Interface_Kind ctxt, Iir parent) {
 // "function name [parameter] (list) return T" or "procedure name (list)", without a body.
 Iir Parse_Subprogram_Interface(Iir_Kind kind) {
   Iir res = Create_Iir(kind);
+  // A subprogram written in the source is a user subprogram until a recogniser says otherwise.
+  if (kind == Iir_Kind_Function_Declaration || kind == Iir_Kind_Procedure_Declaration)
+    Set_Implicit_Definition(res, Iir_Predefined_None);
   bool has_pure = false, pure = true;
   if (Tok() == Tok_Pure || Tok() == Tok_Impure) {
     if (V87()) Error_Msg_Parse("'pure' and 'impure' are not allowed in vhdl 87");

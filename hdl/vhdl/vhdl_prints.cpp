@@ -8,6 +8,7 @@
 #include "common/flags.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_prints_internal.h"
+#include "vhdl/vhdl_utils.h"
 
 namespace Vhdl::Prints {
 
@@ -266,8 +267,74 @@ void Printer::Subprogram_Spec(Iir spec) {
       Expr(Get_Return_Identifier(spec));
       Tok(Tok_Of);
     }
-    Expr(Get_Return_Type_Mark(spec));
+    if (Get_Return_Type_Mark(spec) != Null_Iir)
+      Expr(Get_Return_Type_Mark(spec));
+    else if (k == Iir_Kind_Function_Declaration && Get_Return_Type(spec) != Null_Iir)
+      Type_Name(Get_Return_Type(spec));
   }
+}
+
+void Printer::Type_Name(Iir atype) {
+  Iir decl = Get_Type_Declarator(atype);
+  if (decl != Null_Iir)
+    Ident(Get_Identifier(decl));
+  else
+    Subtype_Indication(atype);
+}
+
+// A type declared with a range or units: its type is anonymous, its range is that of the
+// subtype declared under the same name.
+void Printer::Anonymous_Type(Iir d) {
+  Iir def = Get_Type_Definition(d);
+  Iir sub = Get_Subtype_Definition(d);
+  Line_Start();
+  Tok(Tok_Type);
+  Ident(Get_Identifier(d));
+  Tok(Tok_Is);
+  switch (Get_Kind(def)) {
+    case Iir_Kind_Array_Type_Definition:
+    case Iir_Kind_Array_Subtype_Definition:
+      Type_Definition(d, def);
+      break;
+    case Iir_Kind_Integer_Type_Definition:
+    case Iir_Kind_Floating_Type_Definition:
+      if (sub != Null_Iir && Get_Range_Constraint(sub) != Null_Iir) {
+        Tok(Tok_Range);
+        Expr(Get_Range_Constraint(sub));
+      }
+      break;
+    case Iir_Kind_Physical_Type_Definition: {
+      if (sub != Null_Iir && Get_Range_Constraint(sub) != Null_Iir) {
+        Tok(Tok_Range);
+        Expr(Get_Range_Constraint(sub));
+      }
+      Tok(Tok_Units);
+      Line_End();
+      C.Open_Block();
+      Iir primary = Get_Unit_Chain(def);
+      for (Iir u = primary; u != Null_Iir; u = Get_Chain(u)) {
+        Line_Start();
+        Ident(Get_Identifier(u));
+        if (u != primary) {
+          Tok(Tok_Equal);
+          Expr(Get_Physical_Literal(u));
+        }
+        Tok(Tok_Semi_Colon);
+        Line_End();
+      }
+      C.Close_Block();
+      Line_Start();
+      Tok(Tok_End);
+      Tok(Tok_Units);
+      if (Get_End_Has_Identifier(def)) Ident(Get_Identifier(d));
+      break;
+    }
+    default:
+      Type_Definition(d, def);
+      break;
+  }
+  Tok(Tok_Semi_Colon);
+  Line_End();
 }
 
 void Printer::Record_Elements(Iir decl, Iir def) {
@@ -550,7 +617,16 @@ void Printer::Declaration(Iir d) {
       Tok(Tok_Semi_Colon);
       Line_End();
       return;
-    case Iir_Kind_Subtype_Declaration:
+    case Iir_Kind_Anonymous_Type_Declaration:
+      Anonymous_Type(d);
+      return;
+    case Iir_Kind_Subtype_Declaration: {
+      // The subtype a type declaration declares under its own name is not printed again.
+      Iir base = Get_Type(d) != Null_Iir ? Vhdl::Utils::Get_Base_Type(Get_Type(d)) : Null_Iir;
+      if (base != Null_Iir && Get_Type_Declarator(base) != Null_Iir &&
+          Get_Identifier(Get_Type_Declarator(base)) == Get_Identifier(d))
+        return;
+    }
       Line_Start();
       Tok(Tok_Subtype);
       Ident(Get_Identifier(d));
@@ -655,6 +731,9 @@ void Printer::Declaration(Iir d) {
       return;
     case Iir_Kind_Function_Declaration:
     case Iir_Kind_Procedure_Declaration: {
+      // Operations the language declares are not printed; NOW of package STANDARD is.
+      if (Vhdl::Utils::Is_Implicit_Subprogram(d) && Get_Implicit_Definition(d) != Iir_Predefined_Now_Function)
+        return;
       Line_Start();
       Subprogram_Spec(d);
       Iir body = Get_Subprogram_Body(d);

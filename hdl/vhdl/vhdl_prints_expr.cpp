@@ -228,11 +228,21 @@ void Printer::Subtype_Indication(Iir si) {
   if (si == Null_Iir) return;
   switch (Get_Kind(si)) {
     case Iir_Kind_Subtype_Definition:
-    case Iir_Kind_Integer_Subtype_Definition: {
+    case Iir_Kind_Integer_Subtype_Definition:
+    case Iir_Kind_Floating_Subtype_Definition:
+    case Iir_Kind_Physical_Subtype_Definition:
+    case Iir_Kind_Enumeration_Subtype_Definition: {
       Iir res = Get_Resolution_Indication(si);
       if (res != Null_Iir) Expr(res);
-      Expr(Get_Subtype_Type_Mark(si));
-      if (Get_Range_Constraint(si) != Null_Iir) {
+      Iir mark = Get_Subtype_Type_Mark(si);
+      Expr(mark);
+      // An analysed subtype repeats no range it shares with its type mark.
+      Iir rng = Get_Range_Constraint(si);
+      Iir mark_type = mark != Null_Iir && Get_Kind(mark) == Iir_Kind_Simple_Name ? Get_Type(mark) : Null_Iir;
+      if (rng != Null_Iir && mark_type != Null_Iir && Get_Kind(mark_type) != Iir_Kind_Subtype_Definition &&
+          Get_Range_Constraint(mark_type) == rng)
+        return;
+      if (rng != Null_Iir) {
         Tok(Tok_Range);
         Expr(Get_Range_Constraint(si));
       }
@@ -280,6 +290,11 @@ void Printer::Expr(Iir e) {
   }
   switch (k) {
     case Iir_Kind_Integer_Literal:
+      // A literal folded from what was written prints as written.
+      if (Flags::Dump_Origin_Flag && Get_Literal_Origin(e) != Null_Iir) {
+        Expr(Get_Literal_Origin(e));
+        return;
+      }
       Source_Literal(Tok_Integer, e);
       return;
     case Iir_Kind_Floating_Point_Literal:

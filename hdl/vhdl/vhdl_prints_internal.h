@@ -42,6 +42,8 @@ struct Printer {
   void Interfaces(Iir chain);
   void Interface_Clause(Token_Type word, Iir chain);
   void Subprogram_Spec(Iir spec);
+  void Type_Name(Iir atype);
+  void Anonymous_Type(Iir d);
   void Type_Definition(Iir decl, Iir def);
   // "record ... end record [name]" of a record type or nature DEF declared by DECL.
   void Record_Elements(Iir decl, Iir def);

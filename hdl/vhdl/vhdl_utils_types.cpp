@@ -7,12 +7,6 @@
 #include "vhdl/vhdl_std_package.h"
 #include "vhdl/vhdl_utils.h"
 
-namespace Vhdl::Std_Package {
-Nodes::Iir Error_Mark = Nodes::Null_Iir;
-Nodes::Iir Boolean_Type_Definition = Nodes::Null_Iir;
-Nodes::Iir Error_Type = Nodes::Null_Iir;
-}  // namespace Vhdl::Std_Package
-
 namespace Vhdl::Utils {
 
 using namespace Vhdl::Nodes;
