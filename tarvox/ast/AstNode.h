@@ -86,12 +86,24 @@ struct TNHashRule {
         const AstNode* nodep;  // a referenced node to hash, or null for a value
         uint32_t value;
     };
-    std::vector<Part> additions;
-    void add(uint32_t value) { additions.push_back(Part{nullptr, value}); }
+    // No rule has more than a few additions: they live inline, so hashing allocates nothing
+    // per node.
+    static constexpr size_t MAX_PARTS = 6;
+    Part parts[MAX_PARTS];
+    size_t count = 0;
+    const Part* begin() const { return parts; }
+    const Part* end() const { return parts + count; }
+    void add(uint32_t value) { push(Part{nullptr, value}); }
     void add(const TqHash& hash) { add(hash.value()); }
     void add(const std::string& text) { add(TqHash{text}); }
     void visit(const AstNode* nodep) {
-        if (nodep) additions.push_back(Part{nodep, 0});
+        if (nodep) push(Part{nodep, 0});
+    }
+
+private:
+    void push(const Part& part) {
+        if (count == MAX_PARTS) TqError::internalError(__FILE__, __LINE__, "Too many parts in a hashing rule");
+        parts[count++] = part;
     }
 };
 

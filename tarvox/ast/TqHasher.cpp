@@ -27,6 +27,8 @@ TqHash hashTree(const AstNode* rootp, bool cache) {
     TNWalkStack<Frame> stack;
     std::vector<uint32_t> values;
     std::vector<TNHashRule> rules;  // the rules of the nodes being hashed, innermost last
+    values.reserve(64);
+    rules.reserve(64);
     std::unordered_set<const AstNode*> inProgress;  // uncached: nodes being hashed
     std::unordered_set<const AstNode*> enteredFuncs;  // uncached: functions met once already
     stack.push(Frame{rootp, 0, false});
@@ -38,7 +40,7 @@ TqHash hashTree(const AstNode* rootp, bool cache) {
             TqHash hash{static_cast<uint32_t>(nodep->type())};
             size_t at = values.size() - frame.parts;
             const size_t base = at;
-            for (const TNHashRule::Part& part : rule.additions) hash += part.nodep ? values[at++] : part.value;
+            for (const TNHashRule::Part& part : rule) hash += part.nodep ? values[at++] : part.value;
             for (; at < values.size(); ++at) hash += values[at];
             values.resize(base);
             rules.pop_back();
@@ -66,7 +68,7 @@ TqHash hashTree(const AstNode* rootp, bool cache) {
         const AstNode* const dtp = reinterpret_cast<const AstNode*>(nodep->dtypep());
         const bool withDType = rule.withDType && dtp && dtp != nodep;
         uint32_t parts = withDType ? 1 : 0;
-        for (const TNHashRule::Part& part : rule.additions) parts += part.nodep != nullptr;
+        for (const TNHashRule::Part& part : rule) parts += part.nodep != nullptr;
         if (rule.withChildren) {
             for (int n = 1; n <= 4; ++n) {
                 for (const AstNode* p = nodep->opNp(n); p; p = p->nextp()) ++parts;
@@ -87,8 +89,8 @@ TqHash hashTree(const AstNode* rootp, bool cache) {
             }
         }
         if (withDType) stack.push(Frame{dtp, 0, false});
-        for (auto it = rule.additions.rbegin(); it != rule.additions.rend(); ++it) {
-            if (it->nodep) stack.push(Frame{it->nodep, 0, false});
+        for (size_t i = rule.count; i-- > 0;) {
+            if (rule.parts[i].nodep) stack.push(Frame{rule.parts[i].nodep, 0, false});
         }
     }
     return TqHash{values.back()};
