@@ -15,6 +15,8 @@ namespace {
 std::string value_text(vpiHandle arg, int format, bool pad) {
   s_vpi_value val;
   val.format = format;
+  // Objects without a value (a scope, say) leave the record as it was.
+  val.value.str = nullptr;
   vpi_get_value(arg, &val);
   std::string s = val.value.str ? val.value.str : "";
   if (format == vpiDecStrVal && pad) {
@@ -51,8 +53,9 @@ PLI_INT32 qt_print_calltf(PLI_BYTE8*) {
     if (is_string_const(a)) {
       s_vpi_value val;
       val.format = vpiStringVal;
+      val.value.str = nullptr;
       vpi_get_value(a, &val);
-      std::string fmt = val.value.str;
+      std::string fmt = val.value.str ? val.value.str : "";
       for (size_t k = 0; k < fmt.size(); k++) {
         if (fmt[k] != '%' || k + 1 >= fmt.size()) {
           out += fmt[k];
