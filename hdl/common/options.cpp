@@ -16,6 +16,7 @@
 #include "vhdl/vhdl_errors.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_nodes.h"
+#include "vhdl/vhdl_sem_scopes.h"
 
 namespace Options {
 namespace {
@@ -120,6 +121,7 @@ void Initialize() {
   Str_Table::Initialize();
   Vhdl::Lists::Initialize();
   Vhdl::Nodes::Initialize();
+  Vhdl::Sem_Scopes::Initialize();
   Files_Map::Initialize();
   File_Comments::Initialize();
   Libraries::Initialize();
