@@ -127,7 +127,7 @@ std::string entryName(const char* prefix, uint32_t hash, size_t count) {
 int64_t rangeElements(const AstRange* rangep) {
     auto bound = [](const AstNode* nodep) -> int64_t {
         const AstConst* const constp = TN_CAST<AstConst>(nodep);
-        return constp ? static_cast<int32_t>(constp->num().value()) : 0;
+        return constp ? constp->num().toSInt() : 0;
     };
     const int64_t a = bound(rangep->leftp());
     const int64_t b = bound(rangep->rightp());
@@ -156,12 +156,12 @@ AstVarScope* AstConstPool::findTable(AstInitArray* tablep) {
 }
 
 AstVarScope* AstConstPool::findConst(AstConst* constp, bool mergeDType) {
-    const uint32_t hash = constp->num().toHash().value();
+    const uint32_t hash = constp->num().toHash();
     const auto range = m_consts.equal_range(hash);
     for (auto it = range.first; it != range.second; ++it) {
         const AstConst* const pooledp = TN_CAST<AstConst>(it->second->varp()->valuep());
         TQ_NODE_ASSERT(it->second, pooledp, "Const pool entry must hold a constant");
-        if (!(pooledp->num() == constp->num())) continue;
+        if (!pooledp->num().isCaseEq(constp->num())) continue;
         if (mergeDType || sameTrees(reinterpret_cast<AstNode*>(it->second->varp()->dtypep()),
                                     reinterpret_cast<AstNode*>(constp->dtypep()))) {
             return it->second;
@@ -194,7 +194,7 @@ void AstConstPool::rebuildIndex() {
         if (AstInitArray* const tablep = TN_CAST<AstInitArray>(valuep)) {
             m_tables.emplace(TqHasher::uncachedHash(tablep).value(), vscp);
         } else {
-            m_consts.emplace(static_cast<AstConst*>(valuep)->num().toHash().value(), vscp);
+            m_consts.emplace(static_cast<AstConst*>(valuep)->num().toHash(), vscp);
         }
     }
 }

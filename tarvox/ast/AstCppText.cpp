@@ -155,7 +155,7 @@ AstNodeDType::CppTypeParts AstNodeDType::cppTypeParts(bool compound, bool packed
         parts.type = "TzQueue<" + element(typep);
         if (const AstNode* const boundp = queuep->boundp()) {
             const AstConst* const constp = TN_CAST<AstConst>(boundp);
-            const int64_t bound = constp ? static_cast<int32_t>(constp->num().value()) + 1 : 1;
+            const int64_t bound = constp ? static_cast<int64_t>(constp->num().toSInt()) + 1 : 1;
             parts.type += ", " + std::to_string(bound);
         }
         parts.type += ">";

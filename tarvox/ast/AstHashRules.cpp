@@ -95,7 +95,7 @@ void AstNodeArrayDType::hashRule(TNHashRule& rule) const {
     rule.visit(refDTypep());
     auto bound = [](const AstNode* nodep) -> uint32_t {
         const AstConst* const constp = TN_CAST<AstConst>(nodep);
-        return constp ? static_cast<uint32_t>(constp->num().value()) : 0;
+        return constp ? static_cast<uint32_t>(constp->num().toSInt()) : 0;
     };
     rule.add(rangep() ? bound(rangep()->leftp()) : 0);
     rule.add(rangep() ? bound(rangep()->rightp()) : 0);

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "AstNodeBases.h"
-#include "AstNumberSeam.h"
+#include "TqNumber.h"
 #include "TCMethod.h"
 
 // The root of the design. It makes the type table and the constant pool and hangs them
@@ -35,24 +35,23 @@ private:
     uint8_t m_timeprecision = 18;
 };
 
-// A constant. Until the arbitrary-width number lands it holds up to 64 value bits of a
-// two-state number, or a string.
+// A constant: a four-state number of any width, a real or a string.
 class AstConst final : public AstNodeExpr {
 public:
-    explicit AstConst(FileLine* fl) : AstNodeExpr{TNType::AstConst, fl} {}
-    AstConst(FileLine* fl, uint32_t value) : AstNodeExpr{TNType::AstConst, fl}, m_num{32, value} {}
-    AstConst(FileLine* fl, const TqNumberSeam& num) : AstNodeExpr{TNType::AstConst, fl}, m_num{num} {}
+    explicit AstConst(FileLine* fl) : AstNodeExpr{TNType::AstConst, fl}, m_num{fl} {}
+    AstConst(FileLine* fl, uint32_t value) : AstNodeExpr{TNType::AstConst, fl}, m_num{fl, 32, value} {}
+    AstConst(FileLine* fl, const TqNumber& num) : AstNodeExpr{TNType::AstConst, fl}, m_num{num} {}
     TQ_ASTGEN_MEMBERS_AstConst;
-    const TqNumberSeam& num() const { return m_num; }
-    TqNumberSeam& num() { return m_num; }
+    const TqNumber& num() const { return m_num; }
+    TqNumber& num() { return m_num; }
     std::string name() const override { return m_num.ascii(); }
     void hashRule(TNHashRule& rule) const override { rule.add(m_num.toHash()); }
     bool same(const AstNode* samep) const override {
-        return m_num == static_cast<const AstConst*>(samep)->m_num;
+        return m_num.isCaseEq(static_cast<const AstConst*>(samep)->m_num);
     }
 
 private:
-    TqNumberSeam m_num;
+    TqNumber m_num;
 };
 
 // Variable kinds: "?", "GPARAM", ... "MEMBER" (values 0 to 21).

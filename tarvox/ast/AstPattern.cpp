@@ -57,14 +57,13 @@ private:
             }
             const AstNode* const nodep = item.nodep;
             if (const AstConst* const constp = TN_CAST<AstConst>(nodep)) {
-                const TqNumberSeam& num = constp->num();
+                const TqNumber& num = constp->num();
                 if (num.isEqZero()) {
                     m_os << "(CONST ZERO)";
-                } else if (!num.isString() && num.width() <= 64
-                           && num.value() == (num.width() >= 64 ? ~uint64_t{0} : (uint64_t{1} << num.width()) - 1)) {
+                } else if (num.isEqAllOnes()) {
                     m_os << "(CONST ONES)";
                 } else {
-                    m_os << "(CONST #" << code(m_consts, num.ascii(), 'A') << ")";
+                    m_os << "(CONST #" << code(m_consts, num.ascii(false, false), 'A') << ")";
                 }
                 m_os << typeCode(nodep);
                 continue;

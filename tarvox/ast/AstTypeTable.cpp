@@ -52,7 +52,7 @@ const KeywordInfo& info(TBasicKeyword keyword) { return s_keywords[static_cast<i
 
 int32_t constBound(const AstNode* nodep) {
     const AstConst* const constp = TN_CAST<AstConst>(nodep);
-    return constp ? static_cast<int32_t>(constp->num().value()) : 0;
+    return constp ? constp->num().toSInt() : 0;
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ private:
                 }
                 AstConst* const constp = TN_CAST<AstConst>(nodep);
                 if (!constp) fail("a number is allowed on AstConst only");
-                constp->num() = TqNumberSeam{32, value};
+                constp->num() = TqNumber{m_flp, 32, static_cast<uint32_t>(value)};
             } else {
                 fail(std::string{"unexpected character '"} + c + "'");
             }

@@ -108,7 +108,7 @@ TEST_F(AstDTypeOps, Castable) {
     EXPECT_EQ(AstNode::computeCastable(aRefp, bRefp, nullptr), CastableResult::COMPATIBLE);
     EXPECT_EQ(AstNode::computeCastable(bRefp, aRefp, nullptr), CastableResult::DYNAMIC_CLASS);
     EXPECT_EQ(AstNode::computeCastable(bRefp, classRef(otherp), nullptr), CastableResult::INCOMPATIBLE);
-    AstConst* const nullp = own(new AstConst{testFileLine(), TqNumberSeam{64, 0}});
+    AstConst* const nullp = own(new AstConst{testFileLine(), TqNumber{testFileLine(), 64, static_cast<uint32_t>(0)}});
     EXPECT_EQ(AstNode::computeCastable(bRefp, aRefp, nullp), CastableResult::COMPATIBLE);
     // The common type of B and C branches is A's.
     AstVarRef* const bExprp = own(varRef("b"));

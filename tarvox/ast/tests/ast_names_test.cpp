@@ -132,14 +132,14 @@ TEST_F(AstPatternText, Texts) {
     tqAstGlobal.widthMinUsage = TWidthMinUsage::WIDTH_UNCOMMITTED;
     // Constants take letters in order of appearance; a 1-bit value takes none.
     AstConcat* const catp = new AstConcat{testFileLine()};
-    catp->lhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumberSeam{8, 5}}, bytep)));
+    catp->lhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumber{testFileLine(), 8, static_cast<uint32_t>(5)}}, bytep)));
     AstConcat* const innerp = new AstConcat{testFileLine()};
-    innerp->lhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumberSeam{8, 6}}, bytep)));
-    innerp->rhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumberSeam{8, 5}}, bytep)));
+    innerp->lhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumber{testFileLine(), 8, static_cast<uint32_t>(6)}}, bytep)));
+    innerp->rhsp(static_cast<AstNodeExpr*>(typed(new AstConst{testFileLine(), TqNumber{testFileLine(), 8, static_cast<uint32_t>(5)}}, bytep)));
     catp->rhsp(innerp);
     EXPECT_EQ(AstNode::patternString(catp, 3),
               "(CONCAT (CONST #A):a/a (CONCAT (CONST #B):a/a (CONST #A):a/a):?):?");
-    AstConst* const onesp = static_cast<AstConst*>(typed(new AstConst{testFileLine(), TqNumberSeam{1, 1}}, bitp));
+    AstConst* const onesp = static_cast<AstConst*>(typed(new AstConst{testFileLine(), TqNumber{testFileLine(), 1, static_cast<uint32_t>(1)}}, bitp));
     EXPECT_EQ(AstNode::patternString(onesp, 1), "(CONST ONES):1");
     // A list operand prints every member.
     AstSenTree* const treep = new AstSenTree{testFileLine()};

@@ -141,7 +141,7 @@ AstInitArray* table(AstNetlist* rootp, const std::vector<uint32_t>& values) {
     rootp->typeTablep()->addTypesp(arrayp);
     AstInitArray* const initp = new AstInitArray{fl, arrayp, nullptr};
     for (size_t i = 0; i < values.size(); ++i) {
-        AstConst* const valuep = new AstConst{fl, TqNumberSeam{8, values[i]}};
+        AstConst* const valuep = new AstConst{fl, TqNumber{testFileLine(), 8, static_cast<uint32_t>(values[i])}};
         valuep->dtypep(bytep);
         initp->addIndexValuep(i, valuep);
     }
@@ -176,9 +176,9 @@ TEST_F(AstTypes, ConstPoolSharesEqualTables) {
     poolp->rebuildIndex();
     EXPECT_EQ(poolp->findTable(t2), e1);
     // Constants: equal numbers share one entry; another type makes another unless merged.
-    AstConst* const c1 = new AstConst{testFileLine(), TqNumberSeam{8, 5}};
+    AstConst* const c1 = new AstConst{testFileLine(), TqNumber{testFileLine(), 8, static_cast<uint32_t>(5)}};
     c1->dtypep(rootp->typeTablep()->findSizedBasicDType(testFileLine(), TBasicKeyword::LOGIC, 8, 8, 0));
-    AstConst* const c2 = new AstConst{testFileLine(), TqNumberSeam{8, 5}};
+    AstConst* const c2 = new AstConst{testFileLine(), TqNumber{testFileLine(), 8, static_cast<uint32_t>(5)}};
     c2->dtypep(rootp->typeTablep()->findSizedBasicDType(testFileLine(), TBasicKeyword::BIT, 8, 8, 0));
     AstVarScope* const k1 = poolp->findConst(c1, false);
     EXPECT_EQ(poolp->findConst(c1, false), k1);
