@@ -72,3 +72,11 @@ TEST(NumberEvalTool, LiteralsOperatorsAndFormats) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
 }
+
+TEST(SelfTestTool, NumbersAndGraphs) {
+    const plat_run_result run = plat_run({toolsDir + "tarvox_selftest"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The variables test lists the edges of one vertex after cutting its loop.
+    EXPECT_NE(run.out.find("\t\t<- b_dly<=a\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("self tests passed\n"), std::string::npos) << run.out;
+}

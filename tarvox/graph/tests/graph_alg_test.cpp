@@ -1,0 +1,205 @@
+// Graph algorithms on small graphs with known answers, the loop texts and messages, the
+// acyclic cutting's choices, the self-tests, and searches over a 10^6-vertex chain.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "TqGlobal.h"
+#include "TqGraph.h"
+
+namespace {
+class NamedVertex final : public TqGraphVertex {
+public:
+    NamedVertex(TqGraph* graphp, std::string name) : TqGraphVertex{graphp}, m_name{std::move(name)} {}
+    std::string name() const override { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+class GraphAlg : public ::testing::Test {
+protected:
+    void TearDown() override {
+        tqGlobal.opt.debugSrcLevels.clear();
+        TqGraph::acycSimplify() = true;
+    }
+    TqGraphVertex* v(const std::string& name) {
+        TqGraphVertex* const vertexp = new NamedVertex{&graph, name};
+        byName[name] = vertexp;
+        return vertexp;
+    }
+    TqGraphEdge* e(const std::string& from, const std::string& to, int weight = 1, bool cutable = false) {
+        return new TqGraphEdge{&graph, byName.at(from), byName.at(to), weight, cutable};
+    }
+    std::string colors() {
+        std::string out;
+        for (TqGraphVertex* vertexp = graph.firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+            out += vertexp->name() + "=" + std::to_string(vertexp->color()) + " ";
+        }
+        return out;
+    }
+    std::string ranks() {
+        std::string out;
+        for (TqGraphVertex* vertexp = graph.firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+            out += vertexp->name() + "=" + std::to_string(vertexp->rank()) + " ";
+        }
+        return out;
+    }
+    TqGraph graph;
+    std::map<std::string, TqGraphVertex*> byName;
+};
+
+bool rejectAll(const TqGraphEdge*) { return false; }
+}  // namespace
+
+TEST_F(GraphAlg, WeakAndStrongComponents) {
+    for (const char* n : {"A", "B", "C", "D"}) v(n);
+    e("A", "B");
+    e("B", "A");
+    e("C", "D");
+    graph.colorWeakComponents(TqGraphEdge::followAll);
+    EXPECT_EQ(colors(), "A=1 B=1 C=3 D=3 ");
+    graph.colorStrongComponents(TqGraphEdge::followAll);
+    EXPECT_EQ(colors(), "A=1 B=1 C=0 D=0 ");
+    e("D", "D");
+    e("D", "C", 0);  // weight 0 closes nothing
+    graph.colorStrongComponents(TqGraphEdge::followAll);
+    EXPECT_EQ(colors(), "A=1 B=1 C=0 D=5 ");
+    graph.colorWeakComponents(rejectAll);
+    EXPECT_EQ(colors(), "A=1 B=2 C=3 D=4 ");
+}
+
+TEST_F(GraphAlg, StrongComponentsOfTheSelfTestGraph) {
+    for (const char* n : {"in", "a", "b", "g1", "g2", "g3", "q"}) v(n);
+    for (const auto& [f, t] : std::vector<std::pair<const char*, const char*>>{
+             {"in", "a"}, {"a", "b"}, {"b", "g1"}, {"b", "g2"}, {"b", "g3"}, {"g1", "a"}, {"g3", "g2"}, {"g2", "g3"},
+             {"g1", "q"}, {"g2", "q"}, {"g3", "q"}}) {
+        e(f, t, 2, true);
+    }
+    graph.colorStrongComponents(TqGraphEdge::followAll);
+    EXPECT_EQ(colors(), "in=0 a=2 b=2 g1=2 g2=6 g3=6 q=0 ");
+}
+
+TEST_F(GraphAlg, RanksOrderAndFanout) {
+    for (const char* n : {"D", "C", "B", "A"}) v(n);
+    e("A", "B");
+    e("A", "C");
+    e("B", "D");
+    e("C", "D");
+    graph.order();
+    EXPECT_EQ(ranks(), "A=1 C=2 B=2 D=3 ");
+    EXPECT_EQ(byName["A"]->fanout(), 6.0);
+    EXPECT_EQ(byName["B"]->fanout(), 3.0);
+    EXPECT_EQ(byName["D"]->fanout(), 2.0);
+    EXPECT_EQ(byName["A"]->firstOutp()->top()->name(), "B");
+    for (TqGraphVertex* vertexp = graph.firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+        EXPECT_EQ(vertexp->user(), 2U);
+    }
+    graph.assignMinRanks(TqGraphEdge::followAll);
+    EXPECT_EQ(ranks(), "A=1 C=2 B=2 D=3 ");
+    e("A", "D");
+    graph.assignMinRanks(TqGraphEdge::followAll);
+    EXPECT_EQ(byName["D"]->rank(), 2U);
+}
+
+TEST_F(GraphAlg, LoopDescriptionAndReport) {
+    for (const char* n : {"A", "B", "C"}) v(n);
+    e("A", "B");
+    e("B", "C");
+    e("C", "B");
+    EXPECT_EQ(graph.describeLoop(TqGraphEdge::followAll, byName["A"]), "");  // no text at debug level 0
+    tqGlobal.opt.debugSrcLevels["TqGraph"] = 1;
+    const std::string text = graph.describeLoop(TqGraphEdge::followAll, byName["A"]);
+    std::vector<std::string> names;
+    std::istringstream lines{text};
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("-Info-Loop: 0x", 0), 0U) << line;
+        names.push_back(line.substr(line.find("VERTEX=") + 7));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "B"}));
+    EXPECT_EXIT(graph.assignRanks(TqGraphEdge::followAll), ::testing::ExitedWithCode(1),
+                "Loops detected in graph:   VERTEX=B r2\n(.|\n)*-Info-Loop: ");
+}
+
+TEST_F(GraphAlg, AcyclicCutsTheLighterEdge) {
+    v("A");
+    v("B");
+    TqGraphEdge* const ab = e("A", "B", 5, true);
+    TqGraphEdge* const ba = e("B", "A", 2, true);
+    graph.acyclic(TqGraphEdge::followAll);
+    EXPECT_EQ(ab->weight(), 5);
+    EXPECT_EQ(ba->weight(), 0);
+    EXPECT_EQ(colors(), "A=1 B=1 ");
+    ba->weight(5);
+    graph.acyclic(TqGraphEdge::followAll);
+    EXPECT_EQ(ab->weight(), 0);  // on a tie the edge from the earlier vertex goes
+    EXPECT_EQ(ba->weight(), 5);
+}
+
+TEST_F(GraphAlg, AcyclicMergesParallelEdgesAndLeavesOthersAlone) {
+    for (const char* n : {"A", "B", "C", "D"}) v(n);
+    TqGraphEdge* const p3 = e("A", "B", 3, true);
+    TqGraphEdge* const p4 = e("A", "B", 4, true);
+    TqGraphEdge* const back = e("B", "A", 1, false);
+    TqGraphEdge* const cd = e("C", "D", 1, true);
+    TqGraphEdge* const dc = e("D", "C", 1, true);
+    graph.acyclic([](const TqGraphEdge* edgep) { return edgep->fromp()->name() < "C"; });
+    EXPECT_EQ(p3->weight(), 0);
+    EXPECT_EQ(p4->weight(), 0);
+    EXPECT_EQ(back->weight(), 1);
+    EXPECT_EQ(cd->weight(), 1);  // rejected by the filter: untouched
+    EXPECT_EQ(dc->weight(), 1);
+    TqGraph::acycSimplify() = false;
+    TqGraphEdge* const self = e("C", "C", 1, true);
+    graph.acyclic(TqGraphEdge::followNotCutable);
+    EXPECT_EQ(self->weight(), 1);
+    graph.acyclic(TqGraphEdge::followAll);
+    EXPECT_EQ(self->weight(), 0);
+}
+
+TEST_F(GraphAlg, NonCutableLoopIsReported) {
+    for (const char* n : {"A", "B"}) v(n);
+    TqGraphEdge* const ab = e("A", "B", 1, false);
+    TqGraphEdge* const ba = e("B", "A", 1, false);
+    tqGlobal.opt.debugSrcLevels["TqGraph"] = 1;
+    ::testing::internal::CaptureStderr();
+    graph.acyclic(TqGraphEdge::followAll);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Circular logic when ordering code (non-cutable edge loop)"), std::string::npos) << err;
+    EXPECT_NE(err.find("-Info-Loop: "), std::string::npos) << err;
+    EXPECT_EQ(ab->weight(), 1);
+    EXPECT_EQ(ba->weight(), 1);
+}
+
+TEST_F(GraphAlg, SelfTestsPass) {
+    ::testing::internal::CaptureStdout();
+    TqGraph::selfTest();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\t\t<- b_dly<=a\n"), std::string::npos) << out;
+}
+
+// Searches keep their own stacks: a chain of a million vertices goes through every one.
+TEST_F(GraphAlg, MillionVertexChain) {
+    constexpr int kVertices = 1000000;
+    std::vector<TqGraphVertex*> chain;
+    chain.reserve(kVertices);
+    for (int i = 0; i < kVertices; ++i) chain.push_back(new TqGraphVertex{&graph});
+    for (int i = 0; i + 1 < kVertices; ++i) new TqGraphEdge{&graph, chain[i], chain[i + 1], 1, true};
+    graph.order();
+    EXPECT_EQ(chain.back()->rank(), static_cast<uint32_t>(kVertices));
+    EXPECT_EQ(chain.front()->fanout(), static_cast<double>(kVertices - 1));
+    graph.assignMinRanks(TqGraphEdge::followAll);
+    EXPECT_EQ(chain.back()->rank(), static_cast<uint32_t>(kVertices));
+    graph.colorWeakComponents(TqGraphEdge::followAll);
+    EXPECT_EQ(chain.back()->color(), 1U);
+    TqGraphEdge* const back = new TqGraphEdge{&graph, chain.back(), chain.front(), 1, true};
+    graph.colorStrongComponents(TqGraphEdge::followAll);
+    EXPECT_EQ(chain[kVertices / 2]->color(), 1U);
+    EXPECT_EQ(graph.describeLoop(TqGraphEdge::followAll, chain.front()), "");
+    graph.acyclic(TqGraphEdge::followAll);
+    int cut = back->weight() == 0;
+    for (int i = 0; i + 1 < kVertices; ++i) cut += chain[i]->firstOutp()->weight() == 0;
+    EXPECT_EQ(cut, 1);
+}
