@@ -56,3 +56,27 @@ void Initialize();
 inline void Add_Name(Iir decl) { Add_Name(decl, Nodes::Get_Identifier(decl), false); }
 
 }  // namespace Vhdl::Sem_Scopes
+
+// Which declarations a construct brings into view (declarative parts, interfaces, labels,
+// context items, use clauses); POTENTIALLY as for declarations made visible by a use clause.
+namespace Vhdl::Sem_Scopes {
+
+void Iterator_Decl(Iir decl, bool potentially);
+void Add_Declaration(Iir decl, bool potentially);
+void Add_Declarations(Iir chain, bool potentially);
+void Add_Declarations_From_Interface_Chain(Iir chain, bool potentially);
+void Add_Declarations_Of_Concurrent_Statement(Iir parent);
+void Add_Component_Declarations(Iir component);
+void Add_Entity_Declarations(Iir entity);
+void Add_Package_Declarations(Iir pkg, bool potentially = false);
+void Add_Package_Instantiation_Declarations(Iir pkg, bool potentially);
+void Add_Protected_Type_Declarations(Iir decl);
+void Add_Context_Clauses(Iir design_unit);
+void Add_Context_Reference(Iir ref);
+void Add_Context_References(Iir ref);
+void Add_Use_Clause(Iir clause);
+void Use_All_Names(Iir ent);
+void Extend_Scope_Of_Block_Declarations(Iir block);
+void Add_Inherit_Spec(Iir spec);
+
+}  // namespace Vhdl::Sem_Scopes

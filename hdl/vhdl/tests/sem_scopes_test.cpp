@@ -249,3 +249,90 @@ TEST_F(ScopesTest, HideWarningAndNesting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Use clauses over package STANDARD and library std.
+class UseClauseTest : public ScopesTest {
+ protected:
+  // use <prefix>.<suffix> where the suffix denotes ENT; or use <prefix>.all with ENT the prefix.
+  Iir Use(Iir ent, bool all) {
+    Iir clause = Create_Iir(Iir_Kind_Use_Clause);
+    Iir name;
+    if (all) {
+      name = Create_Iir(Iir_Kind_Selected_By_All_Name);
+      Iir prefix = Create_Iir(Iir_Kind_Simple_Name);
+      Set_Named_Entity(prefix, ent);
+      Set_Prefix(name, prefix);
+    } else {
+      name = Create_Iir(Iir_Kind_Selected_Name);
+      Set_Named_Entity(name, ent);
+    }
+    Set_Selected_Name(clause, name);
+    return clause;
+  }
+};
+
+TEST_F(UseClauseTest, AllOfAPackageTwice) {
+  Open_Declarative_Region();
+  Add_Use_Clause(Use(Std::Standard_Package, true));
+  Add_Use_Clause(Use(Std::Standard_Package, true));
+  EXPECT_EQ(Visible("bit"), std::vector<Iir>{Std::Bit_Type_Declaration});
+  EXPECT_EQ(Visible("true"), std::vector<Iir>{Std::Boolean_True});
+  EXPECT_EQ(Visible("ns"), std::vector<Iir>{Std::Time_Ns_Unit});
+  EXPECT_TRUE(Is_Potentially_Visible(Get_Interpretation(Id("bit"))));
+  // The "and" of BOOLEAN, BIT and BIT_VECTOR, once each.
+  EXPECT_EQ(Visible("and").size(), 3u);
+  Close_Declarative_Region();
+  EXPECT_EQ(Get_Interpretation(Id("bit")), No_Name_Interpretation);
+}
+
+TEST_F(UseClauseTest, TypeBringsLiteralsAndOperationsFrom2008) {
+  const struct { Flags::Vhdl_Std_Type std; bool relaxed; bool with_type; } cases[] = {
+      {Flags::Vhdl_93, false, false}, {Flags::Vhdl_93, true, true}, {Flags::Vhdl_08, false, true}};
+  for (const auto& c : cases) {
+    Flags::Flag_Relaxed_Rules = c.relaxed;
+    Flags::Vhdl_Std = c.std;
+    Options::Initialize();
+    ASSERT_TRUE(Libraries::Load_Std_Library(true));
+    Open_Declarative_Region();
+    Add_Use_Clause(Use(Std::Bit_Type_Declaration, false));
+    EXPECT_EQ(Visible("bit"), std::vector<Iir>{Std::Bit_Type_Declaration});
+    const Name_Interpretation_Type zero = Get_Interpretation(Name_Table::Get_Identifier_Char('0'));
+    const Name_Interpretation_Type and_op = Get_Interpretation(Std_Names::Name_And);
+    if (c.with_type) {
+      ASSERT_NE(zero, No_Name_Interpretation);
+      EXPECT_EQ(Get_Declaration(zero), Std::Bit_0);
+      ASSERT_NE(and_op, No_Name_Interpretation);
+      EXPECT_EQ(Get_Implicit_Definition(Get_Declaration(and_op)), Iir_Predefined_Bit_And);
+    } else {
+      EXPECT_EQ(zero, No_Name_Interpretation);
+      EXPECT_EQ(and_op, No_Name_Interpretation);
+    }
+    Close_Declarative_Region();
+  }
+}
+
+TEST_F(UseClauseTest, AllOfALibraryAndInnerUseClauses) {
+  Open_Declarative_Region();
+  Add_Use_Clause(Use(Libraries::Std_Library, true));
+  EXPECT_EQ(Visible("standard"), std::vector<Iir>{Std::Std_Standard_Unit});
+  // A use clause inside a package does not act where the package is used; an incomplete
+  // type makes nothing visible.
+  Iir pkg = Create_Iir(Iir_Kind_Package_Declaration);
+  Iir inner = Use(Std::Standard_Package, true);
+  Iir incomplete = Create_Iir(Iir_Kind_Type_Declaration);
+  Set_Identifier(incomplete, Id("cell"));
+  Set_Type_Definition(incomplete, Create_Iir(Iir_Kind_Incomplete_Type_Definition));
+  Set_Chain(inner, incomplete);
+  Set_Declaration_Chain(pkg, inner);
+  Use_All_Names(pkg);
+  EXPECT_EQ(Get_Interpretation(Id("bit")), No_Name_Interpretation);
+  EXPECT_EQ(Get_Interpretation(Id("cell")), No_Name_Interpretation);
+  // Directly, the same package's use clause applies.
+  Add_Package_Declarations(pkg);
+  EXPECT_EQ(Visible("bit"), std::vector<Iir>{Std::Bit_Type_Declaration});
+  Close_Declarative_Region();
+}
+
+}  // namespace
