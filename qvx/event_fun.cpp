@@ -73,7 +73,7 @@ void qvx_fun_edge_sa::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qv
 }
 
 void qvx_fun_edge_sa::recv_vec4_pv(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid, qvx_context_t) {
-  QVX_CHECK(base == 0);
+  QVX_REQUIRE(base == 0, "a part of a value reached an event");
   if (recv_vec4_(bit, last_bits_[port.port()], waiting_threads_)) port.ptr()->send_vec4_pv(bit, base, vwid, nullptr);
 }
 
@@ -97,8 +97,7 @@ struct anyedge_vec4_value : anyedge_value {
   }
   bool recv_vec4_pv(const qvx_vector4_t& bit, unsigned base, unsigned vwid) {
     qvx_vector4_t tmp = old_bits.size() ? old_bits : qvx_vector4_t(vwid, BIT4_Z);
-    QVX_CHECK(base + bit.size() <= vwid);
-    QVX_CHECK(tmp.size() == vwid);
+    QVX_REQUIRE(base + bit.size() <= vwid && tmp.size() == vwid, "a part reaches past the end of its value");
     tmp.set_vec(base, bit);
     return recv_vec4(tmp);
   }

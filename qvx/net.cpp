@@ -137,14 +137,14 @@ void qvx_net_fun_t::force_flag(bool) {}
 
 void qvx_net_fun_t::recv_vec4_pv_(qvx_net_ptr_t port, const qvx_vector4_t& bit, unsigned base, unsigned vwid) {
   qvx_vector4_t tmp(vwid, BIT4_Z);
-  QVX_CHECK(base + bit.size() <= vwid);
+  QVX_REQUIRE(base + bit.size() <= vwid, "a part reaches past the end of its value");
   tmp.set_vec(base, bit);
   recv_vec4(port, tmp, nullptr);
 }
 
 void qvx_net_fun_t::recv_vec8_pv_(qvx_net_ptr_t port, const qvx_vector8_t& bit, unsigned base, unsigned vwid) {
   qvx_vector8_t tmp(vwid);
-  QVX_CHECK(base + bit.size() <= vwid);
+  QVX_REQUIRE(base + bit.size() <= vwid, "a part reaches past the end of its value");
   tmp.set_vec(base, bit);
   recv_vec8(port, tmp);
 }
@@ -394,8 +394,7 @@ qvx_net_fil_t::prop_t qvx_net_fil_t::filter_mask_(const T& val, const T& force, 
   }
   bool propagate = force_propagate_;
   force_propagate_ = false;
-  QVX_CHECK(force_mask_.size() == force.size());
-  QVX_CHECK((base + val.size()) <= force_mask_.size());
+  QVX_REQUIRE(force_mask_.size() == force.size() && base + val.size() <= force_mask_.size(), "a value of another width reached a forced net");
   rep = val;
   bool any_clear = false;
   for (unsigned i = 0; i < val.size(); i++) {

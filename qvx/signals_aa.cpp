@@ -54,7 +54,7 @@ void qvx_fun_signal4_aa::recv_vec4_pv(qvx_net_ptr_t ptr, const qvx_vector4_t& bi
                                       qvx_context_t context) {
   QVX_CHECK(ptr.port() == 0);
   QVX_CHECK(context);
-  QVX_CHECK(size_ == vwid);
+  QVX_REQUIRE(size_ == vwid, "a value of another width reached a variable");
   auto* inst = static_cast<qvx_vector4_t*>(context[context_index_]);
   for (unsigned j = 0; j < bit.size() && base + j < inst->size(); j++) inst->set_bit(base + j, bit.value(j));
   ptr.ptr()->send_vec4(*inst, context);

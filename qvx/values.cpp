@@ -514,7 +514,7 @@ qvx_bit4_t compare_gtge_signed(const qvx_vector4_t& a, const qvx_vector4_t& b, q
 
 qvx_vector4_t coerce_to_width(const qvx_vector4_t& that, unsigned width) {
   if (that.size() == width) return that;
-  QVX_CHECK(that.size() > width);
+  QVX_REQUIRE(that.size() > width, "a value narrower than the signal it is assigned to");
   return qvx_vector4_t(that, 0, width);
 }
 

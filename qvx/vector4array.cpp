@@ -21,7 +21,7 @@ qvx_vector4_t qvx_vector4array_t::read_cell_(const cell& c) const {
 }
 
 void qvx_vector4array_t::write_cell_(cell& c, const qvx_vector4_t& that) const {
-  QVX_CHECK(that.size() == width_);
+  QVX_REQUIRE(that.size() == width_, "a word of another width than its memory");
   if (width_ <= 32) {
     c.a = that.aw()[0];
     c.b = that.bw()[0];

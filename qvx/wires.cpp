@@ -73,7 +73,7 @@ void qvx_wire_vec4::release(qvx_net_ptr_t port, bool net_flag) {
 }
 
 void qvx_wire_vec4::release_pv(qvx_net_ptr_t port, unsigned base, unsigned wid, bool net_flag) {
-  QVX_CHECK(bits4_.size() >= base + wid);
+  QVX_REQUIRE(bits4_.size() >= base + wid, "a part reaches past the end of a net");
   qvx_vector2_t mask(qvx_vector2_t::FILL0, bits4_.size());
   for (unsigned i = 0; i < wid; i++) mask.set_bit(base + i, 1);
   if (net_flag) {
@@ -159,7 +159,7 @@ void qvx_wire_vec8::release(qvx_net_ptr_t port, bool net_flag) {
 }
 
 void qvx_wire_vec8::release_pv(qvx_net_ptr_t port, unsigned base, unsigned wid, bool net_flag) {
-  QVX_CHECK(bits8_.size() >= base + wid);
+  QVX_REQUIRE(bits8_.size() >= base + wid, "a part reaches past the end of a net");
   qvx_vector2_t mask(qvx_vector2_t::FILL0, bits8_.size());
   for (unsigned i = 0; i < wid; i++) mask.set_bit(base + i, 1);
   release_mask(mask);
