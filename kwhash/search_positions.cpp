@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "options.h"
 #include "search.h"
@@ -154,17 +156,28 @@ void Asso_Search::choose_key_positions() {
     auto same = [ignore_case](unsigned char a, unsigned char b) {
       return ignore_case ? fold_ascii(a) == fold_ascii(b) : a == b;
     };
+    // Two keywords differ only at I when they are equal with I left out and differ at I:
+    // per position, the keywords by their text without it.
+    auto key_char = [ignore_case](const KeywordExt* k, int i) {
+      unsigned char c = static_cast<unsigned char>(k->_text[i]);
+      return ignore_case ? fold_ascii(c) : c;
+    };
+    std::unordered_map<std::string, unsigned char> seen;
+    std::string key;
     for (const auto& [n, group] : by_length) {
-      for (std::size_t x = 0; x < group.size(); ++x) {
-        const unsigned char* s1 = reinterpret_cast<const unsigned char*>(group[x]->_text);
-        for (std::size_t y = x + 1; y < group.size(); ++y) {
-          const unsigned char* s2 = reinterpret_cast<const unsigned char*>(group[y]->_text);
-          int i = 0;
-          while (i < n && same(s1[i], s2[i])) ++i;
-          if (i >= n - 1) continue;
-          int j = i + 1;
-          while (j < n && same(s1[j], s2[j])) ++j;
-          if (j == n && !mandatory.contains(i)) mandatory.add(i);
+      for (int i = 0; i < n - 1; ++i) {
+        if (mandatory.contains(i)) continue;
+        seen.clear();
+        seen.reserve(group.size());
+        for (const KeywordExt* k : group) {
+          key.clear();
+          for (int p = 0; p < n; ++p)
+            if (p != i) key.push_back(static_cast<char>(key_char(k, p)));
+          auto [it, fresh] = seen.emplace(key, key_char(k, i));
+          if (!fresh && !same(it->second, key_char(k, i))) {
+            mandatory.add(i);
+            break;
+          }
         }
       }
     }

@@ -260,8 +260,11 @@ void Asso_Search::prepare_step_keys(const Search_Step& step, Step_Keys& keys) co
   keys.refs.clear();
   keys.class_start.clear();
   keys.multi.clear();
+  // A class of one keyword can never hold a collision: only the debugging run, which reports
+  // its passes over every class, keeps them.
+  const bool all = options.is_set(DEBUG);
   for (const Keyword_Class& cls : step._partition) {
-    // A class of one keyword can never hold a collision.
+    if (cls.size() < 2 && !all) continue;
     if (cls.size() >= 2) keys.multi.push_back(static_cast<unsigned int>(keys.class_start.size()));
     keys.class_start.push_back(static_cast<unsigned int>(keys.base.size()));
     for (const KeywordExt* k : cls) {

@@ -3,35 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "generated_words.h"
 #include "platform.h"
 
 namespace {
 
-// N distinct identifier-like words of 3 to 12 characters from a fixed seed.
-std::vector<std::string> make_words(int n, std::uint32_t seed) {
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz_0123456789";
-  std::uint32_t state = seed;
-  auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  };
-  std::set<std::string> seen;
-  std::vector<std::string> words;
-  while (static_cast<int>(words.size()) < n) {
-    std::string w;
-    int len = 3 + static_cast<int>(next() % 10);
-    for (int i = 0; i < len; ++i) w.push_back(alphabet[next() % 37]);
-    if (seen.insert(w).second) words.push_back(w);
-  }
-  return words;
-}
+using kwtest::generated_words;
 
 std::string join_lines(const std::vector<std::string>& words) {
   std::string s;
@@ -42,7 +24,7 @@ std::string join_lines(const std::vector<std::string>& words) {
 const std::string kwhash_path = std::string(KORVEX_BIN_DIR) + "/kwhash";
 
 void BM_Generate(benchmark::State& state) {
-  const std::string input = join_lines(make_words(static_cast<int>(state.range(0)), 12345));
+  const std::string input = join_lines(generated_words(static_cast<int>(state.range(0)), 12345));
   for (auto _ : state) {
     plat_run_result r = plat_run({kwhash_path}, {}, input);
     if (r.status != 0) {
@@ -63,8 +45,8 @@ void BM_Lookup(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::string dir = plat_temp_dir() + "/kwhash-bench-" + std::to_string(plat_getpid()) + "-" + std::to_string(n);
   plat_mkdirs(dir.c_str());
-  std::vector<std::string> keywords = make_words(n, 777);
-  std::vector<std::string> others = make_words(2 * n, 999);
+  std::vector<std::string> keywords = generated_words(n, 777);
+  std::vector<std::string> others = generated_words(2 * n, 999);
   plat_write_file((dir + "/keywords.txt").c_str(), join_lines(keywords));
   std::vector<std::string> probe = keywords;
   probe.insert(probe.end(), others.begin(), others.begin() + n);

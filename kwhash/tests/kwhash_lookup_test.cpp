@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "generated_words.h"
 #include "kwhash_test_util.h"
 
 namespace {
@@ -202,25 +202,6 @@ TEST(KwhashExample, VerilogDemoBuildsAndAnswers) {
 
 namespace {
 
-// N distinct identifier-like words of 3 to 12 characters from a fixed seed.
-std::vector<std::string> generated_words(int n) {
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz_0123456789";
-  std::uint32_t state = 4242;
-  auto next = [&state] {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  };
-  std::set<std::string> seen;
-  std::vector<std::string> words;
-  while (static_cast<int>(words.size()) < n) {
-    std::string w;
-    int len = 3 + static_cast<int>(next() % 10);
-    for (int i = 0; i < len; ++i) w.push_back(alphabet[next() % 37]);
-    if (seen.insert(w).second) words.push_back(w);
-  }
-  return words;
-}
-
 // The associated values table of a generated lookup.
 std::string asso_table(const std::string& code) {
   std::size_t at = code.find("asso_values[] =");
@@ -232,7 +213,7 @@ std::string asso_table(const std::string& code) {
 // can make meet must pick the same values as the one that checks whole classes (the one the
 // debugging run keeps), and the lookup must still find every keyword and nothing else.
 TEST(KwhashLargeSet, ThousandsOfKeywordsGiveAPerfectHash) {
-  std::vector<std::string> words = generated_words(3000);
+  std::vector<std::string> words = kwtest::generated_words(3000, 4242);
   EXPECT_EQ(check_lookup(words, LookupCase{"Default", {}}), "");
   std::string input;
   for (const std::string& w : words) input += w + "\n";

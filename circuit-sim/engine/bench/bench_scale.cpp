@@ -35,6 +35,14 @@ std::string scratch(const std::string& name) {
   return plat_temp_dir() + "/corvane_scale_" + std::to_string(getpid()) + "_" + name;
 }
 
+// The number after LABEL in the program's output (0 when absent).
+double figureAfter(const std::string& out, const std::string& label) {
+  size_t at = out.find(label);
+  if (at == std::string::npos) return 0;
+  at = out.find_first_of("0123456789", at + label.size());
+  return at == std::string::npos ? 0 : std::atof(out.c_str() + at);
+}
+
 // Runs corvane in batch mode on DECK with its output in a file, timing it and reading its
 // peak resident size from the child's own usage record.
 RunResult runCorvane(const std::string& deck) {
@@ -67,15 +75,11 @@ RunResult runCorvane(const std::string& deck) {
   text << in.rdbuf();
   r.out = text.str();
   std::remove(outFile.c_str());
+  // The program's own peak size: the child's usage record also counts the parent's pages
+  // that a spawn shares until the child starts the program.
+  double ownPeak = figureAfter(r.out, "Maximum corvane program size");
+  if (ownPeak > 0) r.peakBytes = ownPeak * 1048576.0;
   return r;
-}
-
-// The integer after LABEL in the program's output (0 when absent).
-double figureAfter(const std::string& out, const std::string& label) {
-  size_t at = out.find(label);
-  if (at == std::string::npos) return 0;
-  at = out.find_first_of("0123456789", at + label.size());
-  return at == std::string::npos ? 0 : std::atof(out.c_str() + at);
 }
 
 std::string writeDeck(const std::string& name, const std::string& text) {
