@@ -226,9 +226,11 @@ public:
     // The "-facyc-simp" switch: the acyclic cutting may cut trivial loops while simplifying.
     static bool& acycSimplify();
 
-private:
+protected:
     void linkVertex(TqGraphVertex* vertexp);
     void unlinkVertex(TqGraphVertex* vertexp);
+
+private:
     void mergeParallelEdges(EdgeFilter filter, bool sum);
 
     TqGraphVertex* m_headp = nullptr;
