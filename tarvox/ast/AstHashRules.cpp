@@ -112,24 +112,15 @@ void AstClassRefDType::hashRule(TNHashRule& rule) const {
     rule.visit(classp());
 }
 
-// Containers reached through their element reference.
-void AstQueueDType::hashRule(TNHashRule& rule) const {
+// Containers are hashed through their element reference.
+namespace {
+void containerRule(const AstNodeDType* refDTypep, TNHashRule& rule) {
     rule.withDType = false;
-    rule.visit(refDTypep());
+    rule.visit(refDTypep);
 }
-void AstDynArrayDType::hashRule(TNHashRule& rule) const {
-    rule.withDType = false;
-    rule.visit(refDTypep());
-}
-void AstSampleQueueDType::hashRule(TNHashRule& rule) const {
-    rule.withDType = false;
-    rule.visit(refDTypep());
-}
-void AstUnsizedArrayDType::hashRule(TNHashRule& rule) const {
-    rule.withDType = false;
-    rule.visit(refDTypep());
-}
-void AstWildcardArrayDType::hashRule(TNHashRule& rule) const {
-    rule.withDType = false;
-    rule.visit(refDTypep());
-}
+}  // namespace
+void AstQueueDType::hashRule(TNHashRule& rule) const { containerRule(refDTypep(), rule); }
+void AstDynArrayDType::hashRule(TNHashRule& rule) const { containerRule(refDTypep(), rule); }
+void AstSampleQueueDType::hashRule(TNHashRule& rule) const { containerRule(refDTypep(), rule); }
+void AstUnsizedArrayDType::hashRule(TNHashRule& rule) const { containerRule(refDTypep(), rule); }
+void AstWildcardArrayDType::hashRule(TNHashRule& rule) const { containerRule(refDTypep(), rule); }
