@@ -108,8 +108,10 @@ TEST(Bjt, PnpMirrorNegatesCurrents) {
   EXPECT_NEAR(p.c.ask(p.q, "gm"), n.c.ask(n.q, "gm"), 1e-9 * n.c.ask(n.q, "gm"));
 }
 
-TEST(Bjt, CommonEmitterGainIsMinusGmRl) {
-  devkit::Circuit c;
+class BjtSolvers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BjtSolvers, CommonEmitterGainIsMinusGmRl) {
+  devkit::Circuit c(GetParam());  // Sparse, then KLU with its bindings
   GENmodel* m = c.model("BJT", "qmod");
   c.setModel(m, "is", 1e-16);
   c.setModel(m, "bf", 100);
@@ -129,6 +131,8 @@ TEST(Bjt, CommonEmitterGainIsMinusGmRl) {
   EXPECT_NEAR(c.v("c"), -gm * rl, 1e-4 * gm * rl);
   EXPECT_NEAR(c.vi("c"), 0.0, 1e-9);
 }
+
+INSTANTIATE_TEST_SUITE_P(SparseAndKlu, BjtSolvers, ::testing::Values(false, true));
 
 TEST(Bjt, CommonEmitterOutputNoiseIsShotAndLoadNoise) {
   devkit::Circuit c;
