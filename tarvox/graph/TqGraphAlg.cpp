@@ -112,11 +112,17 @@ void TqGraph::colorStrongComponents(EdgeFilter filter) {
 //######################################################################
 // Ranking
 
-void TqGraph::assignRanks(EdgeFilter filter) {
-    for (TqGraphVertex* vertexp = firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+namespace {
+void clearRanksAndUsers(TqGraph& graph) {
+    for (TqGraphVertex* vertexp = graph.firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
         vertexp->rank(0);
         vertexp->user(0);
     }
+}
+}  // namespace
+
+void TqGraph::assignRanks(EdgeFilter filter) {
+    clearRanksAndUsers(*this);
     struct Frame {
         TqGraphVertex* vertexp;
         TqGraphEdge* edgep;
@@ -152,10 +158,7 @@ void TqGraph::assignRanks(EdgeFilter filter) {
 }
 
 void TqGraph::assignMinRanks(EdgeFilter filter) {
-    for (TqGraphVertex* vertexp = firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
-        vertexp->rank(0);
-        vertexp->user(0);
-    }
+    clearRanksAndUsers(*this);
     struct Frame {
         TqGraphVertex* vertexp;
         TqGraphEdge* edgep;

@@ -71,6 +71,18 @@ void TqNumber::checkStringArg(const TqNumber& a) const {
     if (!a.isString()) fatal("Number operation called with non-string argument: '" + a.ascii() + "'");
 }
 
+void TqNumber::checkLogicOperands(const TqNumber& lhs, const TqNumber& rhs) const {
+    checkDistinct(lhs);
+    checkDistinct(rhs);
+    checkLogic(lhs);
+    checkLogic(rhs);
+}
+bool TqNumber::allXIfUnknown(const TqNumber& lhs, const TqNumber& rhs) {
+    if (!lhs.isAnyXZ() && !rhs.isAnyXZ()) return false;
+    setAllBitsX();
+    return true;
+}
+
 //######################################################################
 // Storage
 
@@ -141,8 +153,7 @@ TqNumber TqNumber::makeDouble(FileLine* fl, double value) {
 
 TqNumber TqNumber::makeString(FileLine* fl, const std::string& text) {
     TqNumber num{fl, 1, 0, false};
-    num.setStringValue(text);
-    num.m_kind = Kind::STRING;
+    num.makeStringValue(text);
     return num;
 }
 
@@ -206,6 +217,12 @@ void TqNumber::setLogicKind() {
 void TqNumber::setStringValue(const std::string& text) {
     m_heap.clear();
     m_string = text;
+}
+
+TqNumber& TqNumber::makeStringValue(const std::string& text) {
+    setStringValue(text);
+    m_kind = Kind::STRING;
+    return *this;
 }
 
 //######################################################################

@@ -56,6 +56,8 @@ public:
     bool isLogic() const { return m_kind == Kind::LOGIC; }
     void setLogicKind();
     void setStringValue(const std::string& text);
+    // Makes this number a STRING number holding the text (width and flags stay).
+    TqNumber& makeStringValue(const std::string& text);
     FileLine* fileline() const { return m_fileLinep; }
     void fileline(FileLine* fl) { m_fileLinep = fl; }
 
@@ -283,6 +285,10 @@ public:
     void checkLogic(const TqNumber& a) const;
     void checkDouble(const TqNumber& a) const;
     void checkStringArg(const TqNumber& a) const;
+    // The contract's checks of a two-operand logic operator, in the contract's order.
+    void checkLogicOperands(const TqNumber& lhs, const TqNumber& rhs) const;
+    // All x when either operand has an x or z bit; true when that decided the result.
+    bool allXIfUnknown(const TqNumber& lhs, const TqNumber& rhs);
 
 private:
     NumberWord* words_();

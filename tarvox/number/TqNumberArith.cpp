@@ -14,8 +14,6 @@ namespace {
 // Word i of an operand, 0 past its own words (callers pass operands of the result's width).
 inline uint32_t valueWord(const TqNumber& num, int i) { return i < num.words() ? num.word(i).value : 0; }
 
-bool eitherXZ(const TqNumber& a, const TqNumber& b) { return a.isAnyXZ() || b.isAnyXZ(); }
-
 void debugOp(const char* label, const TqNumber& lhs, const TqNumber& rhs, const std::string& tail) {
     if (TqNumber::numberDebugLevel() <= 8) return;
     std::ostringstream os;
@@ -33,14 +31,8 @@ TqNumber temp(const TqNumber& widthOf, const TqNumber& at) {
 }  // namespace
 
 TqNumber& TqNumber::opAdd(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (eitherXZ(lhs, rhs)) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(lhs, rhs)) return *this;
     NumberWord* const w = words_();
     uint64_t carry = 0;
     for (int i = 0; i < words(); ++i) {
@@ -54,10 +46,7 @@ TqNumber& TqNumber::opAdd(const TqNumber& lhs, const TqNumber& rhs) {
 TqNumber& TqNumber::opNegate(const TqNumber& lhs) {
     checkDistinct(lhs);
     checkLogic(lhs);
-    if (lhs.isAnyXZ()) {
-        setAllBitsX();
-        return *this;
-    }
+    if (allXIfUnknown(lhs, lhs)) return *this;
     // The two's complement of lhs read at this width: bits above lhs's width are 1 after
     // the inversion.
     NumberWord* const w = words_();
@@ -73,14 +62,8 @@ TqNumber& TqNumber::opNegate(const TqNumber& lhs) {
 }
 
 TqNumber& TqNumber::opSub(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (eitherXZ(lhs, rhs)) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(lhs, rhs)) return *this;
     // lhs + ~rhs + 1 in one pass over the words.
     NumberWord* const w = words_();
     uint64_t carry = 1;
@@ -95,14 +78,8 @@ TqNumber& TqNumber::opSub(const TqNumber& lhs, const TqNumber& rhs) {
 }
 
 TqNumber& TqNumber::opMul(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (eitherXZ(lhs, rhs)) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(lhs, rhs)) return *this;
     setZero();
     if (m_width <= 64) {
         const uint64_t a = (uint64_t{valueWord(lhs, 1)} << 32) | valueWord(lhs, 0);
@@ -130,14 +107,8 @@ TqNumber& TqNumber::opMul(const TqNumber& lhs, const TqNumber& rhs) {
 }
 
 TqNumber& TqNumber::opMulS(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (eitherXZ(lhs, rhs)) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(lhs, rhs)) return *this;
     TqNumber lhsMag{lhs};
     TqNumber rhsMag{rhs};
     if (isNegative(lhs)) lhsMag.opNegate(lhs);
@@ -153,14 +124,8 @@ TqNumber& TqNumber::opMulS(const TqNumber& lhs, const TqNumber& rhs) {
 }
 
 TqNumber& TqNumber::opDiv(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (eitherXZ(lhs, rhs)) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(lhs, rhs)) return *this;
     if (rhs.isEqZero()) {
         setAllBitsXRemoved();
         return *this;
@@ -171,14 +136,8 @@ TqNumber& TqNumber::opDiv(const TqNumber& lhs, const TqNumber& rhs) {
 }
 
 TqNumber& TqNumber::opModDiv(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (eitherXZ(lhs, rhs)) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(lhs, rhs)) return *this;
     if (rhs.isEqZero()) {
         setAllBitsXRemoved();
         return *this;
@@ -190,14 +149,8 @@ TqNumber& TqNumber::opModDiv(const TqNumber& lhs, const TqNumber& rhs) {
 
 namespace {
 TqNumber& signedDivMod(TqNumber& dst, const TqNumber& lhs, const TqNumber& rhs, bool isModulus) {
-    dst.checkDistinct(lhs);
-    dst.checkDistinct(rhs);
-    dst.checkLogic(lhs);
-    dst.checkLogic(rhs);
-    if (eitherXZ(lhs, rhs)) {
-        dst.setAllBitsX();
-        return dst;
-    }
+    dst.checkLogicOperands(lhs, rhs);
+    if (dst.allXIfUnknown(lhs, rhs)) return dst;
     if (rhs.isEqZero()) {
         dst.setAllBitsXRemoved();
         return dst;
@@ -231,10 +184,7 @@ TqNumber& TqNumber::opDivS(const TqNumber& lhs, const TqNumber& rhs) { return si
 TqNumber& TqNumber::opModDivS(const TqNumber& lhs, const TqNumber& rhs) { return signedDivMod(*this, lhs, rhs, true); }
 
 TqNumber& TqNumber::opModDivGuts(const TqNumber& lhs, const TqNumber& rhs, bool isModulus) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     setZero();
     const int lhsBits = lhs.mostSetBitP1();
     const int rhsBits = rhs.mostSetBitP1();
@@ -329,14 +279,8 @@ TqNumber& TqNumber::opModDivGuts(const TqNumber& lhs, const TqNumber& rhs, bool 
 }
 
 TqNumber& TqNumber::opPow(const TqNumber& lhs, const TqNumber& rhs, bool lhsSigned, bool rhsSigned) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (eitherXZ(lhs, rhs)) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(lhs, rhs)) return *this;
     if (rhs.isEqZero()) {
         setOne();
         return *this;

@@ -44,28 +44,19 @@ TqNumber& TqNumber::opNot(const TqNumber& lhs) {
     return *this;
 }
 TqNumber& TqNumber::opAnd(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     wordLoop2(*this, lhs, rhs, words_(),
               [](NumberWord a, NumberWord b) { return fromKnown(known1(a) & known1(b), known0(a) | known0(b)); });
     return *this;
 }
 TqNumber& TqNumber::opOr(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     wordLoop2(*this, lhs, rhs, words_(),
               [](NumberWord a, NumberWord b) { return fromKnown(known1(a) | known1(b), known0(a) & known0(b)); });
     return *this;
 }
 TqNumber& TqNumber::opXor(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     wordLoop2(*this, lhs, rhs, words_(), [](NumberWord a, NumberWord b) {
         const uint32_t unknown = a.xz | b.xz;
         const uint32_t v = (a.value ^ b.value) & ~unknown;
@@ -75,10 +66,7 @@ TqNumber& TqNumber::opXor(const TqNumber& lhs, const TqNumber& rhs) {
 }
 
 TqNumber& TqNumber::opBufIf1(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     setZero();
     for (int b = 0; b < m_width; ++b) setBit(b, tqExtDigit(lhs, b) == '1' ? rhs.bitIs(b) : 'z');
     return opCleanThis(false);
@@ -164,10 +152,7 @@ TqNumber& TqNumber::opOneHot0(const TqNumber& lhs) {
 TqNumber& TqNumber::opCountOnes(const TqNumber& lhs) {
     checkDistinct(lhs);
     checkLogic(lhs);
-    if (lhs.isAnyXZ()) {
-        setAllBitsX();
-        return *this;
-    }
+    if (allXIfUnknown(lhs, lhs)) return *this;
     setLong(static_cast<uint32_t>(lhs.countOnes()));
     return *this;
 }
@@ -180,10 +165,7 @@ TqNumber& TqNumber::opCountBits(const TqNumber& expr, const TqNumber& c1, const 
 TqNumber& TqNumber::opCLog2(const TqNumber& lhs) {
     checkDistinct(lhs);
     checkLogic(lhs);
-    if (lhs.isAnyXZ()) {
-        setAllBitsX();
-        return *this;
-    }
+    if (allXIfUnknown(lhs, lhs)) return *this;
     const int top = lhs.mostSetBitP1();
     if (top == 0) {
         setLong(0);
@@ -195,10 +177,7 @@ TqNumber& TqNumber::opCLog2(const TqNumber& lhs) {
 TqNumber& TqNumber::opMostSetBitP1(const TqNumber& lhs) {
     checkDistinct(lhs);
     checkLogic(lhs);
-    if (lhs.isAnyXZ()) {
-        setAllBitsX();
-        return *this;
-    }
+    if (allXIfUnknown(lhs, lhs)) return *this;
     setLong(static_cast<uint32_t>(lhs.mostSetBitP1()));
     return *this;
 }
@@ -269,10 +248,7 @@ void warnConcat(const TqNumber& num, const std::string& text) {
 }  // namespace
 
 TqNumber& TqNumber::opConcat(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     if (!lhs.sized() || !rhs.sized()) warnConcat(*this, "Unsized numbers/parameters not allowed in concatenations.");
     setZero();
     for (int b = 0; b < rhs.width() && b < m_width; ++b) setBit(b, rhs.bitIs(b));
@@ -304,10 +280,7 @@ TqNumber& TqNumber::opRepl(const TqNumber& lhs, const TqNumber& rhs) {
     return opRepl(lhs, rhs.toUInt());
 }
 TqNumber& TqNumber::opStreamL(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     setZero();
     if (!lhs.sized()) warnConcat(*this, "Unsized numbers/parameters not allowed in streams.");
     const int w = lhs.width();
@@ -415,35 +388,23 @@ char gtScan(const TqNumber& lhs, const TqNumber& rhs, int hi) {
 }  // namespace
 
 TqNumber& TqNumber::opWildEq(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     setSingleBit(wildScan(lhs, rhs));
     return *this;
 }
 TqNumber& TqNumber::opWildNeq(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     const char d = wildScan(lhs, rhs);
     setSingleBit(d == '1' ? '0' : d == '0' ? '1' : 'x');
     return *this;
 }
 TqNumber& TqNumber::opGt(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     setSingleBit(gtScan(lhs, rhs, std::max(lhs.width(), rhs.width())));
     return *this;
 }
 TqNumber& TqNumber::opGtS(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     // Operands of unequal width are compared as if the narrower were sign-extended.
     const int m = std::max(lhs.width(), rhs.width()) - 1;
     auto signDigit = [m](const TqNumber& n) { return n.bitIs(std::min(m, n.width() - 1)); };
@@ -503,34 +464,22 @@ char logOr(char a, char b) {
 char logNot(char a) { return a == '1' ? '0' : a == '0' ? '1' : 'x'; }
 }  // namespace
 TqNumber& TqNumber::opLogAnd(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     setSingleBit(logAnd(truth(lhs), truth(rhs)));
     return *this;
 }
 TqNumber& TqNumber::opLogOr(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     setSingleBit(logOr(truth(lhs), truth(rhs)));
     return *this;
 }
 TqNumber& TqNumber::opLogIf(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     setSingleBit(logOr(logNot(truth(lhs)), truth(rhs)));
     return *this;
 }
 TqNumber& TqNumber::opLogEq(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
+    checkLogicOperands(lhs, rhs);
     const char a = truth(lhs);
     const char b = truth(rhs);
     setSingleBit(logAnd(logOr(logNot(a), b), logOr(logNot(b), a)));
@@ -553,14 +502,8 @@ bool shiftAmount(const TqNumber& rhs, uint32_t& amount) {
 }  // namespace
 
 TqNumber& TqNumber::opShiftL(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (rhs.isAnyXZ()) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(rhs, rhs)) return *this;
     setZero();
     uint32_t s = 0;
     if (!shiftAmount(rhs, s)) return *this;
@@ -570,14 +513,8 @@ TqNumber& TqNumber::opShiftL(const TqNumber& lhs, const TqNumber& rhs) {
     return *this;
 }
 TqNumber& TqNumber::opShiftR(const TqNumber& lhs, const TqNumber& rhs) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (rhs.isAnyXZ()) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(rhs, rhs)) return *this;
     setZero();
     uint32_t s = 0;
     if (!shiftAmount(rhs, s) || s >= static_cast<uint32_t>(lhs.width())) return *this;
@@ -585,14 +522,8 @@ TqNumber& TqNumber::opShiftR(const TqNumber& lhs, const TqNumber& rhs) {
     return *this;
 }
 TqNumber& TqNumber::opShiftRS(const TqNumber& lhs, const TqNumber& rhs, uint32_t lbits) {
-    checkDistinct(lhs);
-    checkDistinct(rhs);
-    checkLogic(lhs);
-    checkLogic(rhs);
-    if (rhs.isAnyXZ()) {
-        setAllBitsX();
-        return *this;
-    }
+    checkLogicOperands(lhs, rhs);
+    if (allXIfUnknown(rhs, rhs)) return *this;
     setZero();
     uint32_t s = 0;
     const int sign = static_cast<int>(lbits) - 1;

@@ -40,9 +40,7 @@ TqNumber& TqNumber::opConcatN(const TqNumber& lhs, const TqNumber& rhs) {
     checkDistinct(rhs);
     checkStringArg(lhs);
     checkStringArg(rhs);
-    setStringValue(lhs.toString() + rhs.toString());
-    m_kind = Kind::STRING;
-    return *this;
+    return makeStringValue(lhs.toString() + rhs.toString());
 }
 TqNumber& TqNumber::opReplN(const TqNumber& lhs, uint32_t count) {
     checkDistinct(lhs);
@@ -51,9 +49,7 @@ TqNumber& TqNumber::opReplN(const TqNumber& lhs, uint32_t count) {
     std::string out;
     out.reserve(text.size() * count);
     for (uint32_t i = 0; i < count; ++i) out += text;
-    setStringValue(out);
-    m_kind = Kind::STRING;
-    return *this;
+    return makeStringValue(out);
 }
 TqNumber& TqNumber::opReplN(const TqNumber& lhs, const TqNumber& rhs) {
     checkStringArg(lhs);
@@ -89,9 +85,7 @@ TqNumber& TqNumber::opPutcN(const TqNumber& lhs, const TqNumber& rhs, const TqNu
     const char c = static_cast<char>(ths.toUInt() & 0xff);
     std::string text = lhs.str();
     if (i >= 0 && static_cast<size_t>(i) < text.size() && c != 0) text[i] = c;
-    setStringValue(text);
-    m_kind = Kind::STRING;
-    return *this;
+    return makeStringValue(text);
 }
 TqNumber& TqNumber::opSubstrN(const TqNumber& lhs, const TqNumber& rhs, const TqNumber& ths) {
     checkDistinct(lhs);
@@ -105,28 +99,22 @@ TqNumber& TqNumber::opSubstrN(const TqNumber& lhs, const TqNumber& rhs, const Tq
     const std::string& text = lhs.str();
     std::string out;
     if (i >= 0 && j >= i && static_cast<size_t>(j) < text.size()) out = text.substr(i, j - i + 1);
-    setStringValue(out);
-    m_kind = Kind::STRING;
-    return *this;
+    return makeStringValue(out);
 }
-TqNumber& TqNumber::opToLowerN(const TqNumber& lhs) {
-    checkDistinct(lhs);
-    checkStringArg(lhs);
-    std::string text = lhs.str();
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    setStringValue(text);
-    m_kind = Kind::STRING;
-    return *this;
+namespace {
+// Every byte through the standard case mapping of the default locale.
+template <int (*Map)(int)>
+TqNumber& mapCase(TqNumber& dst, const TqNumber& lhs) {
+    dst.checkDistinct(lhs);
+    dst.checkStringArg(lhs);
+    std::string text = lhs.toString();
+    for (char& c : text) c = static_cast<char>(Map(static_cast<unsigned char>(c)));
+    return dst.makeStringValue(text);
 }
-TqNumber& TqNumber::opToUpperN(const TqNumber& lhs) {
-    checkDistinct(lhs);
-    checkStringArg(lhs);
-    std::string text = lhs.str();
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    setStringValue(text);
-    m_kind = Kind::STRING;
-    return *this;
-}
+}  // namespace
+
+TqNumber& TqNumber::opToLowerN(const TqNumber& lhs) { return mapCase<std::tolower>(*this, lhs); }
+TqNumber& TqNumber::opToUpperN(const TqNumber& lhs) { return mapCase<std::toupper>(*this, lhs); }
 TqNumber& TqNumber::opCompareNN(const TqNumber& lhs, const TqNumber& rhs, bool ignoreCase) {
     checkDistinct(lhs);
     checkDistinct(rhs);
