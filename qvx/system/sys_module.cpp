@@ -1,0 +1,8 @@
+// The start-up list of the system module: every family registers its tasks and functions.
+
+#include "sys_tasks.h"
+#include "vpi_user.h"
+
+extern "C" {
+void (*vlog_startup_routines[])(void) = {qvxsys::register_display_tasks, qvxsys::register_control_tasks, nullptr};
+}

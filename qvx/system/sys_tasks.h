@@ -1,0 +1,9 @@
+#pragma once
+// Registration of the system task families of the system module.
+
+namespace qvxsys {
+
+void register_display_tasks();
+void register_control_tasks();
+
+}  // namespace qvxsys

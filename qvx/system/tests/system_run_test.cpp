@@ -1,0 +1,59 @@
+// Runs qvxhost on qvx files that call the system tasks and checks the printed text, worked
+// out by hand from the definitions of the formats.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "testkit.h"
+
+namespace {
+
+std::string data_dir() { return std::string(TEST_DATA_DIR) + "/data"; }
+
+TEST(SystemDisplay, FormatTable) {
+  plat_run_result r = testkit::run("qvxhost", {"display.qvx"}, data_dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  // One line per $display of the file, in order; the last two come from $finish(2).
+  const char* expect[] = {
+      "10100101|10100101|a5|245|165|165|a5",
+      // A 4-bit value takes the two columns of 15; %0 drops them.
+      "[ 3] [3]",
+      // Whole digits of x or z print x and z, mixed digits X (any x) or Z.
+      "xz xxxxzzzz   X 0x X0   z Z0   Z",
+      // -5 in 8 signed bits: columns of "-128".
+      "[  -5] [-5] fb 11111011",
+      "[  165] [165  ] [00a5] [f]",
+      "OK Hi|text",
+      "2.500000 2.50e+00 2.5 [   2.500] [2.5   ]",
+      "top 100% St1 HiZ",
+      // Times in the default format: nanoseconds (the precision), 20 columns; 1.5 us of
+      // $realtime, and $time rounded to 2 us.
+      "[                1500] [2000] [                2000]",
+      "[   1.50 us] [2.00 us]",
+      "Time scale of (top) is 1us / 1ns",
+      "a5 X",
+      "10100101",
+      "a=165 o=245 s=  -5",
+      "missing %d",
+      "$finish at time 2 (units 1us) in top, test.v:19",
+  };
+  std::string want;
+  for (const char* line : expect) want += std::string(line) + "\n";
+  ASSERT_GT(r.out.size(), want.size());
+  EXPECT_EQ(r.out.substr(0, want.size()), want);
+  std::string rest = r.out.substr(want.size());
+  EXPECT_TRUE(std::regex_match(rest, std::regex("Statistics: CPU time [0-9]+\\.[0-9]{2} s, peak memory [1-9][0-9]* kB\n")))
+      << "got: " << rest;
+}
+
+TEST(SystemDisplay, MonitorPrintsOnlyOnChange) {
+  plat_run_result r = testkit::run("qvxhost", {"monitor.qvx"}, data_dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  // No line at 2 (same value stored), none at 4 (off), the current value when turned on at
+  // 5, one line for two changes at 6; $strobe sees the value stored after it at 7.
+  EXPECT_EQ(r.out, "t=0 v=0\nt=1 v=1\nt=3 v=2\nt=5 v=3\nt=6 v=5\ndisplay v=5\nstrobe v=7\nt=7 v=7\n") << r.err;
+}
+
+}  // namespace
