@@ -49,6 +49,9 @@
 #ifdef KORVEX_DEV_BJT
 #include "bjt.h"
 #endif
+#ifdef KORVEX_DEV_JFET
+#include "jfet.h"
+#endif
 
 #include <cstring>
 
@@ -126,6 +129,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_BJT
       BJTregister,
+#endif
+#ifdef KORVEX_DEV_JFET
+      JFETregister,
 #endif
       nullptr};
   for (auto f : families) {
