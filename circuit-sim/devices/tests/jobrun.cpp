@@ -71,13 +71,17 @@ JobRun::JobRun(Circuit& c, int kind) : c_(c) {
   install();
   static bool registered = false;
   if (!registered) registered = ANALregisterAll() == OK;
+  savedFrontEnd_ = SPfrontEnd;
   SPfrontEnd = &frontEnd;
   plots.clear();
   CKTnewTask(c.ckt(), &task_, c.uid("job-task"), nullptr);
   CKTnewAnal(c.ckt(), kind, c.uid("job"), &job_, task_);
 }
 
-JobRun::~JobRun() { CKTdelTask(c_.ckt(), task_); }
+JobRun::~JobRun() {
+  CKTdelTask(c_.ckt(), task_);
+  SPfrontEnd = savedFrontEnd_;
+}
 
 void JobRun::real(int id, double v) {
   IFvalue val;

@@ -45,6 +45,7 @@ class JobRun {
   Circuit& c_;
   TSKtask* task_ = nullptr;
   JOB* job_ = nullptr;
+  IFfrontEnd* savedFrontEnd_ = nullptr;  // put back when the run ends, for the tests after it
 };
 
 }  // namespace devkit
