@@ -4,5 +4,7 @@
 #include "vpi_user.h"
 
 extern "C" {
-void (*vlog_startup_routines[])(void) = {qvxsys::register_display_tasks, qvxsys::register_control_tasks, nullptr};
+void (*vlog_startup_routines[])(void) = {qvxsys::register_display_tasks, qvxsys::register_control_tasks,
+                                            qvxsys::register_random_functions, qvxsys::register_convert_functions,
+                                            nullptr};
 }

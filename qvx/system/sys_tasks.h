@@ -5,5 +5,7 @@ namespace qvxsys {
 
 void register_display_tasks();
 void register_control_tasks();
+void register_random_functions();
+void register_convert_functions();
 
 }  // namespace qvxsys

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <string>
 
@@ -54,6 +56,26 @@ TEST(SystemDisplay, MonitorPrintsOnlyOnChange) {
   // No line at 2 (same value stored), none at 4 (off), the current value when turned on at
   // 5, one line for two changes at 6; $strobe sees the value stored after it at 7.
   EXPECT_EQ(r.out, "t=0 v=0\nt=1 v=1\nt=3 v=2\nt=5 v=3\nt=6 v=5\ndisplay v=5\nstrobe v=7\nt=7 v=7\n") << r.err;
+}
+
+TEST(SystemNumbers, RandomMatchesThePublishedGenerator) {
+  plat_run_result r = testkit::run("qvxhost", {"random.qvx"}, data_dir());
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The reference: the generator written out again in Python.
+  plat_run_result ref = plat_run({"python3", std::string(TEST_DATA_DIR) + "/random_reference.py"});
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  ASSERT_EQ(std::count(ref.out.begin(), ref.out.end(), '\n'), 6) << ref.out;
+  ASSERT_GE(r.out.size(), ref.out.size());
+  EXPECT_EQ(r.out.substr(0, ref.out.size()), ref.out);
+  std::string rest = r.out.substr(ref.out.size());
+  int uniform = 0, seed = 0, range = 0;
+  ASSERT_EQ(sscanf(rest.c_str(), "uniform %d %d\nrange %d\n", &uniform, &seed, &range), 3) << rest;
+  EXPECT_TRUE(uniform >= -5 && uniform <= 10) << uniform;
+  EXPECT_TRUE(range >= 3 && range <= 7) << range;
+  // $clog2 of 0, 1, 16, 17 and 2^39; sqrt(2.5); 2.5^3; the IEEE bits of 2.5 and back.
+  EXPECT_NE(rest.find("\nclog2 0 0 4 5 39\nsqrt 1.581138830084\npow 15.625\nbits 4004000000000000\nback 2.5 rtoi 2\n"),
+            std::string::npos)
+      << rest;
 }
 
 }  // namespace
