@@ -274,6 +274,28 @@ void Printer::Subprogram_Spec(Iir spec) {
   }
 }
 
+// The units of a physical type, one per line, then "end units"; the primary unit has no
+// value (an analysed primary unit carries 1 of itself, which is not written).
+void Printer::Units(Iir decl, Iir def) {
+  C.Open_Block();
+  Iir primary = Get_Unit_Chain(def);
+  for (Iir u = primary; u != Null_Iir; u = Get_Chain(u)) {
+    Line_Start();
+    Ident(Get_Identifier(u));
+    if (u != primary && Get_Physical_Literal(u) != Null_Iir) {
+      Tok(Tok_Equal);
+      Expr(Get_Physical_Literal(u));
+    }
+    Tok(Tok_Semi_Colon);
+    Line_End();
+  }
+  C.Close_Block();
+  Line_Start();
+  Tok(Tok_End);
+  Tok(Tok_Units);
+  if (Get_End_Has_Identifier(def)) Ident(Get_Identifier(decl));
+}
+
 void Printer::Type_Name(Iir atype) {
   Iir decl = Get_Type_Declarator(atype);
   if (decl != Null_Iir)
@@ -310,23 +332,7 @@ void Printer::Anonymous_Type(Iir d) {
       }
       Tok(Tok_Units);
       Line_End();
-      C.Open_Block();
-      Iir primary = Get_Unit_Chain(def);
-      for (Iir u = primary; u != Null_Iir; u = Get_Chain(u)) {
-        Line_Start();
-        Ident(Get_Identifier(u));
-        if (u != primary) {
-          Tok(Tok_Equal);
-          Expr(Get_Physical_Literal(u));
-        }
-        Tok(Tok_Semi_Colon);
-        Line_End();
-      }
-      C.Close_Block();
-      Line_Start();
-      Tok(Tok_End);
-      Tok(Tok_Units);
-      if (Get_End_Has_Identifier(def)) Ident(Get_Identifier(d));
+      Units(d, def);
       break;
     }
     default:
@@ -391,22 +397,7 @@ void Printer::Type_Definition(Iir decl, Iir def) {
       Line_Start();
       Tok(Tok_Units);
       Line_End();
-      C.Open_Block();
-      for (Iir u = Get_Unit_Chain(def); u != Null_Iir; u = Get_Chain(u)) {
-        Line_Start();
-        Ident(Get_Identifier(u));
-        if (Get_Physical_Literal(u) != Null_Iir) {
-          Tok(Tok_Equal);
-          Expr(Get_Physical_Literal(u));
-        }
-        Tok(Tok_Semi_Colon);
-        Line_End();
-      }
-      C.Close_Block();
-      Line_Start();
-      Tok(Tok_End);
-      Tok(Tok_Units);
-      if (Get_End_Has_Identifier(def)) Ident(Get_Identifier(decl));
+      Units(decl, def);
       C.Close_Block();
       return;
     }

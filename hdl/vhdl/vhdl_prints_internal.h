@@ -44,6 +44,7 @@ struct Printer {
   void Subprogram_Spec(Iir spec);
   void Type_Name(Iir atype);
   void Anonymous_Type(Iir d);
+  void Units(Iir decl, Iir def);
   void Type_Definition(Iir decl, Iir def);
   // "record ... end record [name]" of a record type or nature DEF declared by DECL.
   void Record_Elements(Iir decl, Iir def);

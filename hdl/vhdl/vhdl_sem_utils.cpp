@@ -154,9 +154,56 @@ struct Builder {
     if (Flags::Vhdl_Std > Flags::Vhdl_87) Bin(Std_Names::Name_Xnor, d(5));
     if (with_not_last) Un(Std_Names::Name_Not, d(6));
   }
+  // The six matching operators, from a first value laid out as ?=, ?/=, ?<, ?<=, ?>, ?>=.
+  void Matches(int first) {
+    static constexpr Name_Id ops[] = {Std_Names::Name_Op_Match_Equality, Std_Names::Name_Op_Match_Inequality,
+                                      Std_Names::Name_Op_Match_Less, Std_Names::Name_Op_Match_Less_Equal,
+                                      Std_Names::Name_Op_Match_Greater, Std_Names::Name_Op_Match_Greater_Equal};
+    for (int i = 0; i < 6; i++) Bin(ops[i], static_cast<Iir_Predefined_Functions>(first + i));
+  }
+  void Numeric(const struct Numeric_Ops& ops, bool is_std_standard);
   void Array_Operations();
   void File_Operations();
 };
+
+// The operations of integer and floating-point types; floating types have no mod and rem.
+struct Numeric_Ops {
+  Iir_Predefined_Functions equality, plus, minus, negation, identity, mul, div, mod, rem, absolute, exp, minimum,
+      maximum, to_string;
+};
+constexpr Numeric_Ops Integer_Ops = {
+    Iir_Predefined_Integer_Equality, Iir_Predefined_Integer_Plus,     Iir_Predefined_Integer_Minus,
+    Iir_Predefined_Integer_Negation, Iir_Predefined_Integer_Identity, Iir_Predefined_Integer_Mul,
+    Iir_Predefined_Integer_Div,      Iir_Predefined_Integer_Mod,      Iir_Predefined_Integer_Rem,
+    Iir_Predefined_Integer_Absolute, Iir_Predefined_Integer_Exp,      Iir_Predefined_Integer_Minimum,
+    Iir_Predefined_Integer_Maximum,  Iir_Predefined_Integer_To_String};
+constexpr Numeric_Ops Floating_Ops = {
+    Iir_Predefined_Floating_Equality, Iir_Predefined_Floating_Plus,     Iir_Predefined_Floating_Minus,
+    Iir_Predefined_Floating_Negation, Iir_Predefined_Floating_Identity, Iir_Predefined_Floating_Mul,
+    Iir_Predefined_Floating_Div,      Iir_Predefined_Error,             Iir_Predefined_Error,
+    Iir_Predefined_Floating_Absolute, Iir_Predefined_Floating_Exp,      Iir_Predefined_Floating_Minimum,
+    Iir_Predefined_Floating_Maximum,  Iir_Predefined_Floating_To_String};
+
+void Builder::Numeric(const Numeric_Ops& ops, bool is_std_standard) {
+  Relationals(ops.equality);
+  Bin(Std_Names::Name_Op_Plus, ops.plus);
+  Bin(Std_Names::Name_Op_Minus, ops.minus);
+  Un(Std_Names::Name_Op_Minus, ops.negation);
+  Un(Std_Names::Name_Op_Plus, ops.identity);
+  Bin(Std_Names::Name_Op_Mul, ops.mul);
+  Bin(Std_Names::Name_Op_Div, ops.div);
+  if (ops.mod != Iir_Predefined_Error) {
+    Bin(Std_Names::Name_Mod, ops.mod);
+    Bin(Std_Names::Name_Rem, ops.rem);
+  }
+  Un(Std_Names::Name_Abs, ops.absolute);
+  Func(Std_Names::Name_Op_Exp, ops.exp, Pair(type, Std::Integer_Type_Definition), type);
+  if (Flags::Vhdl_Std >= Flags::Vhdl_08) {
+    Min_Max(Std_Names::Name_Minimum, ops.minimum);
+    Min_Max(Std_Names::Name_Maximum, ops.maximum);
+    if (!is_std_standard) To_String(ops.to_string);
+  }
+}
 
 bool Is_Scalar_Kind(Iir t) {
   switch (Get_Kind(t)) {
@@ -327,48 +374,13 @@ void Create_Predefined_Operations(Iir decl, bool is_std_standard) {
         b.Min_Max(Std_Names::Name_Maximum, Iir_Predefined_Enum_Maximum);
         if (!is_std_standard) b.To_String(Iir_Predefined_Enum_To_String);
       }
-      if (t == Ieee::Std_Logic_1164::Std_Ulogic_Type && t != Null_Iir) {
-        b.Bin(Std_Names::Name_Op_Match_Equality, Iir_Predefined_Std_Ulogic_Match_Equality);
-        b.Bin(Std_Names::Name_Op_Match_Inequality, Iir_Predefined_Std_Ulogic_Match_Inequality);
-        b.Bin(Std_Names::Name_Op_Match_Less, Iir_Predefined_Std_Ulogic_Match_Less);
-        b.Bin(Std_Names::Name_Op_Match_Less_Equal, Iir_Predefined_Std_Ulogic_Match_Less_Equal);
-        b.Bin(Std_Names::Name_Op_Match_Greater, Iir_Predefined_Std_Ulogic_Match_Greater);
-        b.Bin(Std_Names::Name_Op_Match_Greater_Equal, Iir_Predefined_Std_Ulogic_Match_Greater_Equal);
-      }
+      if (t == Ieee::Std_Logic_1164::Std_Ulogic_Type && t != Null_Iir) b.Matches(Iir_Predefined_Std_Ulogic_Match_Equality);
       break;
     case Iir_Kind_Integer_Type_Definition:
-      b.Relationals(Iir_Predefined_Integer_Equality);
-      b.Bin(Std_Names::Name_Op_Plus, Iir_Predefined_Integer_Plus);
-      b.Bin(Std_Names::Name_Op_Minus, Iir_Predefined_Integer_Minus);
-      b.Un(Std_Names::Name_Op_Minus, Iir_Predefined_Integer_Negation);
-      b.Un(Std_Names::Name_Op_Plus, Iir_Predefined_Integer_Identity);
-      b.Bin(Std_Names::Name_Op_Mul, Iir_Predefined_Integer_Mul);
-      b.Bin(Std_Names::Name_Op_Div, Iir_Predefined_Integer_Div);
-      b.Bin(Std_Names::Name_Mod, Iir_Predefined_Integer_Mod);
-      b.Bin(Std_Names::Name_Rem, Iir_Predefined_Integer_Rem);
-      b.Un(Std_Names::Name_Abs, Iir_Predefined_Integer_Absolute);
-      b.Func(Std_Names::Name_Op_Exp, Iir_Predefined_Integer_Exp, b.Pair(t, Std::Integer_Type_Definition), t);
-      if (v08) {
-        b.Min_Max(Std_Names::Name_Minimum, Iir_Predefined_Integer_Minimum);
-        b.Min_Max(Std_Names::Name_Maximum, Iir_Predefined_Integer_Maximum);
-        if (!is_std_standard) b.To_String(Iir_Predefined_Integer_To_String);
-      }
+      b.Numeric(Integer_Ops, is_std_standard);
       break;
     case Iir_Kind_Floating_Type_Definition:
-      b.Relationals(Iir_Predefined_Floating_Equality);
-      b.Bin(Std_Names::Name_Op_Plus, Iir_Predefined_Floating_Plus);
-      b.Bin(Std_Names::Name_Op_Minus, Iir_Predefined_Floating_Minus);
-      b.Un(Std_Names::Name_Op_Minus, Iir_Predefined_Floating_Negation);
-      b.Un(Std_Names::Name_Op_Plus, Iir_Predefined_Floating_Identity);
-      b.Bin(Std_Names::Name_Op_Mul, Iir_Predefined_Floating_Mul);
-      b.Bin(Std_Names::Name_Op_Div, Iir_Predefined_Floating_Div);
-      b.Un(Std_Names::Name_Abs, Iir_Predefined_Floating_Absolute);
-      b.Func(Std_Names::Name_Op_Exp, Iir_Predefined_Floating_Exp, b.Pair(t, Std::Integer_Type_Definition), t);
-      if (v08) {
-        b.Min_Max(Std_Names::Name_Minimum, Iir_Predefined_Floating_Minimum);
-        b.Min_Max(Std_Names::Name_Maximum, Iir_Predefined_Floating_Maximum);
-        if (!is_std_standard) b.To_String(Iir_Predefined_Floating_To_String);
-      }
+      b.Numeric(Floating_Ops, is_std_standard);
       break;
     case Iir_Kind_Physical_Type_Definition: {
       b.Relationals(Iir_Predefined_Physical_Equality);
@@ -427,12 +439,7 @@ void Create_Predefined_Operations(Iir decl, bool is_std_standard) {
   } else if (decl == Std::Bit_Type_Declaration) {
     b.Logical(Iir_Predefined_Bit_And, true);
     if (v08) {
-      b.Bin(Std_Names::Name_Op_Match_Equality, Iir_Predefined_Bit_Match_Equality);
-      b.Bin(Std_Names::Name_Op_Match_Inequality, Iir_Predefined_Bit_Match_Inequality);
-      b.Bin(Std_Names::Name_Op_Match_Less, Iir_Predefined_Bit_Match_Less);
-      b.Bin(Std_Names::Name_Op_Match_Less_Equal, Iir_Predefined_Bit_Match_Less_Equal);
-      b.Bin(Std_Names::Name_Op_Match_Greater, Iir_Predefined_Bit_Match_Greater);
-      b.Bin(Std_Names::Name_Op_Match_Greater_Equal, Iir_Predefined_Bit_Match_Greater_Equal);
+      b.Matches(Iir_Predefined_Bit_Match_Equality);
       b.Func(Std_Names::Name_Op_Condition, Iir_Predefined_Bit_Condition, b.unary, Std::Boolean_Type_Definition);
     }
   } else if (decl == Std::Universal_Real_Type_Declaration) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "common/bug.h"
 #include "common/files_map.h"
@@ -117,8 +118,8 @@ Iir Type_Decl(Name_Id id, Iir def) {
   return decl;
 }
 
-// An enumeration type; LITS are the literal names and LITS_DECL receives them.
-Iir Enumeration(Name_Id id, std::initializer_list<Name_Id> lits, Iir& def, bool on_demand_flag = true) {
+// An enumeration type declared as ID whose literals are named LITS; DEF receives the type.
+Iir Enumeration(Name_Id id, const std::vector<Name_Id>& lits, Iir& def, bool on_demand_flag = true) {
   def = Std_Node(Iir_Kind_Enumeration_Type_Definition);
   Iir_Flist list = Flists::Create_Flist(static_cast<std::int32_t>(lits.size()));
   Set_Enumeration_Literal_List(def, list);
@@ -287,31 +288,16 @@ void Build_Character() {
       N::Name_Dle, N::Name_Dc1, N::Name_Dc2, N::Name_Dc3, N::Name_Dc4, N::Name_Nak, N::Name_Syn, N::Name_Etb,
       N::Name_Can, N::Name_Em,  N::Name_Sub, N::Name_Esc, N::Name_Fsp, N::Name_Gsp, N::Name_Rsp, N::Name_Usp};
   const int count = Flags::Vhdl_Std == Flags::Vhdl_87 ? 128 : 256;
-  Iir def = Std_Node(Iir_Kind_Enumeration_Type_Definition);
-  Set_Is_Character_Type(def, true);
-  Iir_Flist list = Flists::Create_Flist(count);
-  Set_Enumeration_Literal_List(def, list);
+  std::vector<Name_Id> ids;
+  ids.reserve(static_cast<std::size_t>(count));
   for (int pos = 0; pos < count; pos++) {
-    Name_Id id;
-    if (pos < 32) id = controls[pos];
-    else if (pos == 127) id = N::Name_Del;
-    else if (pos >= 128 && pos < 160) id = static_cast<Name_Id>(N::Name_C128 + (pos - 128));
-    else id = Name_Table::Get_Identifier_Char(static_cast<char>(pos));
-    Iir lit = Std_Decl(Iir_Kind_Enumeration_Literal);
-    Name(lit, id);
-    Set_Type(lit, def);
-    Set_Expr_Staticness(lit, Iir_Staticness::Locally);
-    Set_Name_Staticness(lit, Iir_Staticness::Locally);
-    Set_Enum_Pos(lit, pos);
-    Sem_Utils::Compute_Subprogram_Hash(lit);
-    Flists::Set_Nth_Element(list, pos, lit);
+    if (pos < 32) ids.push_back(controls[pos]);
+    else if (pos == 127) ids.push_back(N::Name_Del);
+    else if (pos >= 128 && pos < 160) ids.push_back(static_cast<Name_Id>(N::Name_C128 + (pos - 128)));
+    else ids.push_back(Name_Table::Get_Identifier_Char(static_cast<char>(pos)));
   }
-  Set_Type_Staticness(def, Iir_Staticness::Locally);
-  Set_Signal_Flags(def);
-  Set_Scalar_Size(def, Scalar_8);
-  Character_Type_Definition = def;
-  Character_Type_Declaration = Type_Decl(N::Name_Character, def);
-  Utils::Create_Range_Constraint_For_Enumeration_Type(def);
+  Character_Type_Declaration = Enumeration(N::Name_Character, ids, Character_Type_Definition);
+  Set_Is_Character_Type(Character_Type_Definition, true);
   Add_Implicit_Operations(Character_Type_Declaration);
 }
 

@@ -11,7 +11,7 @@
 #include "common/options.h"
 #include "common/std_names.h"
 #include "common/str_table.h"
-#include "testkit.h"
+#include "front_end_fixture.h"
 #include "vhdl/vhdl_back_end.h"
 #include "vhdl/vhdl_nodes.h"
 
@@ -20,19 +20,11 @@ namespace {
 using namespace Vhdl::Nodes;
 using namespace Vhdl::Back_End;
 
-class ForeignTest : public ::testing::Test {
+class ForeignTest : public FrontEndTest {
  protected:
   void SetUp() override {
-    Errorout::Reset();
-    Errorout::Console::Reset();
-    Flags::Reset();
-    Flags::Flag_Color_Diagnostics = Flags::Off;
-    Flags::Flag_Caret_Diagnostics = false;
-    Options::Initialize();
-    Errorout::Install_Console_Handler();
-    Errorout::Set_Program_Name("zelk");
-    dir_.write("f.vhd", "attribute foreign of f : function is \"...\";\n");
-    file_ = Files_Map::Read_Source_File(Name_Table::Get_Identifier(dir_.path() + "/"), Name_Table::Get_Identifier("f.vhd"));
+    FrontEndTest::SetUp();
+    file_ = Make_File("f.vhd", "attribute foreign of f : function is \"...\";\n");
     Files_Map::File_Add_Line_Number(file_, 1, 0);
   }
   // A function of a package decorated with 'FOREIGN whose value is TEXT.
@@ -58,7 +50,6 @@ class ForeignTest : public ::testing::Test {
     Set_Attribute_Value_Chain(pkg, value);
     return func;
   }
-  testkit::TempDir dir_;
   Types::Source_File_Entry file_ = 0;
 };
 

@@ -10,7 +10,7 @@
 #include "common/name_table.h"
 #include "common/options.h"
 #include "common/std_names.h"
-#include "testkit.h"
+#include "front_end_fixture.h"
 #include "vhdl/libraries.h"
 #include "vhdl/vhdl_nodes.h"
 #include "vhdl/vhdl_post_sems.h"
@@ -19,25 +19,18 @@ namespace {
 
 using namespace Vhdl::Nodes;
 
-class PostSemsTest : public ::testing::Test {
+class PostSemsTest : public FrontEndTest {
  protected:
   void SetUp() override {
-    Errorout::Reset();
-    Errorout::Console::Reset();
-    Flags::Reset();
-    Flags::Flag_Color_Diagnostics = Flags::Off;
-    Flags::Flag_Caret_Diagnostics = false;
+    FrontEndTest::SetUp();
     Flags::Bootstrap = true;
-    Options::Initialize();
-    Errorout::Install_Console_Handler();
-    Errorout::Set_Program_Name("zelk");
     ASSERT_TRUE(Libraries::Load_Std_Library(true));
     Libraries::Load_Work_Library(true);
-    dir_.write("u.vhd", "entity e is end;\n");
-    file_ = Files_Map::Read_Source_File(Name_Table::Get_Identifier(dir_.path() + "/"), Name_Table::Get_Identifier("u.vhd"));
+    file_ = Make_File("u.vhd", "entity e is end;\n");
     Files_Map::File_Add_Line_Number(file_, 1, 0);
   }
   void TearDown() override {
+    FrontEndTest::TearDown();
     Vhdl::Ieee::Vital_Timing::Vital_Level1_Attribute = Null_Iir;
     Vhdl::Std_Env::Env_Package = Null_Iir;
   }
@@ -71,7 +64,6 @@ class PostSemsTest : public ::testing::Test {
     last = d;
     return d;
   }
-  testkit::TempDir dir_;
   Types::Source_File_Entry file_ = 0;
 };
 

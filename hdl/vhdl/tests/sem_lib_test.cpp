@@ -12,6 +12,7 @@
 #include "common/name_table.h"
 #include "common/options.h"
 #include "common/sha1.h"
+#include "front_end_fixture.h"
 #include "testkit.h"
 #include "vhdl/libraries.h"
 #include "vhdl/vhdl_nodes.h"
@@ -23,7 +24,7 @@ using namespace Vhdl::Nodes;
 
 const char* const Source_Text = "-- counter\nentity counter is\n  port (clk : in bit);\nend;\n";
 
-class SemLibTest : public ::testing::Test {
+class SemLibTest : public FrontEndTest {
  protected:
   void SetUp() override {
     char buf[4096];
@@ -31,17 +32,13 @@ class SemLibTest : public ::testing::Test {
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
     Init();
   }
-  void TearDown() override { ASSERT_EQ(::chdir(old_cwd_.c_str()), 0); }
+  void TearDown() override {
+    FrontEndTest::TearDown();
+    ASSERT_EQ(::chdir(old_cwd_.c_str()), 0);
+  }
   // A fresh front end and the original source.
   void Init() {
-    Errorout::Reset();
-    Errorout::Console::Reset();
-    Flags::Reset();
-    Flags::Flag_Color_Diagnostics = Flags::Off;
-    Flags::Flag_Caret_Diagnostics = false;
-    Options::Initialize();
-    Errorout::Install_Console_Handler();
-    Errorout::Set_Program_Name("zelk");
+    FrontEndTest::SetUp();
     dir_.write("std-obj93.cf", "v 4\n");
     dir_.write("c.vhd", Source_Text);
   }

@@ -10,7 +10,7 @@
 #include "common/name_table.h"
 #include "common/options.h"
 #include "common/std_names.h"
-#include "testkit.h"
+#include "front_end_fixture.h"
 #include "vhdl/libraries.h"
 #include "vhdl/vhdl_errors.h"
 #include "vhdl/vhdl_lists.h"
@@ -25,26 +25,17 @@ using namespace Vhdl::Nodes;
 using namespace Vhdl::Sem_Scopes;
 namespace Std = Vhdl::Std_Package;
 
-class ScopesTest : public ::testing::Test {
+class ScopesTest : public FrontEndTest {
  protected:
   void SetUp() override {
-    Errorout::Reset();
-    Errorout::Console::Reset();
-    Flags::Reset();
-    Flags::Flag_Color_Diagnostics = Flags::Off;
-    Flags::Flag_Caret_Diagnostics = false;
+    FrontEndTest::SetUp();
     Flags::Bootstrap = true;
-    Options::Initialize();
-    Errorout::Install_Console_Handler();
-    Errorout::Set_Program_Name("zelk");
     Vhdl::Errors::Reset_Relaxed_Hint();
     ASSERT_TRUE(Libraries::Load_Std_Library(true));
   }
   // The source the declarations point into: line N holds the name of the Nth declaration.
   void Source(const std::string& text) {
-    dir_.write("s.vhd", text);
-    file_ = Files_Map::Read_Source_File(Name_Table::Get_Identifier(dir_.path() + "/"), Name_Table::Get_Identifier("s.vhd"));
-    ASSERT_NE(file_, 0u);
+    file_ = Make_File("s.vhd", text);
     std::int32_t line = 1;
     Files_Map::File_Add_Line_Number(file_, 1, 0);
     line_starts_ = {0};
@@ -85,7 +76,6 @@ class ScopesTest : public ::testing::Test {
       res.push_back(Get_Declaration(i));
     return res;
   }
-  testkit::TempDir dir_;
   Types::Source_File_Entry file_ = 0;
   std::vector<int> line_starts_;
 };
