@@ -13,38 +13,12 @@ namespace {
 
 enum conv_kind { C_CLOG2, C_BITS, C_SIGNED, C_UNSIGNED, C_RTOI, C_ITOR, C_REALTOBITS, C_BITSTOREAL };
 
-void put_vector(vpiHandle call, const sys_value& v) {
-  std::vector<s_vpi_vecval> words(v.a.size() ? v.a.size() : 1);
-  for (size_t i = 0; i < v.a.size(); i++) {
-    words[i].aval = PLI_INT32(v.a[i]);
-    words[i].bval = PLI_INT32(v.b[i]);
-  }
-  s_vpi_value val;
-  val.format = vpiVectorVal;
-  val.value.vector = words.data();
-  vpi_put_value(call, &val, nullptr, vpiNoDelay);
-}
-
 void put_u64(vpiHandle call, uint64_t u) {
   sys_value v;
   v.width = 64;
   v.a = {uint32_t(u), uint32_t(u >> 32)};
   v.b = {0, 0};
   put_vector(call, v);
-}
-
-void put_real(vpiHandle call, double r) {
-  s_vpi_value val;
-  val.format = vpiRealVal;
-  val.value.real = r;
-  vpi_put_value(call, &val, nullptr, vpiNoDelay);
-}
-
-void put_int(vpiHandle call, int32_t i) {
-  s_vpi_value val;
-  val.format = vpiIntVal;
-  val.value.integer = i;
-  vpi_put_value(call, &val, nullptr, vpiNoDelay);
 }
 
 // The ceiling of the base-2 logarithm of an unsigned vector: the bits needed to address
@@ -72,7 +46,7 @@ PLI_INT32 convert_calltf(PLI_BYTE8* data) {
   vpiHandle call = vpi_handle(vpiSysTfCall, nullptr);
   std::vector<vpiHandle> args = call_args(call);
   if (args.size() != 1) {
-    vpi_printf("%sERROR: %s takes one argument.\n", call_location(call).c_str(), vpi_get_str(vpiName, call));
+    vpi_printf("%sERROR: %s takes one argument.\n", call_location(call).c_str(), call_name(call).c_str());
     return 0;
   }
   sys_value v;

@@ -34,13 +34,13 @@ output_kind unpack(PLI_BYTE8* p) {
 // The descriptor of a file form, or 0 with a message when it is not one.
 bool read_descriptor(vpiHandle call, const std::vector<vpiHandle>& args, PLI_UINT32& fd) {
   if (args.empty()) {
-    vpi_printf("%sERROR: %s needs a file descriptor argument.\n", call_location(call).c_str(), vpi_get_str(vpiName, call));
+    vpi_printf("%sERROR: %s needs a file descriptor argument.\n", call_location(call).c_str(), call_name(call).c_str());
     return false;
   }
   sys_value v;
   read_value(args[0], v);
   if (v.kind != sys_value::VEC || v.has_xz()) {
-    vpi_printf("%sERROR: the file descriptor of %s is not a number.\n", call_location(call).c_str(), vpi_get_str(vpiName, call));
+    vpi_printf("%sERROR: the file descriptor of %s is not a number.\n", call_location(call).c_str(), call_name(call).c_str());
     return false;
   }
   fd = PLI_UINT32(v.to_int64());
@@ -58,7 +58,7 @@ void emit(vpiHandle call, const std::vector<vpiHandle>& args, output_kind k) {
   std::string text = format_args(call, args, first, k.radix);
   if (k.newline) text += '\n';
   if (!write_to_descriptor(fd, text))
-    vpi_printf("%sWARNING: %s: descriptor 0x%x is not open.\n", call_location(call).c_str(), vpi_get_str(vpiName, call), unsigned(fd));
+    vpi_printf("%sWARNING: %s: descriptor 0x%x is not open.\n", call_location(call).c_str(), call_name(call).c_str(), unsigned(fd));
 }
 
 PLI_INT32 display_calltf(PLI_BYTE8* data) {

@@ -111,26 +111,11 @@ int32_t int_arg(vpiHandle arg) {
   return int32_t(v.to_int64());
 }
 
-// Writes a seed back into its variable.
-void put_seed(vpiHandle arg, int32_t seed) {
-  s_vpi_value val;
-  val.format = vpiIntVal;
-  val.value.integer = seed;
-  vpi_put_value(arg, &val, nullptr, vpiNoDelay);
-}
-
-void put_int(vpiHandle call, int32_t value) {
-  s_vpi_value val;
-  val.format = vpiIntVal;
-  val.value.integer = value;
-  vpi_put_value(call, &val, nullptr, vpiNoDelay);
-}
-
 // A seed argument must be a variable the function can write back.
 bool seed_ok(vpiHandle call, vpiHandle arg) {
   int t = vpi_get(vpiType, arg);
   if (t == vpiReg || t == vpiIntegerVar || t == vpiIntVar || t == vpiNet) return true;
-  vpi_printf("%sERROR: the seed argument of %s must be a variable.\n", call_location(call).c_str(), vpi_get_str(vpiName, call));
+  vpi_printf("%sERROR: the seed argument of %s must be a variable.\n", call_location(call).c_str(), call_name(call).c_str());
   return false;
 }
 
@@ -144,7 +129,7 @@ PLI_INT32 random_calltf(PLI_BYTE8*) {
   if (!seed_ok(call, args[0])) return 0;
   int32_t seed = int_arg(args[0]);
   int32_t r = dist_uniform(seed, k_min, k_max);
-  put_seed(args[0], seed);
+  put_int(args[0], seed);
   put_int(call, r);
   return 0;
 }
@@ -160,7 +145,7 @@ PLI_INT32 urandom_calltf(PLI_BYTE8*) {
     seed = &own;
   }
   int32_t r = dist_uniform(*seed, k_min, k_max);
-  if (!args.empty()) put_seed(args[0], own);
+  if (!args.empty()) put_int(args[0], own);
   put_int(call, r);
   return 0;
 }
@@ -190,7 +175,7 @@ PLI_INT32 dist_calltf(PLI_BYTE8* data) {
   vpiHandle call = vpi_handle(vpiSysTfCall, nullptr);
   std::vector<vpiHandle> args = call_args(call);
   if (args.size() != nargs[kind]) {
-    vpi_printf("%sERROR: %s takes %u arguments.\n", call_location(call).c_str(), vpi_get_str(vpiName, call), nargs[kind]);
+    vpi_printf("%sERROR: %s takes %u arguments.\n", call_location(call).c_str(), call_name(call).c_str(), nargs[kind]);
     return 0;
   }
   if (!seed_ok(call, args[0])) return 0;
@@ -204,7 +189,7 @@ PLI_INT32 dist_calltf(PLI_BYTE8* data) {
     case D_EXPONENTIAL:
     case D_POISSON:
       if (p1 <= 0) {
-        vpi_printf("%sWARNING: the mean of %s must be greater than zero.\n", call_location(call).c_str(), vpi_get_str(vpiName, call));
+        vpi_printf("%sWARNING: the mean of %s must be greater than zero.\n", call_location(call).c_str(), call_name(call).c_str());
         break;
       }
       r = kind == D_EXPONENTIAL ? dist_exponential(seed, p1) : dist_poisson(seed, p1);
@@ -217,7 +202,7 @@ PLI_INT32 dist_calltf(PLI_BYTE8* data) {
       r = dist_erlang(seed, p1, p2);
       break;
   }
-  put_seed(args[0], seed);
+  put_int(args[0], seed);
   put_int(call, r);
   return 0;
 }

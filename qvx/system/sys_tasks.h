@@ -7,5 +7,6 @@ void register_display_tasks();
 void register_control_tasks();
 void register_random_functions();
 void register_convert_functions();
+void register_file_tasks();
 
 }  // namespace qvxsys

@@ -142,11 +142,68 @@ bool is_empty_arg(vpiHandle arg) {
   return vpi_get(vpiType, arg) == vpiConstant && vpi_get(vpiConstType, arg) == vpiNullConst;
 }
 
+std::string call_name(vpiHandle call) {
+  const char* n = call ? vpi_get_str(vpiName, call) : nullptr;
+  return n ? n : "";
+}
+
 std::string call_location(vpiHandle call) {
   if (!call) return "";
   const char* file = vpi_get_str(vpiFile, call);
   std::string s = file ? file : "";
   s += ":" + std::to_string(vpi_get(vpiLineNo, call)) + ": ";
+  return s;
+}
+
+void put_vector(vpiHandle h, const sys_value& v) {
+  std::vector<s_vpi_vecval> words(v.a.size() ? v.a.size() : 1);
+  for (size_t i = 0; i < v.a.size(); i++) {
+    words[i].aval = PLI_INT32(v.a[i]);
+    words[i].bval = PLI_INT32(v.b[i]);
+  }
+  s_vpi_value val;
+  val.format = vpiVectorVal;
+  val.value.vector = words.data();
+  vpi_put_value(h, &val, nullptr, vpiNoDelay);
+}
+
+void put_int(vpiHandle h, int32_t i) {
+  s_vpi_value val;
+  val.format = vpiIntVal;
+  val.value.integer = i;
+  vpi_put_value(h, &val, nullptr, vpiNoDelay);
+}
+
+void put_real(vpiHandle h, double r) {
+  s_vpi_value val;
+  val.format = vpiRealVal;
+  val.value.real = r;
+  vpi_put_value(h, &val, nullptr, vpiNoDelay);
+}
+
+void put_text(vpiHandle h, const std::string& text) {
+  int size = vpi_get(vpiSize, h);
+  sys_value v;
+  set_words(v, size > 0 ? unsigned(size) : unsigned(text.size() * 8));
+  for (size_t k = 0; k < text.size(); k++) {
+    unsigned c = (unsigned char)text[text.size() - 1 - k];
+    for (unsigned j = 0; j < 8; j++) {
+      size_t bit = 8 * k + j;
+      if (bit < v.width && ((c >> j) & 1)) v.a[bit / 32] |= 1u << (bit % 32);
+    }
+  }
+  put_vector(h, v);
+}
+
+std::string value_string(const sys_value& v) {
+  if (v.kind == sys_value::STR) return v.str;
+  std::string s;
+  for (unsigned k = (v.width + 7) / 8; k-- > 0;) {
+    unsigned c = 0;
+    for (unsigned j = 0; j < 8; j++)
+      if (v.bit_a(8 * k + j) && !v.bit_b(8 * k + j)) c |= 1u << j;
+    if (c || !s.empty()) s += char(c);
+  }
   return s;
 }
 

@@ -40,8 +40,21 @@ bool is_string_literal(vpiHandle arg);
 // True for the empty argument of a list such as (a,,b).
 bool is_empty_arg(vpiHandle arg);
 
+// The name of a call's task or function.
+std::string call_name(vpiHandle call);
+
 // "file:line: " of a call, the prefix of its messages.
 std::string call_location(vpiHandle call);
+
+// Results and output arguments: a vector, a 32-bit integer, a real, and text as the bytes
+// of a vector (last character in the low byte, as wide as the target).
+void put_vector(vpiHandle h, const sys_value& v);
+void put_int(vpiHandle h, int32_t i);
+void put_real(vpiHandle h, double r);
+void put_text(vpiHandle h, const std::string& text);
+
+// The characters of a value: a string as it is, a vector byte by byte without leading NULs.
+std::string value_string(const sys_value& v);
 
 // Writes text to a multichannel descriptor or a file descriptor; false when the descriptor
 // is not open.

@@ -78,4 +78,20 @@ TEST(SystemNumbers, RandomMatchesThePublishedGenerator) {
       << rest;
 }
 
+TEST(SystemFiles, WriteReadAndScan) {
+  testkit::TempDir tmp;
+  plat_run_result r = testkit::run("qvxhost", {data_dir() + "/files.qvx"}, tmp.file(""));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "to both\n"
+            "fgets 13 [first line 1\n]fscanf 2 a=ab b=0000000000001x0z\n"
+            "fgetc 10\nfscanf 1 a=42\nfeof 0\nfscanf at end -1\n"
+            // -12 into eight unsigned bits.
+            "sscanf 3 a=244 b=00ab word=word\nsformat [7-10]\n"
+            "test.v:27: ERROR: $fopen: \"bogus\" is not a file mode.\nbad mode gives 0\n")
+      << r.err;
+  EXPECT_EQ(testkit::read_file(tmp.file("out.txt")), "first line 1\nx=ab y=1x0z\n        42\n");
+  EXPECT_EQ(testkit::read_file(tmp.file("mcd.txt")), "to both\n");
+}
+
 }  // namespace
