@@ -86,10 +86,8 @@ bool TqNumber::allXIfUnknown(const TqNumber& lhs, const TqNumber& rhs) {
 //######################################################################
 // Storage
 
-void TqNumber::guardNum() const {
-    if (m_kind != Kind::LOGIC && m_kind != Kind::DOUBLE) {
-        TQ_FATAL_SRC("TqNumber", "`num` member accessed when data type is " << kindName(m_kind));
-    }
+void TqNumber::guardFailed() const {
+    TQ_FATAL_SRC("TqNumber", "`num` member accessed when data type is " << kindName(m_kind));
 }
 const std::string& TqNumber::str() const {
     if (m_kind != Kind::STRING) {
@@ -97,15 +95,6 @@ const std::string& TqNumber::str() const {
     }
     return m_string;
 }
-NumberWord* TqNumber::words_() {
-    guardNum();
-    return isHeap() ? m_heap.data() : m_inline;
-}
-const NumberWord* TqNumber::words_() const {
-    guardNum();
-    return isHeap() ? m_heap.data() : m_inline;
-}
-
 TqNumber::TqNumber(FileLine* fl, int width, uint32_t value, bool sized) {
     m_fileLinep = fl;
     if (width < 0) guardNum();  // an UNINITIALIZED number: the accessor guard's message

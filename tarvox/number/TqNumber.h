@@ -291,9 +291,19 @@ public:
     bool allXIfUnknown(const TqNumber& lhs, const TqNumber& rhs);
 
 private:
-    NumberWord* words_();
-    const NumberWord* words_() const;
-    void guardNum() const;
+    // Word storage behind the accessor guard; inline, as every operator reads through it.
+    NumberWord* words_() {
+        if (m_kind != Kind::LOGIC && m_kind != Kind::DOUBLE) guardFailed();
+        return isHeap() ? m_heap.data() : m_inline;
+    }
+    const NumberWord* words_() const {
+        if (m_kind != Kind::LOGIC && m_kind != Kind::DOUBLE) guardFailed();
+        return isHeap() ? m_heap.data() : m_inline;
+    }
+    void guardNum() const {
+        if (m_kind != Kind::LOGIC && m_kind != Kind::DOUBLE) guardFailed();
+    }
+    [[noreturn]] void guardFailed() const;
     const std::string& str() const;
     bool isHeap() const { return m_width > 128; }
     int32_t indexSigned() const;  // an index operand, sign-extended when signed

@@ -42,7 +42,7 @@ void chainStrongComponents(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(strongComponents)->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(chainStrongComponents)->Unit(benchmark::kMillisecond);
+BENCHMARK(strongComponents)->Arg(3)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(chainStrongComponents)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
