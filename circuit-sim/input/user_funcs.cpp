@@ -447,9 +447,11 @@ void params_to_funcs(card* deck, const char* word, bool whole_word, const char* 
           const char* nb = itok_skip_ws(itok_skip_nonws(joined.c_str()));
           const char* ne = eq;
           while (ne > nb && itok_blank(ne[-1])) --ne;
-          param_func_card(recs, std::string(nb, ne), itok_skip_ws(eq + 1), c, cnt, dd);
-          c = c->next;
-          continue;
+          if (ne > nb) {  // else the '=' sits in the keyword: no name to make a function of
+            param_func_card(recs, std::string(nb, ne), itok_skip_ws(eq + 1), c, cnt, dd);
+            c = c->next;
+            continue;
+          }
         }
       }
       card_insert_after(c, std::move(joined), 0, c->file_linenum, c->source_file);
