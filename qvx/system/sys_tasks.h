@@ -8,5 +8,6 @@ void register_control_tasks();
 void register_random_functions();
 void register_convert_functions();
 void register_file_tasks();
+void register_vcd_tasks();
 
 }  // namespace qvxsys

@@ -94,4 +94,26 @@ TEST(SystemFiles, WriteReadAndScan) {
   EXPECT_EQ(testkit::read_file(tmp.file("mcd.txt")), "to both\n");
 }
 
+TEST(SystemVcd, CounterDumpReadBack) {
+  testkit::TempDir tmp;
+  plat_run_result r = testkit::run("qvxhost", {data_dir() + "/vcd_counter.qvx"}, tmp.file(""));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "") << r.err;
+  plat_run_result check = plat_run({"python3", std::string(TEST_DATA_DIR) + "/vcd_check.py", tmp.file("counter.vcd")});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out, "ok\n");
+}
+
+TEST(SystemVcd, FullDiskIsReported) {
+  testkit::TempDir tmp;
+  std::string text = testkit::read_file(data_dir() + "/vcd_counter.qvx");
+  size_t at = text.find("\"counter.vcd\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 13, "\"/dev/full\"");
+  std::string path = tmp.write("full.qvx", text);
+  plat_run_result r = testkit::run("qvxhost", {path}, tmp.file(""));
+  EXPECT_EQ(r.status, 1) << "a dump that lost data must fail the run";
+  EXPECT_EQ(r.out, "VCD: writing \"/dev/full\" failed: No space left on device; dumping stops.\n") << r.err;
+}
+
 }  // namespace
