@@ -182,6 +182,8 @@ void CfgGraph::minimize() {
         if (!blockp->stmtps().empty() || !blockp->firstInp() || !blockp->firstOutp()) continue;
         if (blockp->isBranch()) TQ_FATAL_SRC("TqCfg", "Empty block should have a single successor");
         TqGraphVertex* const succp = blockp->firstOutp()->top();
+        // An empty block looping to itself (an endless loop without statements) stays.
+        if (succp == blockp) continue;
         while (TqGraphEdge* const inp = blockp->firstInp()) inp->relinkTo(succp);
         ++m_nEdits;
         --m_nBlocks;
@@ -218,4 +220,99 @@ bool CfgGraph::containsLoop() const {
         }
     }
     return false;
+}
+
+//######################################################################
+// Critical edges, two-way joins, dominators
+
+void CfgGraph::breakCriticalEdges() {
+    std::vector<CfgEdge*> critical;
+    critical.reserve(m_nEdges);
+    for (TqGraphVertex* vertexp = firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+        const CfgBlock* const blockp = static_cast<CfgBlock*>(vertexp);
+        if (!blockp->isBranch()) continue;
+        for (TqGraphEdge* edgep = vertexp->firstOutp(); edgep; edgep = edgep->nextOutp()) {
+            if (static_cast<CfgBlock*>(edgep->top())->isJoin()) critical.push_back(static_cast<CfgEdge*>(edgep));
+        }
+    }
+    for (CfgEdge* edgep : critical) {
+        CfgBlock* const newp = addBlock();
+        addTakenEdge(newp, edgep->dstp());
+        edgep->relinkTo(newp);
+    }
+    if (!isOrdered()) order();
+}
+
+CfgBlock* CfgGraph::insertTwoWayJoin(CfgBlock* branchp) {
+    if (!branchp->isBranch()) fatalOn(branchp, __LINE__, "Not a branch");
+    if (branchp->user()) fatalOn(branchp, __LINE__, "Should not visit twice");
+    branchp->user(1);
+    // Follows one path to the join it meets; nested branches are passed as a whole.
+    auto follow = [&](TqGraphEdge* edgep) -> TqGraphEdge* {
+        for (;;) {
+            CfgBlock* blockp = static_cast<CfgBlock*>(edgep->top());
+            if (blockp->isJoin()) return edgep;
+            while (blockp->isBranch()) {
+                blockp = insertTwoWayJoin(blockp);
+                if (!blockp) return nullptr;
+            }
+            if (!blockp->firstOutp()) fatalOn(branchp, __LINE__, "Non-convergent branch - multiple Exit blocks?");
+            edgep = blockp->firstOutp();
+        }
+    };
+    TqGraphEdge* const takenp = follow(branchp->takenEdgep());
+    if (!takenp) return nullptr;
+    TqGraphEdge* const untakenp = follow(branchp->untakenEdgep());
+    if (!untakenp) return nullptr;
+    CfgBlock* const joinp = static_cast<CfgBlock*>(takenp->top());
+    if (untakenp->top() != joinp) return nullptr;
+    if (joinp->firstInp()->nextInp() == joinp->lastInp()) return joinp;
+    CfgBlock* const twoWayp = addBlock();
+    addTakenEdge(twoWayp, joinp);
+    takenp->relinkTo(twoWayp);
+    untakenp->relinkTo(twoWayp);
+    return twoWayp;
+}
+
+bool CfgGraph::insertTwoWayJoins() {
+    userClearVertices();
+    bool result = true;
+    for (TqGraphVertex* vertexp = firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+        CfgBlock* const blockp = static_cast<CfgBlock*>(vertexp);
+        if (blockp->user() || !blockp->isBranch()) continue;
+        result = insertTwoWayJoin(blockp) && result;
+    }
+    if (!isOrdered()) order();
+    return result;
+}
+
+CfgBlockMap<CfgBlock*> CfgGraph::immediateDominators() const {
+    CfgBlockMap<CfgBlock*> idom{*this};
+    idom[m_enterp] = m_enterp;
+    auto common = [&idom](CfgBlock* ap, CfgBlock* bp) {
+        while (ap != bp) {
+            while (ap->id() > bp->id()) ap = idom[ap];
+            while (bp->id() > ap->id()) bp = idom[bp];
+        }
+        return ap;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (TqGraphVertex* vertexp = firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+            CfgBlock* const blockp = static_cast<CfgBlock*>(vertexp);
+            if (!blockp->firstInp()) continue;
+            CfgBlock* domp = nullptr;
+            for (TqGraphEdge* edgep = blockp->firstInp(); edgep; edgep = edgep->nextInp()) {
+                CfgBlock* const predp = static_cast<CfgBlock*>(edgep->fromp());
+                if (!idom[predp]) continue;
+                domp = domp ? common(predp, domp) : predp;
+            }
+            if (domp != idom[blockp]) {
+                idom[blockp] = domp;
+                changed = true;
+            }
+        }
+    }
+    idom[m_enterp] = nullptr;
+    return idom;
 }

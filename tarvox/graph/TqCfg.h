@@ -59,8 +59,13 @@ private:
     size_t m_id = 0;
 };
 
+template <class T>
+class CfgBlockMap;
+
 class CfgGraph final : public TqGraph {
     friend class CfgBlock;
+    template <class T>
+    friend class CfgBlockMap;
 
 public:
     CfgGraph();
@@ -80,6 +85,14 @@ public:
     // Removes empty pass-through blocks and merges straight-line chains; leaves it ordered.
     void minimize();
     bool containsLoop() const;
+    // Puts an empty block on every edge from a branch into a join; leaves it ordered.
+    void breakCriticalEdges();
+    // Makes the two paths of every branch meet at a block with two predecessors; false
+    // when some branch's paths meet different joins. Leaves it ordered.
+    bool insertTwoWayJoins();
+    CfgBlock* insertTwoWayJoin(CfgBlock* branchp);
+    // Immediate dominator of every block; none for the enter block.
+    CfgBlockMap<CfgBlock*> immediateDominators() const;
     // Removal of a block the builder found unreachable before the graph was first ordered.
     void removeUnreachable(CfgBlock* blockp);
 
@@ -94,6 +107,26 @@ private:
     CfgBlock* m_exitp = nullptr;
     size_t m_nBlocks = 0;
     size_t m_nEdges = 0;
+};
+
+// One value per block of an ordered graph, indexed by block number; valid until the next
+// edit of the graph.
+template <class T>
+class CfgBlockMap final {
+public:
+    explicit CfgBlockMap(const CfgGraph& cfg) : m_cfgp{&cfg}, m_nEdits{cfg.m_nEdits}, m_values(cfg.nBlocks()) {}
+    T& operator[](const CfgBlock* blockp) { return m_values.at(index(blockp)); }
+    const T& operator[](const CfgBlock* blockp) const { return m_values.at(index(blockp)); }
+
+private:
+    size_t index(const CfgBlock* blockp) const {
+        if (m_cfgp->m_nEdits != m_nEdits) m_cfgp->fatalOnEnter("Map is stale");
+        if (blockp->cfgp() != m_cfgp) m_cfgp->fatalOnEnter("Key not in this CFG");
+        return blockp->id();
+    }
+    const CfgGraph* m_cfgp;
+    uint64_t m_nEdits;
+    std::vector<T> m_values;
 };
 
 // Builds the control-flow graph of a statement list (null: an empty body); no graph when

@@ -174,3 +174,52 @@ TEST_F(CfgTest, OrderingFaults) {
         }(),
         ::testing::ExitedWithCode(1), "Enter block cannot have a predecessor");
 }
+
+TEST_F(CfgTest, CriticalEdgesGetABlock) {
+    AstVarScope* const c = var("c");
+    AstVarScope* const a = var("a");
+    // if (c) a = 1;  the untaken edge runs from the branch straight into the join
+    const std::unique_ptr<CfgGraph> cfgp = cfgBuild(body(ifStmt(c, assign(a, nullptr), nullptr)));
+    ASSERT_TRUE(cfgp);
+    EXPECT_EQ(cfgp->nBlocks(), 3U);
+    cfgp->breakCriticalEdges();
+    EXPECT_EQ(cfgp->nBlocks(), 4U);
+    EXPECT_EQ(cfgp->nEdges(), 4U);
+    EXPECT_FALSE(cfgp->enter()->untakenEdgep()->dstp()->isJoin());
+    EXPECT_EQ(cfgp->enter()->untakenEdgep()->dstp()->stmtps().size(), 0U);
+}
+
+TEST_F(CfgTest, EmptyLoopBodyStaysALoop) {
+    AstLoop* const loopp = new AstLoop{fl()};
+    loopp->addStmtsp(new AstComment{fl()});
+    AstVarScope* const a = var("a");
+    AstNode* const stmtsp = list({assign(a, nullptr), loopp});
+    // The loop never ends: its exit block is unreachable, which ordering reports.
+    EXPECT_EXIT(cfgBuild(stmtsp), ::testing::ExitedWithCode(1), "Inconsistent block count");
+    own(stmtsp);
+}
+
+TEST_F(CfgTest, TwoWayJoinsAndDominators) {
+    AstVarScope* const c = var("c");
+    AstVarScope* const d = var("d");
+    AstVarScope* const a = var("a");
+    // if (c) a = 1; else if (d) a = 1; else a = 1;  then a join with three predecessors
+    AstNode* const stmtsp =
+        list({ifStmt(c, assign(a, nullptr), ifStmt(d, assign(a, nullptr), assign(a, nullptr))), assign(a, a)});
+    const std::unique_ptr<CfgGraph> cfgp = cfgBuild(body(stmtsp));
+    ASSERT_TRUE(cfgp);
+    CfgBlock* const exitp = cfgp->exit();
+    EXPECT_EQ(exitp->firstInp()->nextInp()->nextInp(), exitp->lastInp());  // three predecessors
+    EXPECT_TRUE(cfgp->insertTwoWayJoins());
+    for (TqGraphVertex* vertexp = cfgp->firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+        const CfgBlock* const blockp = static_cast<const CfgBlock*>(vertexp);
+        if (blockp->isJoin()) {
+            EXPECT_EQ(blockp->firstInp()->nextInp(), blockp->lastInp());
+        }
+    }
+    const CfgBlockMap<CfgBlock*> idom = cfgp->immediateDominators();
+    EXPECT_EQ(idom[cfgp->enter()], nullptr);
+    EXPECT_EQ(idom[cfgp->exit()], cfgp->enter());  // the join after the branches
+    cfgp->addBlock();  // any edit makes the map stale
+    EXPECT_EXIT(idom[cfgp->exit()], ::testing::ExitedWithCode(1), "Map is stale");
+}
