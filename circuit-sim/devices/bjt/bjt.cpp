@@ -73,6 +73,7 @@ SPICEdev record = [] {
   d.DEVmodAsk = BJTmAsk;
   d.DEVpzLoad = BJTpzLoad;
   d.DEVconvTest = BJTconvTest;
+  d.DEVdisto = BJTdisto;
   d.DEVnoise = BJTnoise;
   d.DEVsoaCheck = BJTsoaCheck;
   d.DEVinstSize = &instanceSize;

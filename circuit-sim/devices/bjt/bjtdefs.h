@@ -36,6 +36,12 @@ enum : int {
   BJTirci, BJTirci_vrci, BJTirci_vbci, BJTirci_vbcx, BJTqbcx, BJTcqbcx, BJTgbcx, BJTnumStates
 };
 
+// Taylor coefficients of one three-variable branch, in the order p, q, r, pp, qq, rr, pq, qr,
+// pr, ppp, qqq, rrr, ppr, ppq, qqr, pqq, prr, qrr, pqr.
+struct BJTseries {
+  double c[19];
+};
+
 struct BJTinstance {
   GENinstance gen;  // collector node in gen.GENnode[0]
   int basenode, emitnode, substnode;
@@ -55,6 +61,10 @@ struct BJTinstance {
   // Capacitances of the last charge evaluation.
   double cpi, cmu, csub, cbx, capbcx;
   DEVnoiseHistory noise;  // rc, rb, re, ic, ib, flicker, total
+  // Distortion coefficients: collector, base and base-resistance currents, base-emitter
+  // charge; first, second and third coefficients of the three depletion charges.
+  BJTseries dIc, dIb, dIbb, dQbe;
+  double dQbc[3], dQbx[3], dQsc[3];
 };
 
 inline int BJTcolnode(const BJTinstance* h) { return h->gen.GENnode[0]; }
@@ -79,6 +89,7 @@ int BJTtrunc(GENmodel* models, CKTcircuit* ckt, double* timeStep);
 int BJTacLoad(GENmodel* models, CKTcircuit* ckt);
 int BJTpzLoad(GENmodel* models, CKTcircuit* ckt, SPcomplex* s);
 int BJTsoaCheck(CKTcircuit* ckt, GENmodel* models);
+int BJTdisto(int mode, GENmodel* models, CKTcircuit* ckt);
 int BJTnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise);
 int BJTbindCSC(GENmodel* models, CKTcircuit* ckt);
 int BJTbindCSCComplex(GENmodel* models, CKTcircuit* ckt);

@@ -189,6 +189,39 @@ TEST(Bjt, ZeroOnACardNeverReachesTheMatrix) {
   }
 }
 
+TEST(Bjt, CommonEmitterSecondHarmonicFromTheExponential) {
+  devkit::Circuit c;
+  GENmodel* m = c.model("BJT", "qmod");
+  c.setModel(m, "is", 1e-16);
+  c.setModel(m, "bf", 100);
+  GENinstance* vin = c.add("Vsource", "vin", {"b", "0"});
+  c.set(vin, "dc", 0.68);
+  const double A = 1e-3;
+  ASSERT_EQ(c.setVec(vin, "distof1", {A, 0.0}), 0);
+  c.set(c.add("Vsource", "vcc", {"vcc", "0"}), "dc", 10.0);
+  const double rl = 1000;
+  c.set(c.add("Resistor", "rl", {"vcc", "c"}), "r", rl);
+  GENinstance* q = c.add("BJT", "q1", {"c", "b", "0", "0"}, m);
+  devkit::JobRun run(c, ANAL_DISTO);
+  run.integer(3, 1);
+  run.real(4, 1e3);
+  run.real(5, 1e3);
+  run.integer(6, 1);
+  ASSERT_EQ(run.go(), 0);
+  const devkit::Plot* p = nullptr;
+  for (const devkit::Plot& x : devkit::plots)
+    if (x.name == "DISTORTION - 2nd harmonic") p = &x;
+  ASSERT_TRUE(p);
+  // The collector current's second Taylor coefficient Ic / (2 vt^2) on the base drive (the
+  // analysis takes half the given amplitude and reports twice the product).
+  const double vt = kq * 300.15, ic = c.ask(q, "ic");
+  const double g2 = ic / (2 * vt * vt), v1 = 0.5 * A;
+  const double load = 1 / rl + c.ask(q, "go") + c.ask(q, "gmu");
+  const double expected = 2 * -(g2 * v1 * v1) / load;
+  EXPECT_NEAR(p->at("c", 0).real(), expected, 1e-4 * std::fabs(expected));
+  EXPECT_NEAR(p->at("c", 0).imag(), 0.0, 1e-6 * std::fabs(expected));
+}
+
 TEST(Bjt, SoaWarningsStopAtMaxwarns) {
   Bench b;
   ASSERT_EQ(build(b, 0.7, 5.0, {{"vce_max", 3}}), OK);
