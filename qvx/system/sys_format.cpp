@@ -272,7 +272,16 @@ std::string format_radix(const sys_value& v, unsigned bits, bool pad) {
   }
   unsigned ndig = v.width ? (v.width + bits - 1) / bits : 1;
   std::string s(ndig, '0');
-  for (unsigned d = 0; d < ndig && v.width; d++) s[ndig - 1 - d] = radix_digit(v, d * bits, bits);
+  if (!v.has_xz()) {
+    // Two-state values: each digit straight from the words.
+    for (unsigned d = 0; d < ndig && v.width; d++) {
+      unsigned lo = d * bits, val = 0;
+      for (unsigned k = 0; k < bits && lo + k < v.width; k++) val |= ((v.a[(lo + k) / 32] >> ((lo + k) % 32)) & 1u) << k;
+      s[ndig - 1 - d] = "0123456789abcdef"[val];
+    }
+  } else {
+    for (unsigned d = 0; d < ndig && v.width; d++) s[ndig - 1 - d] = radix_digit(v, d * bits, bits);
+  }
   if (!pad) {
     size_t nz = s.find_first_not_of('0');
     s = nz == std::string::npos ? "0" : s.substr(nz);
@@ -325,7 +334,7 @@ std::string format_args(vpiHandle call, const std::vector<vpiHandle>& args, size
       continue;
     }
     read_value(a, v);
-    const std::string fmt = v.str;
+    const std::string fmt = std::move(v.str);
     for (size_t k = 0; k < fmt.size(); k++) {
       char c = fmt[k];
       if (c != '%') {
@@ -378,9 +387,8 @@ std::string format_args(vpiHandle call, const std::vector<vpiHandle>& args, size
         out += ' ';
         continue;
       }
-      sys_value val;
-      read_value(va, val);
-      out += convert(call, va, val, conv, sp);
+      read_value(va, v);
+      out += convert(call, va, v, conv, sp);
     }
   }
   return out;
