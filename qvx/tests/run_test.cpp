@@ -222,7 +222,7 @@ TEST(QvxRun, CounterExample) {
     snprintf(line, sizeof line, "t=%d count=%2d (%s)\n", 10 * i - 4, c, bin.c_str());
     expect += line;
   }
-  EXPECT_EQ(r.out, expect + "end of simulation at 181\n");
+  EXPECT_EQ(r.out, expect + "$finish at time 181 (units 1ns) in counter, counter.v:12\n");
 }
 
 TEST(QvxRun, VeryLongNames) {
