@@ -220,6 +220,11 @@ public:
     void acyclic(EdgeFilter filter = TqGraphEdge::followAll);
     void removeRedundantEdgesMax(EdgeFilter filter);
     void removeRedundantEdgesSum(EdgeFilter filter);
+    // Deletes every edge whose to-vertex its from-vertex also reaches another way.
+    void pruneTransitiveEdges();
+    // Copies the start vertex and all it reaches along followed edges into the target;
+    // each copied vertex and edge keeps its copy in its user word.
+    void copyReachable(EdgeFilter filter, TqGraphVertex* startp, TqGraph* targetp);
     TqGraphCostReport criticalPathReport(const std::function<uint64_t(const TqGraphVertex*)>& vertexCost);
 
     static void selfTest();

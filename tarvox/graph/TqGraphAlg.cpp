@@ -328,6 +328,80 @@ void TqGraph::removeRedundantEdgesMax(EdgeFilter filter) { mergeParallelEdges(fi
 void TqGraph::removeRedundantEdgesSum(EdgeFilter filter) { mergeParallelEdges(filter, true); }
 
 //######################################################################
+// Transitive edges and reachable copies
+
+void TqGraph::pruneTransitiveEdges() {
+    // The user word of a vertex holds the number of the last search that reached it.
+    userClearVertices();
+    uint32_t search = 0;
+    std::vector<TqGraphVertex*> stack;
+    // Whether the edge's to-vertex is reached from its from-vertex without the edge itself.
+    auto otherPath = [&](TqGraphEdge* skipp) {
+        ++search;
+        stack.assign(1, skipp->fromp());
+        skipp->fromp()->user(search);
+        while (!stack.empty()) {
+            TqGraphVertex* const vertexp = stack.back();
+            stack.pop_back();
+            for (TqGraphEdge* edgep = vertexp->firstOutp(); edgep; edgep = edgep->nextOutp()) {
+                if (edgep == skipp || !edgep->weight()) continue;
+                TqGraphVertex* const top = edgep->top();
+                if (top == skipp->top()) return true;
+                if (top->user() != search) {
+                    top->user(search);
+                    stack.push_back(top);
+                }
+            }
+        }
+        return false;
+    };
+    for (TqGraphVertex* vertexp = firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+        TqGraphEdge* nextp = nullptr;
+        for (TqGraphEdge* edgep = vertexp->firstOutp(); edgep; edgep = nextp) {
+            nextp = edgep->nextOutp();
+            if (edgep->weight() && otherPath(edgep)) edgep->unlinkDelete();
+        }
+    }
+    userClearVertices();
+}
+
+void TqGraph::copyReachable(EdgeFilter filter, TqGraphVertex* startp, TqGraph* targetp) {
+    userClearVertices();
+    userClearEdges();
+    // Vertices are copied when first reached (pre-order), edges when the walk comes back
+    // from their to-vertex.
+    struct Frame {
+        TqGraphVertex* vertexp;
+        TqGraphEdge* edgep;
+        bool descended;
+    };
+    std::vector<Frame> frames;
+    auto enter = [&](TqGraphVertex* vertexp) {
+        vertexp->userp(vertexp->clone(targetp));
+        frames.push_back(Frame{vertexp, vertexp->firstOutp(), false});
+    };
+    enter(startp);
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.descended) {
+            TqGraphEdge* const edgep = frame.edgep;
+            edgep->userp(edgep->clone(targetp, static_cast<TqGraphVertex*>(frame.vertexp->userp()),
+                                      static_cast<TqGraphVertex*>(edgep->top()->userp())));
+            frame.descended = false;
+            frame.edgep = edgep->nextOutp();
+        }
+        while (frame.edgep && (!frame.edgep->followed(filter) || frame.edgep->userp())) frame.edgep = frame.edgep->nextOutp();
+        if (!frame.edgep) {
+            frames.pop_back();
+            continue;
+        }
+        frame.descended = true;
+        TqGraphVertex* const top = frame.edgep->top();
+        if (!top->userp()) enter(top);
+    }
+}
+
+//######################################################################
 // Critical path
 
 TqGraphCostReport TqGraph::criticalPathReport(const std::function<uint64_t(const TqGraphVertex*)>& vertexCost) {

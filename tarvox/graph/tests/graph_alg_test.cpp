@@ -173,6 +173,44 @@ TEST_F(GraphAlg, NonCutableLoopIsReported) {
     EXPECT_EQ(ba->weight(), 1);
 }
 
+TEST_F(GraphAlg, ParallelTransitiveAndCopies) {
+    for (const char* n : {"A", "B", "C"}) v(n);
+    TqGraphEdge* const c5 = e("A", "B", 5, true);
+    TqGraphEdge* const n1 = e("A", "B", 1, false);
+    e("A", "B", 3, false);
+    TqGraph copy;
+    graph.removeRedundantEdgesSum(TqGraphEdge::followAll);
+    EXPECT_EQ(byName["A"]->firstOutp(), n1);
+    EXPECT_EQ(n1->weight(), 9);
+    EXPECT_EQ(n1->nextOutp(), nullptr);
+    (void)c5;
+    TqGraphEdge* const p2 = e("A", "B", 2, true);
+    TqGraphEdge* const p7 = e("A", "B", 7, true);
+    graph.removeRedundantEdgesMax([](const TqGraphEdge* edgep) { return edgep->cutable(); });
+    EXPECT_EQ(p2->weight(), 7);
+    EXPECT_EQ(n1->nextOutp(), p2);
+    EXPECT_EQ(p2->nextOutp(), nullptr);
+    (void)p7;
+    // A->B (two parallel), A->C, B->C: A->C and the first A->B go.
+    TqGraphEdge* const ac = e("A", "C");
+    TqGraphEdge* const bc = e("B", "C");
+    graph.pruneTransitiveEdges();
+    EXPECT_EQ(byName["A"]->firstOutp(), p2);
+    EXPECT_EQ(p2->nextOutp(), nullptr);
+    EXPECT_EQ(byName["B"]->firstOutp(), bc);
+    (void)ac;
+    e("C", "A");
+    graph.copyReachable(TqGraphEdge::followAll, byName["B"], &copy);
+    std::string order;
+    int edges = 0;
+    for (TqGraphVertex* vertexp = copy.firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+        order += std::to_string(vertexp == byName["B"]->userp()) + std::to_string(vertexp == byName["C"]->userp());
+        for (TqGraphEdge* edgep = vertexp->firstOutp(); edgep; edgep = edgep->nextOutp()) ++edges;
+    }
+    EXPECT_EQ(order, "100100");  // B, C, A in depth-first pre-order
+    EXPECT_EQ(edges, 3);
+}
+
 TEST_F(GraphAlg, SelfTestsPass) {
     ::testing::internal::CaptureStdout();
     TqGraph::selfTest();
