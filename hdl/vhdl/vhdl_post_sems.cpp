@@ -5,6 +5,7 @@
 #include "common/flags.h"
 #include "common/std_names.h"
 #include "vhdl/vhdl_errors.h"
+#include "vhdl/vhdl_ieee_std_logic_1164.h"
 #include "vhdl/vhdl_sem_specs.h"
 #include "vhdl/vhdl_utils.h"
 
@@ -71,9 +72,10 @@ void Post_Sem_Checks(Iir unit) {
       break;
   }
   const Types::Name_Id lib = Get_Identifier(Utils::Get_Library(unit));
-  // The packages of library ieee are recognised by their own recognisers once those exist;
-  // std.env is recognised here.
-  if (lib == Std_Names::Name_Std && Get_Kind(lu) == Iir_Kind_Package_Declaration &&
+  // The packages of library ieee whose recognisers exist, then std.env.
+  if (lib == Std_Names::Name_Ieee && Get_Kind(lu) == Iir_Kind_Package_Declaration) {
+    if (Get_Identifier(lu) == Std_Names::Name_Std_Logic_1164) Ieee::Std_Logic_1164::Extract_Declarations(lu);
+  } else if (lib == Std_Names::Name_Std && Get_Kind(lu) == Iir_Kind_Package_Declaration &&
       Get_Identifier(lu) == Std_Names::Name_Env)
     Std_Env::Extract_Declarations(lu);
   if (!Flags::Flag_Vital_Checks) return;

@@ -5,13 +5,9 @@
 #include "common/flags.h"
 #include "common/std_names.h"
 #include "vhdl/vhdl_errors.h"
+#include "vhdl/vhdl_ieee_std_logic_1164.h"
 #include "vhdl/vhdl_std_package.h"
 #include "vhdl/vhdl_utils.h"
-
-namespace Vhdl::Ieee::Std_Logic_1164 {
-Nodes::Iir Std_Ulogic_Type = Nodes::Null_Iir;
-Nodes::Iir Std_Logic_Type = Nodes::Null_Iir;
-}  // namespace Vhdl::Ieee::Std_Logic_1164
 
 namespace Vhdl::Sem_Utils {
 

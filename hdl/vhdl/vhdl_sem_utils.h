@@ -15,9 +15,3 @@ void Create_Predefined_Operations(Nodes::Iir decl, bool is_std_standard);
 void Compute_Subprogram_Hash(Nodes::Iir subprg);
 
 }  // namespace Vhdl::Sem_Utils
-
-// Types of package IEEE.STD_LOGIC_1164 once that package has been recognised; null before.
-namespace Vhdl::Ieee::Std_Logic_1164 {
-extern Nodes::Iir Std_Ulogic_Type;
-extern Nodes::Iir Std_Logic_Type;
-}  // namespace Vhdl::Ieee::Std_Logic_1164
