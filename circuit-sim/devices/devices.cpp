@@ -52,6 +52,9 @@
 #ifdef KORVEX_DEV_JFET
 #include "jfet.h"
 #endif
+#ifdef KORVEX_DEV_VDMOS
+#include "vdmos.h"
+#endif
 
 #include <cstring>
 
@@ -132,6 +135,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_JFET
       JFETregister,
+#endif
+#ifdef KORVEX_DEV_VDMOS
+      VDMOSregister,
 #endif
       nullptr};
   for (auto f : families) {
