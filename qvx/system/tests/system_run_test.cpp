@@ -54,8 +54,11 @@ TEST(SystemDisplay, MonitorPrintsOnlyOnChange) {
   plat_run_result r = testkit::run("qvxhost", {"monitor.qvx"}, data_dir());
   EXPECT_EQ(r.status, 0) << r.err;
   // No line at 2 (same value stored), none at 4 (off), the current value when turned on at
-  // 5, one line for two changes at 6; $strobe sees the value stored after it at 7.
-  EXPECT_EQ(r.out, "t=0 v=0\nt=1 v=1\nt=3 v=2\nt=5 v=3\nt=6 v=5\ndisplay v=5\nstrobe v=7\nt=7 v=7\n") << r.err;
+  // 5, one line for two changes at 6; $strobe sees the value stored after it at 7; the b and
+  // h forms print unformatted values in their radix.
+  EXPECT_EQ(r.out, "t=0 v=0\nt=1 v=1\nt=3 v=2\nt=5 v=3\nt=6 v=5\ndisplay v=5\nstrobe v=7\nfstrobe v=07\nt=7 v=7\n"
+            // A file monitor replaces the monitor: printed at once and on the change at 9.
+            "fmonitor v=00000111\nfmonitor v=00001001\n") << r.err;
 }
 
 TEST(SystemNumbers, RandomMatchesThePublishedGenerator) {
