@@ -12,8 +12,85 @@
 #include <string_view>
 #include <vector>
 
+// A switch that remembers whether it was given: not given (0 or 1), explicitly on (2) or
+// explicitly off (3).
+class TOptionBool final {
+public:
+    enum en : uint8_t { OPT_DEFAULT_FALSE = 0, OPT_DEFAULT_TRUE, OPT_TRUE, OPT_FALSE };
+    en m_e = OPT_DEFAULT_FALSE;
+    constexpr TOptionBool() = default;
+    constexpr TOptionBool(en e) : m_e{e} {}  // NOLINT: states convert implicitly
+    bool isDefault() const { return m_e == OPT_DEFAULT_FALSE || m_e == OPT_DEFAULT_TRUE; }
+    bool isTrue() const { return m_e == OPT_TRUE || m_e == OPT_DEFAULT_TRUE; }
+    bool isSetTrue() const { return m_e == OPT_TRUE; }
+    bool isSetFalse() const { return m_e == OPT_FALSE; }
+    void setTrueOrFalse(bool on) { m_e = on ? OPT_TRUE : OPT_FALSE; }
+};
+
+class FileLine;
+
 class TqOptions final {
 public:
+    // The options that store straight into a member.
+#define TQ_OPT_DECL_DECLARE(type, member, dflt) type member = dflt;
+#define TQ_OPT_DECL_EXISTS(type, member, dflt)
+#define TQ_OPTION(tag, type, name, member, dflt, hidden, decl) TQ_OPT_DECL_##decl(type, member, dflt)
+#include "TqOptionMembers.def"
+#undef TQ_OPTION
+#undef TQ_OPT_DECL_DECLARE
+#undef TQ_OPT_DECL_EXISTS
+
+    // Output forms and modes chosen by callback options.
+    bool cppOutputSelected = false;  // "-cc", "-sc", "-binary"
+    bool systemCOutput = false;
+    bool binaryMode = false;
+    bool makeSystemGmake = false;
+    bool makeSystemJson = false;
+    std::string libCreate;
+    bool traceFst = false;  // "-trace-fst", "-trace-saif", "-trace-vcd"
+    bool traceSaif = false;
+    bool traceVcd = false;
+    std::string defaultLanguage = "1800-2023";
+    int threads = 1;
+    int outputGroups = -1;
+
+    // What the command line and its option files named, in order.
+    struct ArgGroup final {
+        std::vector<std::string> words;
+        bool keptForRereading = false;
+    };
+    std::vector<std::string> commandLineWords;
+    std::vector<ArgGroup> argGroups;
+    std::vector<std::pair<std::string, std::string>> vFiles;  // (file, library)
+    std::set<std::pair<std::string, std::string>> duzFiles;
+    std::set<std::string> cppFiles;
+    std::vector<std::string> linkInputs;
+    std::set<std::pair<std::string, std::string>> libraryFiles;
+    std::vector<std::string> userIncludeDirs;
+    std::vector<std::string> fallbackIncludeDirs{"."};
+    std::vector<std::string> libraryExtensions{"", ".v", ".sv"};
+    std::vector<std::pair<std::string, std::string>> defines;  // (name, value), in order
+    std::set<std::string> futureOptions0;
+    std::set<std::string> futureOptions1;
+    std::set<std::string> libmapFiles;
+    std::vector<std::string> cFlags;
+    std::vector<std::string> makeFlags;
+    bool optionsFinal = false;
+    static constexpr size_t MAX_OPTION_FILE_DEPTH = 64;
+
+    // Reading the command line (the option reader of the driver provides these).
+    void parseCommandLine(FileLine* fl, int argc, const char* const* argv);
+    void parseOptsList(FileLine* fl, const std::string& optDir, int argc, const char* const* argv);
+    void readOptionFile(FileLine* fl, const std::string& filename, bool relative);
+    std::string resolveFileArg(const std::string& optDir, const std::string& filename) const;
+    void addUserIncludeDir(const std::string& dir);
+    void addFallbackIncludeDir(const std::string& dir);
+    void addLibraryExtension(const std::string& ext);
+    void addDefineArg(const std::string& text, bool plusSeparated);
+    void recordArgs(const char* const* first, int count, bool keptForRereading);
+    void resolveOptions();
+    // Option files being read, outermost first: a file met again is refused.
+    std::vector<std::string> optionFileStack;
     // Debug and dump levels: per tag and per source unit ("TqError", "TqOs", ...).
     std::map<std::string, int> debugLevels;
     std::map<std::string, int> debugSrcLevels;
@@ -26,16 +103,18 @@ public:
     bool debugCheck = false;
     bool quietExit = false;
     bool debugSelfTest = false;
-
-    std::string makeDirectory = "obj_dir";
-    std::string modelPrefix = "Tmodel";
     int hierChild = 0;
-    std::vector<std::string> hierBlocks;
-    std::string stdPackagePath;
-    std::string stdWaiverPath;
     std::string buildDepBin;
     bool makePhony = false;
     std::string pipeFilter;
+
+    std::string makeDirectory = "obj_dir";
+    std::string modelPrefix = "Tmodel";
+    bool modelPrefixGiven = false;  // "-prefix"; otherwise derived from the top or first input
+    std::string modPrefix;
+    std::vector<std::string> hierBlocks;
+    std::string stdPackagePath;
+    std::string stdWaiverPath;
     std::vector<std::string> forcedIncludes;
     bool decoration = true;
     bool decorationNodes = false;
@@ -44,8 +123,8 @@ public:
     std::string versionText = "Tarvox 0.1.0 2026-12-17 rev base";
     std::string commandLineText;
 
-    int tarvoxateJobs = 1;
-    int buildJobs = 1;
+    int tarvoxateJobs = -1;  // -1: not given; settled once the options are read
+    int buildJobs = -1;
     bool stats = false;
     bool statsVars = false;
     bool quietStats = false;

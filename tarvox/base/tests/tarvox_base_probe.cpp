@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         }
     }
     opt.parsingComplete = true;
+    if (opt.tarvoxateJobs < 1) opt.tarvoxateJobs = 1;  // not given
     // As the compiler's top-level flow does: threads and the pool come from the job count.
     TqMutexSwitch::configure(opt.tarvoxateJobs > 1);
     tqGlobal.setThreadPool(std::make_unique<TqThreadPool>(opt.tarvoxateJobs));

@@ -1,0 +1,221 @@
+// The option table of the compiler: the member options come from the definition file, the
+// callback options are registered here in table order.
+
+#include <iostream>
+
+#include "TqDriver.h"
+#include "TqError.h"
+#include "TqFileLine.h"
+#include "TqGlobal.h"
+#include "TqOptionParser.h"
+#include "TqOs.h"
+
+namespace {
+
+using P = TqOptionParser;
+
+void error(FileLine* fl, TqErrorCode code, const std::string& text) {
+    std::ostringstream& os = TqError::tqerrorPrep(code);
+    os << text;
+    if (code.isFatal()) fl->tqerrorEndFatal(os);
+    fl->tqerrorEnd(os);
+}
+
+void deprecated(FileLine* fl, const std::string& text) { error(fl, TqErrorCode::DEPRECATED, text); }
+
+// A text value that must be a whole number within range; the value is stored as read.
+int checkedInt(FileLine* fl, const char* option, const char* valuep, long min, const char* rule, bool fatal) {
+    const int value = tqOptionAtoi(valuep);
+    if (value < min) error(fl, fatal ? TqErrorCode::FATAL : TqErrorCode::ERROR, std::string{"--"} + option + rule + valuep);
+    return value;
+}
+
+bool isIdentifier(const std::string& text) {
+    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    for (const char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int TqDriver::debugOptions() {
+    const TqOptions& opt = tqGlobal.opt;
+    return std::max(opt.debugSrcLevel("TqOptions"), opt.debugLevel("options"));
+}
+
+int TqDriver::jobCount(FileLine* fl, const std::string& option, const char* valuep) {
+    int jobs = tqOptionAtoi(valuep);
+    if (jobs < 0) {
+        error(fl, TqErrorCode::ERROR,
+              option + " requires a non-negative integer, but '" + valuep + "' was passed");
+        return 1;
+    }
+    if (jobs == 0) jobs = static_cast<int>(TqOs::processorCount());
+    if (jobs > MAX_JOBS) {
+        error(fl, TqErrorCode::INFO,
+              option + " of " + std::to_string(jobs) + " is more than " + std::to_string(MAX_JOBS) + "; using "
+                  + std::to_string(MAX_JOBS));
+        jobs = MAX_JOBS;
+    }
+    return jobs;
+}
+
+[[noreturn]] void TqDriver::exitSuccess() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::exit(0);
+}
+
+void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine* fl, const std::string& optDir) {
+    const P::AppendHelper add{parser};
+#define TQ_OPT_MARK_HIDDEN(actp) actp.hide()
+#define TQ_OPT_MARK_SHOWN(actp) (void)actp
+#define TQ_OPTION(tag, type, name, member, dflt, hidden, decl) TQ_OPT_MARK_##hidden(add(name, P::tag{}, &opt.member));
+#include "TqOptionMembers.def"
+#undef TQ_OPTION
+#undef TQ_OPT_MARK_HIDDEN
+#undef TQ_OPT_MARK_SHOWN
+
+    const auto resolve = [&opt, optDir](const char* valuep) { return opt.resolveFileArg(optDir, valuep); };
+    const auto plusPieces = [](const char* valuep, const auto& fn) {
+        const std::string text{valuep};
+        size_t start = 0;
+        for (size_t pos; (pos = text.find('+', start)) != std::string::npos; start = pos + 1) {
+            fn(text.substr(start, pos - start));
+        }
+        fn(text.substr(start));
+    };
+    const auto accepted = [] {};
+
+    add("+define+", P::CbPartialMatch{}, [&opt](const char* valuep) { opt.addDefineArg(valuep, true); }).noFargs();
+    add("+incdir+", P::CbPartialMatch{}, [&opt, resolve, plusPieces](const char* valuep) {
+        plusPieces(valuep, [&](const std::string& dir) { opt.addUserIncludeDir(resolve(dir.c_str())); });
+    }).noFargs();
+    add("+libext+", P::CbPartialMatch{}, [&opt, plusPieces](const char* valuep) {
+        plusPieces(valuep, [&](const std::string& ext) { opt.addLibraryExtension(ext); });
+    }).noFargs();
+    add("+librescan", P::CbCall{}, accepted).noFargs();
+    add("+notimingchecks", P::CbCall{}, accepted).noFargs();
+    add("-aslr", P::CbOnOff{}, [](bool) {});
+    add("-assert", P::CbOnOff{}, [&opt](bool on) { opt.assertCase = on; });
+    add("-binary", P::CbCall{}, [&opt] {
+        opt.binaryMode = true;
+        opt.build = true;
+        opt.exe = true;
+        opt.mainFunc = true;
+        if (opt.timing.isDefault()) opt.timing = TOptionBool::OPT_TRUE;
+    });
+    add("-build-jobs", P::CbVal{}, [&opt, fl](const char* valuep) { opt.buildJobs = jobCount(fl, "--build-jobs", valuep); });
+    add("-CFLAGS", P::CbVal{}, [&opt](const char* valuep) { opt.cFlags.emplace_back(valuep); });
+    add("-cc", P::CbCall{}, [&opt] {
+        opt.cppOutputSelected = true;
+        opt.systemCOutput = false;
+    });
+    add("-coverage", P::CbOnOff{}, [&opt](bool on) {
+        opt.coverageExpr = opt.coverageFsm = opt.coverageLine = opt.coverageToggle = opt.coverageUser = on;
+    });
+    add("-D", P::CbPartialMatch{}, [&opt](const char* valuep) { opt.addDefineArg(valuep, false); }).noFargs();
+    add("-debug", P::CbCall{}, [] { TqError::s().debugDefault = 3; }).noFargs();
+    add("-debugi", P::CbVal{}, [](int level) { TqError::s().debugDefault = level; }).noFargs();
+    add("-debugi-", P::CbPartialMatchVal{}, [&opt](const char* tagp, const char* valuep) {
+        opt.debugLevels[tagp] = tqOptionAtoi(valuep);
+        opt.debugSrcLevels[tagp] = tqOptionAtoi(valuep);
+    });
+    add("-dump-", P::CbPartialMatch{}, [&opt](const char* tagp) { opt.dumpLevels[tagp] = 3; }).noFargs();
+    add("-no-dump-", P::CbPartialMatch{}, [&opt](const char* tagp) { opt.dumpLevels[tagp] = 0; }).noFargs();
+    add("-dumpi-", P::CbPartialMatchVal{}, [&opt](const char* tagp, const char* valuep) {
+        opt.dumpLevels[tagp] = tqOptionAtoi(valuep);
+    }).noFargs();
+    add("-E", P::CbOnOff{}, [&opt](bool on) {
+        if (on) opt.stdPackage = opt.stdWaiver = false;
+        opt.preprocOnly = on;
+    });
+    add("-error-limit", P::CbVal{}, [](int limit) { TqError::errorLimit(limit); });
+    add("-F", P::CbVal{}, [&opt, fl, resolve](const char* valuep) { opt.readOptionFile(fl, resolve(valuep), true); }).noFargs();
+    add("-f", P::CbVal{}, [&opt, fl, resolve](const char* valuep) { opt.readOptionFile(fl, resolve(valuep), false); }).noFargs();
+    add("-future0", P::CbVal{}, [&opt](const char* valuep) { opt.futureOptions0.insert(valuep); });
+    add("-future1", P::CbVal{}, [&opt](const char* valuep) { opt.futureOptions1.insert(valuep); });
+    add("-gdb", P::CbCall{}, accepted);
+    add("-gdbbt", P::CbCall{}, accepted);
+    add("-getenv", P::CbVal{}, [](const char* valuep) {
+        const std::string name{valuep};
+        std::cout << (name == "TARVOX_ROOT" ? installRoot() : TqOs::getenvStr(name, name == "MAKE" ? "make" : "")) << "\n";
+        exitSuccess();
+    });
+    add("-I", P::CbPartialMatch{}, [&opt, resolve](const char* valuep) { opt.addUserIncludeDir(resolve(valuep)); }).noFargs();
+    add("-libmap", P::CbVal{}, [&opt](const char* valuep) { opt.libmapFiles.insert(valuep); });
+    add("-lib-create", P::CbVal{}, [&opt, fl](const char* valuep) {
+        if (!isIdentifier(valuep)) error(fl, TqErrorCode::ERROR, std::string{"--lib-create must be a valid identifier: "} + valuep);
+        opt.libCreate = valuep;
+    });
+    add("-MAKEFLAGS", P::CbVal{}, [&opt](const char* valuep) { opt.makeFlags.emplace_back(valuep); });
+    add("-Mdir", P::CbVal{}, [&opt](const char* valuep) {
+        opt.makeDirectory = valuep;
+        opt.addFallbackIncludeDir(valuep);
+    }).noFargs();
+    add("-make", P::CbVal{}, [&opt, fl](const char* valuep) {
+        const std::string sys{valuep};
+        if (sys == "gmake") {
+            opt.makeSystemGmake = true;
+        } else if (sys == "json") {
+            opt.makeSystemJson = true;
+        } else {
+            error(fl, TqErrorCode::ERROR, "Unknown --make system specified: '" + sys + "'");
+        }
+    });
+    add("-mod-prefix", P::CbVal{}, [&opt, fl](const char* valuep) {
+        if (!isIdentifier(valuep)) error(fl, TqErrorCode::ERROR, std::string{"--mod-prefix must be a valid identifier: "} + valuep);
+        opt.modPrefix = valuep;
+    });
+    add("-prefix", P::CbVal{}, [&opt, fl](const char* valuep) {
+        if (!isIdentifier(valuep)) error(fl, TqErrorCode::ERROR, std::string{"--prefix must be a valid identifier: "} + valuep);
+        opt.modelPrefix = valuep;
+        opt.modelPrefixGiven = true;
+    });
+    add("-rr", P::CbCall{}, accepted);
+    add("-sc", P::CbCall{}, [&opt] {
+        opt.cppOutputSelected = true;
+        opt.systemCOutput = true;
+    });
+    add("-std", P::CbOnOff{}, [&opt](bool on) { opt.stdPackage = opt.stdWaiver = on; });
+    add("-sv", P::CbCall{}, [&opt] { opt.defaultLanguage = "1800-2023"; });
+    add("-no-threads", P::CbCall{}, [&opt, fl] {
+        opt.threads = 1;
+        deprecated(fl, "Option --no-threads is deprecated, use '--threads 1' instead");
+    });
+    add("-threads", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.threads = checkedInt(fl, "threads", valuep, 0, " must be >= 0: ", true);
+        if (opt.threads == 0) {
+            deprecated(fl, "Option --threads 0 is deprecated, use '--threads 1' instead");
+            opt.threads = 1;
+        }
+    });
+    add("-top", P::CbVal{}, [&opt](const char* valuep) { opt.topModule = valuep; });
+    add("-top-module", P::CbVal{}, [&opt](const char* valuep) { opt.topModule = valuep; });
+    add("-trace-fst", P::CbCall{}, [&opt] {
+        opt.traceFst = true;
+        opt.linkInputs.emplace_back("-lz");
+    });
+    add("-trace-saif", P::CbCall{}, [&opt] { opt.traceSaif = true; });
+    add("-trace-vcd", P::CbCall{}, [&opt] { opt.traceVcd = true; });
+    add("-no-unlimited-stack", P::CbCall{}, accepted);
+    add("-V", P::CbCall{}, [] {
+        std::cout << versionText() << "\n" << configurationReport();
+        exitSuccess();
+    });
+    add("-v", P::CbVal{}, [&opt, resolve](const char* valuep) { opt.libraryFiles.emplace(resolve(valuep), opt.workLib); }).noFargs();
+    add("-valgrind", P::CbCall{}, accepted);
+    add("-tarvoxate-jobs", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.tarvoxateJobs = jobCount(fl, "--tarvoxate-jobs", valuep);
+    });
+    add("-version", P::CbCall{}, [] {
+        std::cout << versionText() << "\n";
+        exitSuccess();
+    });
+    add("-Wfuture-", P::CbPartialMatch{}, [&opt](const char* valuep) { opt.futureNames.insert(valuep); });
+    add("-Wno-context", P::CbCall{}, [&opt] { opt.contextEnabled = false; });
+    add("-Wno-fatal", P::CbCall{}, [] { TqError::s().warnFatal = false; });
+    add("-y", P::CbVal{}, [&opt, resolve](const char* valuep) { opt.addUserIncludeDir(resolve(valuep)); }).noFargs();
+}

@@ -1,0 +1,167 @@
+// Option lists and option files through the option state: file sorting, "-j", list values,
+// quoting, comments, fargs lines and self-including files.
+
+#include <gtest/gtest.h>
+
+#include "TqDriver.h"
+#include "TqError.h"
+#include "TqFileLine.h"
+#include "TqOs.h"
+#include "testkit.h"
+
+namespace {
+
+class OptionListTest : public ::testing::Test {
+protected:
+    TqOptions opt;
+    FileLine fl{"<command-line>"};
+    int errorsBefore = 0;
+    void SetUp() override { errorsBefore = TqError::errorCount(); }
+    void walk(std::vector<const char*> argv) {
+        opt.parseOptsList(&fl, ".", static_cast<int>(argv.size()), argv.data());
+    }
+    int newErrors() const { return TqError::errorCount() - errorsBefore; }
+};
+
+TEST_F(OptionListTest, FilesAreSortedByEnding) {
+    walk({"x.v", "x.sv", "x", "x.duz", "m.cpp", "m.CPP", "lib.so", "a.o", "-work", "lib2", "y.v"});
+    const std::vector<std::pair<std::string, std::string>> vFiles{
+        {"x.v", "work"}, {"x.sv", "work"}, {"x", "work"}, {"m.CPP", "work"}, {"y.v", "lib2"}};
+    EXPECT_EQ(opt.vFiles, vFiles);
+    EXPECT_EQ(opt.cppFiles, (std::set<std::string>{"m.cpp"}));
+    EXPECT_EQ(opt.linkInputs, (std::vector<std::string>{"lib.so", "a.o"}));
+    EXPECT_EQ(opt.duzFiles.size(), 1u);
+    // Link inputs are kept for rereading, Verilog files are not.
+    ASSERT_GE(opt.argGroups.size(), 8u);
+    EXPECT_FALSE(opt.argGroups[0].keptForRereading);
+    EXPECT_TRUE(opt.argGroups[6].keptForRereading);
+}
+
+TEST_F(OptionListTest, JobCounts) {
+    walk({"-j", "4"});
+    EXPECT_EQ(opt.buildJobs, 4);
+    EXPECT_EQ(opt.tarvoxateJobs, 4);
+    EXPECT_EQ(opt.outputGroups, 4);
+    TqOptions other;
+    std::vector<const char*> argv{"-build-jobs", "2", "-j", "8", "-j", "-trace"};
+    other.parseOptsList(&fl, ".", static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(other.buildJobs, 2);
+    EXPECT_EQ(other.tarvoxateJobs, 8);
+    // A huge job count is capped instead of starting that many jobs.
+    TqOptions huge;
+    std::vector<const char*> hugeArgs{"-j", "1000000"};
+    huge.parseOptsList(&fl, ".", 2, hugeArgs.data());
+    EXPECT_EQ(huge.buildJobs, TqDriver::MAX_JOBS);
+    TqOptions negative;
+    std::vector<const char*> negArgs{"-build-jobs", "-3"};
+    negative.parseOptsList(&fl, ".", 2, negArgs.data());
+    EXPECT_EQ(negative.buildJobs, 1);
+    EXPECT_EQ(newErrors(), 1);
+}
+
+TEST_F(OptionListTest, ListValuesAndIncludeDirs) {
+    walk({"+libext+.v+.vh+", "+define+A=1+B", "-DC=x=y", "-I.", "+incdir+inc1+inc2"});
+    EXPECT_EQ(opt.libraryExtensions, (std::vector<std::string>{"", ".v", ".sv", ".vh"}));
+    const std::vector<std::pair<std::string, std::string>> defines{{"A", "1"}, {"B", ""}, {"C", "x=y"}};
+    EXPECT_EQ(opt.defines, defines);
+    EXPECT_EQ(opt.userIncludeDirs, (std::vector<std::string>{".", "inc1", "inc2"}));
+    EXPECT_TRUE(opt.fallbackIncludeDirs.empty());  // "." moved to the user list
+    opt.addFallbackIncludeDir("inc1");
+    EXPECT_TRUE(opt.fallbackIncludeDirs.empty());
+}
+
+TEST_F(OptionListTest, NegationsAndDerivedForms) {
+    walk({"-coverage", "-no-coverage", "-coverage-line", "-fno-gate", "-notrace"});
+    EXPECT_TRUE(opt.coverageLine);
+    EXPECT_FALSE(opt.coverageToggle);
+    EXPECT_FALSE(opt.coverageUser);
+    EXPECT_FALSE(opt.fgate);
+    EXPECT_TRUE(opt.flife);
+    EXPECT_FALSE(opt.trace);
+}
+
+TEST(OptionWords, QuotingRules) {
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"a  b\tc\n", {"a", "b", "c"}},
+        {"-DX='\"hi\"'", {"-DX=\"hi\""}},
+        {"\"\"", {}},
+        {"\"a b\" c\\ d", {"a b", "c d"}},
+        {"8'hFF x", {"8'hFF", "x"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tqSplitOptionWords(c.text), c.words) << c.text;
+}
+
+TEST_F(OptionListTest, OptionFilesCommentsAndFargs) {
+    testkit::TempDir dir;
+    const std::string plain = dir.write("plain.f", "a//b a //b\n# dropped x.v\n-trace # y.v\n/* c\n d */ e.v\n");
+    walk({"-f", plain.c_str()});
+    const std::vector<std::pair<std::string, std::string>> vFiles{{"a//b", "work"}, {"a", "work"}, {"#", "work"},
+                                                                  {"y.v", "work"}, {"e.v", "work"}};
+    EXPECT_EQ(opt.vFiles, vFiles);
+    TqOptions fargs;
+    const std::string f = dir.write("fargs.f", "junk.v\n// tarvox fargs -trace top.v\nmore.v\n// tarvox fargs t2.v\n");
+    std::vector<const char*> argv{"-f", f.c_str()};
+    fargs.parseOptsList(&fl, ".", 2, argv.data());
+    EXPECT_EQ(fargs.vFiles, (std::vector<std::pair<std::string, std::string>>{{"top.v", "work"}, {"t2.v", "work"}}));
+}
+
+TEST_F(OptionListTest, RelativeOptionFilesAndMissingFiles) {
+    testkit::TempDir dir;
+    const std::string sub = dir.write("sub/opts.f", "x.v\n");
+    walk({"-F", sub.c_str(), "-f", sub.c_str()});
+    ASSERT_EQ(opt.vFiles.size(), 2u);
+    EXPECT_EQ(opt.vFiles[0].first, dir.path() + "/sub/x.v");
+    EXPECT_EQ(opt.vFiles[1].first, "x.v");
+    const std::string missing = dir.file("none.f");
+    walk({"-f", missing.c_str()});
+    EXPECT_EQ(newErrors(), 1);
+}
+
+TEST_F(OptionListTest, SelfIncludingOptionFilesAreRefused) {
+    testkit::TempDir dir;
+    dir.write("a.f", "a.v -f " + dir.file("b.f") + "\n");
+    dir.write("b.f", "b.v -f " + dir.file("a.f") + "\n");
+    const std::string self = dir.write("self.f", "s.v -f " + dir.file("self.f") + "\n");
+    const std::string a = dir.file("a.f");
+    walk({"-f", a.c_str(), "-f", self.c_str()});
+    EXPECT_EQ(opt.vFiles.size(), 3u);
+    EXPECT_EQ(newErrors(), 2);
+    EXPECT_TRUE(opt.optionFileStack.empty());
+}
+
+TEST_F(OptionListTest, DeepChainsStopAtTheDepthLimit) {
+    testkit::TempDir dir;
+    const size_t files = TqOptions::MAX_OPTION_FILE_DEPTH + 5;
+    for (size_t i = 0; i < files; ++i) {
+        dir.write("f" + std::to_string(i) + ".f", "v" + std::to_string(i) + ".v -f " + dir.file("f" + std::to_string(i + 1) + ".f") + "\n");
+    }
+    const std::string first = dir.file("f0.f");
+    walk({"-f", first.c_str()});
+    EXPECT_EQ(opt.vFiles.size(), TqOptions::MAX_OPTION_FILE_DEPTH);
+    EXPECT_EQ(newErrors(), 1);
+}
+
+TEST(MakeCommand, ArgumentListWithoutAShell) {
+    TqOptions opt;
+    opt.makeDirectory = "out dir";
+    opt.modelPrefix = "Tt";
+    opt.buildJobs = 3;
+    opt.quietBuild = true;
+    opt.makeFlags = {"A=1; rm -rf x"};
+    ::setenv("MAKE", "/bin/my make", 1);
+    ::unsetenv("MAKEFLAGS");
+    const std::vector<std::string> expect{"/bin/my make", "-C", "out dir", "-f", "Tt.mk", "-s", "--no-print-directory",
+                                          "-j", "3", "A=1; rm -rf x"};
+    EXPECT_EQ(TqDriver::makeCommand(opt), expect);
+    ::setenv("MAKEFLAGS", "-j --jobserver-auth=3,4", 1);
+    opt.quietBuild = false;
+    EXPECT_EQ(TqDriver::makeCommand(opt),
+              (std::vector<std::string>{"/bin/my make", "-C", "out dir", "-f", "Tt.mk", "A=1; rm -rf x"}));
+    ::unsetenv("MAKE");
+    ::unsetenv("MAKEFLAGS");
+}
+
+}  // namespace
