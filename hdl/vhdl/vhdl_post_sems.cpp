@@ -5,6 +5,7 @@
 #include "common/flags.h"
 #include "common/std_names.h"
 #include "vhdl/vhdl_errors.h"
+#include "vhdl/vhdl_ieee_math.h"
 #include "vhdl/vhdl_ieee_std_logic_1164.h"
 #include "vhdl/vhdl_sem_specs.h"
 #include "vhdl/vhdl_utils.h"
@@ -74,7 +75,12 @@ void Post_Sem_Checks(Iir unit) {
   const Types::Name_Id lib = Get_Identifier(Utils::Get_Library(unit));
   // The packages of library ieee whose recognisers exist, then std.env.
   if (lib == Std_Names::Name_Ieee && Get_Kind(lu) == Iir_Kind_Package_Declaration) {
-    if (Get_Identifier(lu) == Std_Names::Name_Std_Logic_1164) Ieee::Std_Logic_1164::Extract_Declarations(lu);
+    switch (Get_Identifier(lu)) {
+      case Std_Names::Name_Std_Logic_1164: Ieee::Std_Logic_1164::Extract_Declarations(lu); break;
+      case Std_Names::Name_Numeric_Std_Unsigned: Ieee::Numeric_Std_Unsigned::Extract_Declarations(lu); break;
+      case Std_Names::Name_Math_Real: Ieee::Math_Real::Extract_Declarations(lu); break;
+      default: break;
+    }
   } else if (lib == Std_Names::Name_Std && Get_Kind(lu) == Iir_Kind_Package_Declaration &&
       Get_Identifier(lu) == Std_Names::Name_Env)
     Std_Env::Extract_Declarations(lu);

@@ -10,6 +10,7 @@
 #include "common/std_names.h"
 #include "front_end_fixture.h"
 #include "vhdl/libraries.h"
+#include "vhdl/vhdl_ieee_math.h"
 #include "vhdl/vhdl_ieee_std_logic_1164.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_nodes.h"
@@ -194,6 +195,75 @@ TEST_F(StdLogic1164Test, StructureCheck) {
   last_ = Null_Iir;
   Append(Function("and", {Std::Bit_Type_Definition}));
   EXPECT_EQ(Run_Err(), ill);
+}
+
+// numeric_std_unsigned and math_real, over the types of a recognised std_logic_1164.
+TEST_F(StdLogic1164Test, NumericStdUnsignedAndMathReal) {
+  Header("UX01ZWLH-");
+  ASSERT_EQ(Run_Err(), "");
+  const Iir suv = vector_, slv = slv_, nat = Std::Natural_Subtype_Definition, logic = Sl::Std_Logic_Type;
+  const struct {
+    const char* name;
+    std::vector<Iir> types;
+    Iir_Predefined_Functions def;
+  } nsu[] = {
+      {"+", {suv, nat}, Iir_Predefined_Ieee_Numeric_Std_Unsigned_Add_Slv_Nat},
+      {"+", {slv, nat}, Iir_Predefined_Ieee_Numeric_Std_Unsigned_Add_Slv_Nat},
+      {"+", {nat, nat}, Iir_Predefined_None},
+      {"-", {nat, slv}, Iir_Predefined_Ieee_Numeric_Std_Unsigned_Sub_Nat_Slv},
+      {"resize", {nat, nat}, Iir_Predefined_Ieee_Numeric_Std_Unsigned_Resize_Slv_Nat},
+      {"to_stdulogicvector", {nat, suv}, Iir_Predefined_Ieee_Numeric_Std_Unsigned_To_Suv_Nat_Suv},
+      {"find_leftmost", {slv, logic}, Iir_Predefined_Ieee_Numeric_Std_Unsigned_Find_Leftmost},
+      {"shift_left", {slv, logic}, Iir_Predefined_None},
+      {"to_integer", {slv}, Iir_Predefined_Ieee_Numeric_Std_Unsigned_To_Integer_Slv_Nat},
+  };
+  pkg_ = Create_Iir(Iir_Kind_Package_Declaration);
+  Set_Location(pkg_, Files_Map::File_Pos_To_Location(file_, 8));
+  last_ = Null_Iir;
+  std::vector<Iir> made;
+  for (const auto& c : nsu) {
+    made.push_back(Function(c.name, c.types));
+    Append(made.back());
+  }
+  testing::internal::CaptureStderr();
+  Vhdl::Ieee::Numeric_Std_Unsigned::Extract_Declarations(pkg_);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  for (std::size_t i = 0; i < made.size(); i++) EXPECT_EQ(Get_Implicit_Definition(made[i]), nsu[i].def) << i;
+  // A constant among the functions is reported.
+  Append(Create_Iir(Iir_Kind_Constant_Declaration));
+  testing::internal::CaptureStderr();
+  Vhdl::Ieee::Numeric_Std_Unsigned::Extract_Declarations(pkg_);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "std_logic_1164.vhdl:1:9: package ieee.numeric_std_unsigned is ill-formed\n");
+
+  pkg_ = Create_Iir(Iir_Kind_Package_Declaration);
+  last_ = Null_Iir;
+  Iir math_e = Create_Iir(Iir_Kind_Constant_Declaration);
+  Set_Type(math_e, Std::Real_Subtype_Definition);
+  Append(math_e);
+  const Iir real = Std::Real_Subtype_Definition, integer = Std::Integer_Subtype_Definition;
+  const struct {
+    const char* name;
+    std::vector<Iir> types;
+    Iir_Predefined_Functions def;
+  } math[] = {
+      {"**", {real, real}, Iir_Predefined_Ieee_Math_Real_Pow_Real_Real},
+      {"**", {integer, real}, Iir_Predefined_Ieee_Math_Real_Pow_Int_Real},
+      {"**", {nat, real}, Iir_Predefined_None},
+      {"log", {real}, Iir_Predefined_Ieee_Math_Real_Log},
+      {"log", {real, real}, Iir_Predefined_Ieee_Math_Real_Log},
+      {"arctanh", {real}, Iir_Predefined_Ieee_Math_Real_Arctanh},
+      {"uniform", {real}, Iir_Predefined_None},
+  };
+  made.clear();
+  for (const auto& c : math) {
+    made.push_back(Function(c.name, c.types));
+    Append(made.back());
+  }
+  Vhdl::Ieee::Math_Real::Extract_Declarations(pkg_);
+  EXPECT_EQ(Vhdl::Ieee::Math_Real::Math_Real_Pkg, pkg_);
+  for (std::size_t i = 0; i < made.size(); i++) EXPECT_EQ(Get_Implicit_Definition(made[i]), math[i].def) << i;
+  Vhdl::Ieee::Math_Real::Math_Real_Pkg = Null_Iir;
 }
 
 }  // namespace
