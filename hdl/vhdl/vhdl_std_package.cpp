@@ -109,6 +109,17 @@ Iir Type_Mark(Iir decl) {
   return res;
 }
 
+// The subtype declaration of SUB under ID (visible by its name unless VISIBLE is false).
+Iir Subtype_Decl(Name_Id id, Iir sub, bool visible = true) {
+  Iir decl = Std_Decl(Iir_Kind_Subtype_Declaration);
+  if (visible) Name(decl, id);
+  else Set_Identifier(decl, id);
+  Set_Type(decl, sub);
+  Set_Subtype_Indication(decl, sub);
+  Set_Type_Declarator(sub, decl);
+  return decl;
+}
+
 Iir Type_Decl(Name_Id id, Iir def) {
   Iir decl = Std_Decl(Iir_Kind_Type_Declaration);
   Name(decl, id);
@@ -164,11 +175,7 @@ Iir Integer_Subtype(Iir def, Iir decl, bool wide, Iir& sub_decl) {
   Set_Range_Constraint(sub, Range(Int_Literal(wide ? Low_64 : Low_32, uni), Int_Literal(wide ? High_64 : High_32, uni), uni));
   Set_Type_Staticness(sub, Iir_Staticness::Locally);
   Set_Signal_Flags(sub);
-  sub_decl = Std_Decl(Iir_Kind_Subtype_Declaration);
-  Name(sub_decl, Get_Identifier(decl));
-  Set_Type(sub_decl, sub);
-  Set_Subtype_Indication(sub_decl, sub);
-  Set_Type_Declarator(sub, sub_decl);
+  sub_decl = Subtype_Decl(Get_Identifier(decl), sub);
   Set_Subtype_Definition(decl, sub);
   return sub;
 }
@@ -344,11 +351,7 @@ void Build_Time() {
   Set_Type_Staticness(sub, Time_Staticness);
   Set_Signal_Flags(sub);
   Time_Subtype_Definition = sub;
-  Iir sub_decl = Std_Decl(Iir_Kind_Subtype_Declaration);
-  Name(sub_decl, N::Name_Time);
-  Set_Type(sub_decl, sub);
-  Set_Subtype_Indication(sub_decl, sub);
-  Set_Type_Declarator(sub, sub_decl);
+  Iir sub_decl = Subtype_Decl(N::Name_Time, sub);
   Append(sub_decl);
   Set_Subtype_Definition(decl, sub);
   Time_Subtype_Declaration = sub_decl;
@@ -361,11 +364,7 @@ void Build_Time() {
   Set_Type_Staticness(dl, Time_Staticness);
   Set_Signal_Flags(dl);
   Delay_Length_Subtype_Definition = dl;
-  Iir dl_decl = Std_Decl(Iir_Kind_Subtype_Declaration);
-  Name(dl_decl, N::Name_Delay_Length);
-  Set_Type(dl_decl, dl);
-  Set_Type_Declarator(dl, dl_decl);
-  Set_Subtype_Indication(dl_decl, dl);
+  Iir dl_decl = Subtype_Decl(N::Name_Delay_Length, dl);
   Append(dl_decl);
   Delay_Length_Subtype_Declaration = dl_decl;
 }
@@ -380,12 +379,8 @@ void Integer_Range_Subtype(Name_Id id, std::int64_t low, Iir& def, Iir& decl) {
                                   Integer_Type_Definition));
   Set_Type_Staticness(def, Iir_Staticness::Locally);
   Set_Signal_Flags(def);
-  decl = Std_Decl(Iir_Kind_Subtype_Declaration);
-  Name(decl, id);
-  Set_Type(decl, def);
-  Set_Subtype_Indication(decl, def);
+  decl = Subtype_Decl(id, def);
   Append(decl);
-  Set_Type_Declarator(def, decl);
 }
 
 // The subtype REAL or UNIVERSAL_REAL of floating type DEF declared by DECL.
@@ -401,12 +396,7 @@ Iir Floating_Subtype(Iir def, Iir decl, Name_Id id, bool visible, bool signal_fl
     Set_Signal_Type_Flag(sub, true);
     Set_Has_Signal_Flag(sub, false);
   }
-  Iir sub_decl = Std_Decl(Iir_Kind_Subtype_Declaration);
-  if (visible) Name(sub_decl, id);
-  else Set_Identifier(sub_decl, id);
-  Set_Type(sub_decl, sub);
-  Set_Subtype_Indication(sub_decl, sub);
-  Set_Type_Declarator(sub, sub_decl);
+  Iir sub_decl = Subtype_Decl(id, sub, visible);
   Set_Subtype_Definition(decl, sub);
   Append(sub_decl);
   return sub_decl;
