@@ -52,6 +52,9 @@
 #ifdef KORVEX_DEV_JFET
 #include "jfet.h"
 #endif
+#ifdef KORVEX_DEV_JFET2
+#include "jfet2.h"
+#endif
 #ifdef KORVEX_DEV_VDMOS
 #include "vdmos.h"
 #endif
@@ -135,6 +138,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_JFET
       JFETregister,
+#endif
+#ifdef KORVEX_DEV_JFET2
+      JFET2register,
 #endif
 #ifdef KORVEX_DEV_VDMOS
       VDMOSregister,
