@@ -6,60 +6,9 @@
 #include <limits>
 #include <string>
 
-struct TqControlRangeTree::Node final {
-    int32_t center = 0;
-    std::unique_ptr<Node> left;
-    std::unique_ptr<Node> right;
-    std::vector<uint32_t> byFirst;  // ascending first line
-    std::vector<uint32_t> byLast;   // descending last line
-};
-
 namespace {
 
 constexpr int32_t NEVER = std::numeric_limits<int32_t>::max();
-
-std::unique_ptr<TqControlRangeTree::Node> build(const std::vector<uint32_t>& indices,
-                                                std::vector<uint32_t>& wholeFile) {
-    const std::vector<TqControlLineRange>& ranges = tqControlLineRanges();
-    std::vector<uint32_t> live;
-    int32_t lo = NEVER;
-    int32_t hi = std::numeric_limits<int32_t>::min();
-    for (const uint32_t idx : indices) {
-        const TqControlLineRange& r = ranges.at(idx);
-        if (r.wholeFile()) {
-            wholeFile.push_back(idx);
-        } else if (r.firstLine <= r.lastLine) {  // a reversed range covers no line
-            live.push_back(idx);
-            lo = std::min(lo, r.firstLine);
-            hi = std::max(hi, r.lastLine);
-        }
-    }
-    if (live.empty()) return nullptr;
-    auto nodep = std::make_unique<TqControlRangeTree::Node>();
-    // Half the span in 64 bits: the sum of two line numbers may not fit 32.
-    nodep->center = static_cast<int32_t>(lo + (static_cast<int64_t>(hi) - lo) / 2);
-    std::vector<uint32_t> leftList;
-    std::vector<uint32_t> rightList;
-    for (const uint32_t idx : live) {
-        const TqControlLineRange& r = ranges[idx];
-        if (r.lastLine < nodep->center) {
-            leftList.push_back(idx);
-        } else if (r.firstLine > nodep->center) {
-            rightList.push_back(idx);
-        } else {
-            nodep->byFirst.push_back(idx);
-        }
-    }
-    nodep->byLast = nodep->byFirst;
-    std::stable_sort(nodep->byFirst.begin(), nodep->byFirst.end(),
-                     [&](uint32_t a, uint32_t b) { return ranges[a].firstLine < ranges[b].firstLine; });
-    std::stable_sort(nodep->byLast.begin(), nodep->byLast.end(),
-                     [&](uint32_t a, uint32_t b) { return ranges[a].lastLine > ranges[b].lastLine; });
-    std::vector<uint32_t> unused;
-    nodep->left = build(leftList, unused);
-    nodep->right = build(rightList, unused);
-    return nodep;
-}
 
 }  // namespace
 
@@ -68,44 +17,94 @@ std::vector<TqControlLineRange>& tqControlLineRanges() {
     return ranges;
 }
 
-TqControlRangeTree::TqControlRangeTree() = default;
-TqControlRangeTree::~TqControlRangeTree() = default;
-TqControlRangeTree::TqControlRangeTree(TqControlRangeTree&&) noexcept = default;
-TqControlRangeTree& TqControlRangeTree::operator=(TqControlRangeTree&&) noexcept = default;
+int32_t TqControlRangeTree::build(std::vector<uint32_t>& live) {
+    if (live.empty()) return -1;
+    const std::vector<TqControlLineRange>& ranges = tqControlLineRanges();
+    int32_t lo = NEVER;
+    int32_t hi = std::numeric_limits<int32_t>::min();
+    for (const uint32_t idx : live) {
+        lo = std::min(lo, ranges[idx].firstLine);
+        hi = std::max(hi, ranges[idx].lastLine);
+    }
+    // Half the span in 64 bits: the sum of two line numbers may not fit 32.
+    const int32_t center = static_cast<int32_t>(lo + (static_cast<int64_t>(hi) - lo) / 2);
+    std::vector<uint32_t> leftList;
+    std::vector<uint32_t> rightList;
+    std::vector<Entry> firsts;
+    std::vector<Entry> lasts;
+    for (const uint32_t idx : live) {
+        const TqControlLineRange& r = ranges[idx];
+        if (r.lastLine < center) {
+            leftList.push_back(idx);
+        } else if (r.firstLine > center) {
+            rightList.push_back(idx);
+        } else {
+            firsts.push_back({r.firstLine, idx});
+            lasts.push_back({r.lastLine, idx});
+        }
+    }
+    std::stable_sort(firsts.begin(), firsts.end(), [](const Entry& a, const Entry& b) { return a.line < b.line; });
+    std::stable_sort(lasts.begin(), lasts.end(), [](const Entry& a, const Entry& b) { return a.line > b.line; });
+    const int32_t self = static_cast<int32_t>(nodes.size());
+    nodes.push_back({center, -1, -1, static_cast<uint32_t>(byFirst.size()),
+                     static_cast<uint32_t>(byFirst.size() + firsts.size())});
+    byFirst.insert(byFirst.end(), firsts.begin(), firsts.end());
+    byLast.insert(byLast.end(), lasts.begin(), lasts.end());
+    live.clear();
+    live.shrink_to_fit();
+    const int32_t left = build(leftList);
+    nodes[self].left = left;
+    const int32_t right = build(rightList);
+    nodes[self].right = right;
+    return self;
+}
 
 void TqControlRangeTree::rebuild(const std::vector<uint32_t>& indices) {
-    root = build(indices, wholeFile);
+    nodes.clear();
+    byFirst.clear();
+    byLast.clear();
+    const std::vector<TqControlLineRange>& ranges = tqControlLineRanges();
+    std::vector<uint32_t> live;
+    for (const uint32_t idx : indices) {
+        const TqControlLineRange& r = ranges.at(idx);
+        if (r.wholeFile()) {
+            wholeFile.push_back(idx);
+        } else if (r.firstLine <= r.lastLine) {  // a reversed range covers no line
+            live.push_back(idx);
+        }
+    }
+    build(live);
 }
 
 void TqControlRangeTree::query(int32_t line, std::vector<uint32_t>& results, int32_t& nextChange) const {
-    const std::vector<TqControlLineRange>& ranges = tqControlLineRanges();
     results = wholeFile;
     nextChange = NEVER;
     const auto lastPlusOne = [](int32_t last) { return last == NEVER ? NEVER : last + 1; };
-    for (const Node* nodep = root.get(); nodep;) {
-        if (line < nodep->center) {
-            nextChange = std::min(nextChange, nodep->center);
-            for (const uint32_t idx : nodep->byFirst) {
-                if (ranges[idx].firstLine > line) {
-                    nextChange = std::min(nextChange, ranges[idx].firstLine);
+    for (int32_t at = nodes.empty() ? -1 : 0; at >= 0;) {
+        const Node& node = nodes[static_cast<size_t>(at)];
+        if (line < node.center) {
+            nextChange = std::min(nextChange, node.center);
+            for (uint32_t i = node.begin; i < node.end; ++i) {
+                if (byFirst[i].line > line) {
+                    nextChange = std::min(nextChange, byFirst[i].line);
                     break;
                 }
-                results.push_back(idx);
+                results.push_back(byFirst[i].index);
             }
-            nodep = nodep->left.get();
-        } else if (line > nodep->center) {
-            for (const uint32_t idx : nodep->byLast) {
-                if (ranges[idx].lastLine < line) break;
-                nextChange = std::min(nextChange, lastPlusOne(ranges[idx].lastLine));
-                results.push_back(idx);
+            at = node.left;
+        } else if (line > node.center) {
+            for (uint32_t i = node.begin; i < node.end; ++i) {
+                if (byLast[i].line < line) break;
+                nextChange = std::min(nextChange, lastPlusOne(byLast[i].line));
+                results.push_back(byLast[i].index);
             }
-            nodep = nodep->right.get();
+            at = node.right;
         } else {
-            for (const uint32_t idx : nodep->byFirst) {
-                nextChange = std::min(nextChange, lastPlusOne(ranges[idx].lastLine));
-                results.push_back(idx);
+            for (uint32_t i = node.begin; i < node.end; ++i) {
+                nextChange = std::min(nextChange, lastPlusOne(byLast[i].line));
+                results.push_back(byLast[i].index);
             }
-            nodep = nodep->right.get();
+            at = node.right;
         }
     }
     std::sort(results.begin(), results.end());

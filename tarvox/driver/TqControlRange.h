@@ -3,7 +3,6 @@
 // line, the ranges that cover it and the next line at which that set can change.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "TqError.h"
@@ -21,19 +20,29 @@ std::vector<TqControlLineRange>& tqControlLineRanges();
 
 class TqControlRangeTree final {
 public:
-    TqControlRangeTree();
-    ~TqControlRangeTree();
-    TqControlRangeTree(TqControlRangeTree&&) noexcept;
-    TqControlRangeTree& operator=(TqControlRangeTree&&) noexcept;
-
     void rebuild(const std::vector<uint32_t>& indices);
     // Indices covering line, ascending; nextChange > line is where the answer may change.
     void query(int32_t line, std::vector<uint32_t>& results, int32_t& nextChange) const;
     static void selfTest();
 
-    struct Node;
-
 private:
-    std::unique_ptr<Node> root;
+    // Nodes live in one array with the line of each entry beside its index, so a query
+    // walks contiguous memory and never looks into the process-wide list.
+    struct Entry final {
+        int32_t line;  // first line in byFirst, last line in byLast
+        uint32_t index;
+    };
+    struct Node final {
+        int32_t center = 0;
+        int32_t left = -1;
+        int32_t right = -1;
+        uint32_t begin = 0;  // this node's entries in byFirst and byLast
+        uint32_t end = 0;
+    };
+    int32_t build(std::vector<uint32_t>& live);
+
+    std::vector<Node> nodes;  // nodes[0] is the root
+    std::vector<Entry> byFirst;  // per node: ascending first line
+    std::vector<Entry> byLast;   // per node: descending last line
     std::vector<uint32_t> wholeFile;
 };
