@@ -1,0 +1,2 @@
+`define D 1
+d=`D
