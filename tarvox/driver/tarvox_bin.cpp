@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     FileLine commandLine{"<command-line>"};
     opt.parseCommandLine(&commandLine, argc - 1, argv + 1);
     opt.resolveOptions();
+    if (opt.stdPackage) {
+        opt.stdPackagePath = TqDriver::installRoot() + "/include/tarvoxed_std.sv";
+        opt.stdWaiverPath = TqDriver::installRoot() + "/include/tarvoxed_std_waiver.duz";
+    }
     TqError::exitIfErrors();
     TqMutexSwitch::configure(opt.tarvoxateJobs > 1);
     tqGlobal.setThreadPool(std::make_unique<TqThreadPool>(opt.tarvoxateJobs));

@@ -32,6 +32,8 @@ TEST_F(TarvoxBin, VersionAndConfiguration) {
     EXPECT_NE(config.out.find("    TARVOX_ROOT        = " + std::string{KORVEX_BINARY_DIR} + "/share/tarvox\n"),
               std::string::npos)
         << config.out;
+    const std::string std = testkit::read_file(std::string{KORVEX_BINARY_DIR} + "/share/tarvox/include/tarvoxed_std.sv");
+    EXPECT_NE(std.find("package std;"), std::string::npos);
     const plat_run_result env = plat_run({"env", "TARVOX_ROOT=/opt/tv", BIN, "-getenv", "TARVOX_ROOT"});
     EXPECT_EQ(env.out, "/opt/tv\n");
 }
