@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_run_stream(1.0, data, size, [](FILE* fp) {
+  fuzz_run_stream(0.25, data, size, [](FILE* fp) {
     // The script is the command stream's default: each command resets the current one to it.
     // The set-up after every input points the streams back at the process's own.
     cp_def_in = cp_cur_in = cp_lexer_in = fp;
