@@ -80,16 +80,6 @@ std::vector<std::string> splitOptionWords(const std::string& text) {
     return words;
 }
 
-// Calls fn with each "+"-separated piece; the remainder after the last "+" comes last.
-template <class Fn>
-void forEachPlusPiece(const std::string& text, Fn fn) {
-    size_t start = 0;
-    for (size_t pos; (pos = text.find('+', start)) != std::string::npos; start = pos + 1) {
-        fn(text.substr(start, pos - start));
-    }
-    fn(text.substr(start));
-}
-
 }  // namespace
 
 std::vector<std::string> tqSplitOptionWords(const std::string& text) { return splitOptionWords(text); }
