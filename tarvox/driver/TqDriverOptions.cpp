@@ -214,6 +214,38 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
         std::cout << versionText() << "\n";
         exitSuccess();
     });
+    add("-Werror-", P::CbPartialMatch{}, [&opt, fl](const char* namep) {
+        const TqErrorCode code{namep};
+        if (code == TqErrorCode::ERROR) {
+            if (!opt.isFuture(namep)) error(fl, TqErrorCode::FATAL, std::string{"Unknown warning specified: -Werror-"} + namep);
+        } else {
+            TqError::pretendError(code, true);
+        }
+    });
+    add("-Wno-", P::CbPartialMatch{}, [fl, &parser](const char* listp) {
+        const std::string unknown = FileLine::defaultPosition().setEnablesFromList(listp, true);
+        if (!unknown.empty()) {
+            const std::string opt = std::string{"-Wno-"} + listp;
+            error(fl, TqErrorCode::FATAL, "Unknown warning specified: " + opt + parser.suggestionFor(opt));
+        }
+    });
+    add("-Wwarn-", P::CbPartialMatch{}, [&opt, fl, &parser](const char* namep) {
+        const TqErrorCode code{namep};
+        if (code == TqErrorCode::ERROR) {
+            const std::string text = std::string{"-Wwarn-"} + namep;
+            if (!opt.isFuture(namep)) error(fl, TqErrorCode::FATAL, "Unknown warning specified: " + text + parser.suggestionFor(text));
+            return;
+        }
+        FileLine::defaultPosition().setCodeEnabled(code, true);
+        TqError::pretendError(code, false);
+    });
+    const auto groupSwitch = [](TqErrorCode group, bool on) {
+        return [group, on] { FileLine::defaultPosition().setCodeEnabled(group, on); };
+    };
+    add("-Wno-lint", P::CbCall{}, groupSwitch(TqErrorCode::I_LINT, false));
+    add("-Wno-style", P::CbCall{}, groupSwitch(TqErrorCode::I_STYLE, false));
+    add("-Wwarn-lint", P::CbCall{}, groupSwitch(TqErrorCode::I_LINT, true));
+    add("-Wwarn-style", P::CbCall{}, groupSwitch(TqErrorCode::I_STYLE, true));
     add("-Wfuture-", P::CbPartialMatch{}, [&opt](const char* valuep) { opt.futureNames.insert(valuep); });
     add("-Wno-context", P::CbCall{}, [&opt] { opt.contextEnabled = false; });
     add("-Wno-fatal", P::CbCall{}, [] { TqError::s().warnFatal = false; });

@@ -50,6 +50,9 @@ TEST_F(TarvoxBin, UserErrors) {
         {{"--lint-only", "-E", "t.v"}, "%Error: The following cannot be used together: -E, --lint-only."},
         {{"--cc"}, "%Error: tarvox: No input Verilog file specified on command line"},
         {{"--cc", "-f", "nofile.f", "t.v"}, "Cannot open -f command file: nofile.f"},
+        {{"--cc", "-Wno-WIDTH,BOGUS", "t.v"}, "%Error: Unknown warning specified: -Wno-WIDTH,BOGUS"},
+        {{"--cc", "-Wwarn-WIDHT", "t.v"}, "%Error: Unknown warning specified: -Wwarn-WIDHT... Suggested alternative: '-Wwarn-WIDTH'"},
+        {{"--cc", "-Werror-NOPE", "t.v"}, "%Error: Unknown warning specified: -Werror-NOPE"},
         {{"--cc", "--trace-fst", "--trace-vcd", "t.v"}, "Only one of --trace-fst, --trace-saif or --trace--vcd may be used"},
     };
     for (const auto& c : cases) {
@@ -105,6 +108,13 @@ TEST_F(TarvoxBin, BuildRunsMakeWithAnArgumentList) {
     const plat_run_result k =
         plat_run({"env", "MAKE=" + killed, BIN, "--cc", "--build", "--no-tarvoxate", "t.v"}, dir.path());
     EXPECT_EQ(k.status, 128 + 15) << k.err;
+}
+
+TEST_F(TarvoxBin, WarningSwitchesAndFutureNames) {
+    const plat_run_result r =
+        run({"--cc", "--no-tarvoxate", "-Wno-WIDTH,UNUSED", "-Wwarn-CASEX", "-Werror-WIDTH", "-Wfuture-NEWONE",
+             "-Werror-NEWONE", "-Wno-lint", "-Wwarn-style", "t.v"});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(TarvoxBin, CompilingWithoutASourceReaderIsRefused) {
