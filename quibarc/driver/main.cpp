@@ -1,0 +1,3 @@
+#include "qbc.h"
+
+int main(int argc, char** argv) { return qbc_main(argc, argv); }
