@@ -7,6 +7,7 @@
 #include "vhdl/vhdl_errors.h"
 #include "vhdl/vhdl_ieee_math.h"
 #include "vhdl/vhdl_ieee_std_logic_1164.h"
+#include "vhdl/vhdl_ieee_std_logic_vendor.h"
 #include "vhdl/vhdl_sem_specs.h"
 #include "vhdl/vhdl_utils.h"
 
@@ -79,6 +80,9 @@ void Post_Sem_Checks(Iir unit) {
       case Std_Names::Name_Std_Logic_1164: Ieee::Std_Logic_1164::Extract_Declarations(lu); break;
       case Std_Names::Name_Numeric_Std_Unsigned: Ieee::Numeric_Std_Unsigned::Extract_Declarations(lu); break;
       case Std_Names::Name_Math_Real: Ieee::Math_Real::Extract_Declarations(lu); break;
+      case Std_Names::Name_Std_Logic_Unsigned: Ieee::Std_Logic_Unsigned::Extract_Declarations(lu, false); break;
+      case Std_Names::Name_Std_Logic_Signed: Ieee::Std_Logic_Unsigned::Extract_Declarations(lu, true); break;
+      case Std_Names::Name_Std_Logic_Misc: Ieee::Std_Logic_Misc::Extract_Declarations(lu); break;
       default: break;
     }
   } else if (lib == Std_Names::Name_Std && Get_Kind(lu) == Iir_Kind_Package_Declaration &&

@@ -12,6 +12,7 @@
 #include "vhdl/libraries.h"
 #include "vhdl/vhdl_ieee_math.h"
 #include "vhdl/vhdl_ieee_std_logic_1164.h"
+#include "vhdl/vhdl_ieee_std_logic_vendor.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_nodes.h"
 #include "vhdl/vhdl_std_package.h"
@@ -264,6 +265,69 @@ TEST_F(StdLogic1164Test, NumericStdUnsignedAndMathReal) {
   EXPECT_EQ(Vhdl::Ieee::Math_Real::Math_Real_Pkg, pkg_);
   for (std::size_t i = 0; i < made.size(); i++) EXPECT_EQ(Get_Implicit_Definition(made[i]), math[i].def) << i;
   Vhdl::Ieee::Math_Real::Math_Real_Pkg = Null_Iir;
+}
+
+// std_logic_unsigned, std_logic_signed and std_logic_misc.
+TEST_F(StdLogic1164Test, VendorArithmeticPackages) {
+  Header("UX01ZWLH-", false, true);
+  ASSERT_EQ(Run_Err(), "");
+  const Iir slv = slv_, in = Std::Integer_Subtype_Definition, lg = Sl::Std_Logic_Type;
+  const struct {
+    const char* name;
+    std::vector<Iir> types;
+    Iir_Predefined_Functions unsigned_def, signed_def;
+  } cases[] = {
+      {"+", {lg, slv}, Iir_Predefined_Ieee_Std_Logic_Unsigned_Add_Log_Slv, Iir_Predefined_Ieee_Std_Logic_Signed_Add_Log_Slv},
+      {"<", {in, slv}, Iir_Predefined_Ieee_Std_Logic_Unsigned_Lt_Int_Slv, Iir_Predefined_Ieee_Std_Logic_Signed_Lt_Int_Slv},
+      {"=", {slv, lg}, Iir_Predefined_None, Iir_Predefined_None},
+      {"*", {slv, slv}, Iir_Predefined_Ieee_Std_Logic_Unsigned_Mul_Slv_Slv, Iir_Predefined_Ieee_Std_Logic_Signed_Mul_Slv_Slv},
+      {"shr", {slv, slv}, Iir_Predefined_Ieee_Std_Logic_Unsigned_Shr, Iir_Predefined_Ieee_Std_Logic_Signed_Shr},
+      {"-", {slv}, Iir_Predefined_None, Iir_Predefined_Ieee_Std_Logic_Signed_Neg_Slv},
+      {"abs", {slv}, Iir_Predefined_None, Iir_Predefined_Ieee_Std_Logic_Signed_Abs_Slv},
+      {"conv_integer", {slv}, Iir_Predefined_Ieee_Std_Logic_Unsigned_Conv_Integer,
+       Iir_Predefined_Ieee_Std_Logic_Signed_Conv_Integer},
+  };
+  for (bool is_signed : {false, true}) {
+    pkg_ = Create_Iir(Iir_Kind_Package_Declaration);
+    Set_Location(pkg_, Files_Map::File_Pos_To_Location(file_, 8));
+    last_ = Null_Iir;
+    std::vector<Iir> made;
+    for (const auto& c : cases) {
+      made.push_back(Function(c.name, c.types));
+      Append(made.back());
+    }
+    testing::internal::CaptureStderr();
+    Vhdl::Ieee::Std_Logic_Unsigned::Extract_Declarations(pkg_, is_signed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (std::size_t i = 0; i < made.size(); i++)
+      EXPECT_EQ(Get_Implicit_Definition(made[i]), is_signed ? cases[i].signed_def : cases[i].unsigned_def)
+          << cases[i].name << " " << is_signed;
+    // "+" of two integers has no place in the package.
+    Append(Function("+", {in, in}));
+    testing::internal::CaptureStderr();
+    Vhdl::Ieee::Std_Logic_Unsigned::Extract_Declarations(pkg_, is_signed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("std_logic_1164.vhdl:1:9: package ieee.") + (is_signed ? "std_logic_signed" : "std_logic_unsigned") +
+                  " is ill-formed\n");
+  }
+
+  pkg_ = Create_Iir(Iir_Kind_Package_Declaration);
+  Set_Location(pkg_, Files_Map::File_Pos_To_Location(file_, 8));
+  last_ = Null_Iir;
+  Iir or_suv = Function("or_reduce", {vector_});
+  Iir xnor_slv = Function("xnor_reduce", {slv});
+  Iir other = Function("majority", {slv});
+  for (Iir f : {or_suv, xnor_slv, other}) Append(f);
+  testing::internal::CaptureStderr();
+  Vhdl::Ieee::Std_Logic_Misc::Extract_Declarations(pkg_);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Get_Implicit_Definition(or_suv), Iir_Predefined_Ieee_Std_Logic_Misc_Or_Reduce_Suv);
+  EXPECT_EQ(Get_Implicit_Definition(xnor_slv), Iir_Predefined_Ieee_Std_Logic_Misc_Xnor_Reduce_Slv);
+  EXPECT_EQ(Get_Implicit_Definition(other), Iir_Predefined_None);
+  Append(Function("and_reduce", {slv, slv}));
+  testing::internal::CaptureStderr();
+  Vhdl::Ieee::Std_Logic_Misc::Extract_Declarations(pkg_);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "std_logic_1164.vhdl:1:9: package ieee.std_logic_misc is ill-formed\n");
 }
 
 }  // namespace
