@@ -138,6 +138,20 @@ void TqOptions::resolveOptions() {
     } else if (trace) {
         traceVcd = true;
     }
+    if (protectIds) {
+        const auto suggest = [&](TqErrorCode code, const std::string& text, const std::string& hint) {
+            report(code, text + "\n" + fl->warnMore() + hint);
+        };
+        if (publicOn) suggest(TqErrorCode::UNSUPPORTED, "Unsupported: Using --protect-ids with --public", "... Suggest remove --public.");
+        if (trace) {
+            suggest(TqErrorCode::INSECURE, "Using --protect-ids with --trace may expose private design details",
+                    "... Suggest remove --trace.");
+        }
+        if (vpi) {
+            suggest(TqErrorCode::INSECURE, "Using --protect-ids with --vpi may expose private design details",
+                    "... Suggest remove --vpi.");
+        }
+    }
     const bool noOutputFiles = dpiHdrOnly || lintOnly || preprocOnly;
     for (TOptionBool* switchp : {&skipIdentical, &makeDepend}) {
         if (!switchp->isDefault()) continue;
@@ -147,6 +161,16 @@ void TqOptions::resolveOptions() {
     if (mainFunc && systemCOutput) {
         report(TqErrorCode::UNSUPPORTED, "--main not usable with SystemC. Suggest see examples for sc_main().");
     }
+    if (fourstate) {
+        report(TqErrorCode::FUTURE, "--fourstate is not supported as is under development");
+        if (hierarchical) report(TqErrorCode::UNSUPPORTED, "--fourstate is not supported with hierarchical Tarvoxation");
+    }
+    const bool coverage = coverageLine || coverageToggle || coverageExpr || coverageUser || coverageFsm;
+    if (coverage && savable) report(TqErrorCode::ERROR, "Unsupported: --coverage and --savable not supported together");
+    if (timing.isSetTrue() && savable) {
+        report(TqErrorCode::ERROR, "Unsupported: --timing and --savable not supported together");
+    }
+    if (dumpLevels.count("tree") == 0 && dumpLevels.count("tree-dot") != 0) dumpLevels["tree"] = dumpLevels["tree-dot"];
     if (outputGroups == -1) {
         if (buildJobs == -1) {
             outputGroups = 0;

@@ -53,6 +53,9 @@ TEST_F(TarvoxBin, UserErrors) {
         {{"--cc", "-Wno-WIDTH,BOGUS", "t.v"}, "%Error: Unknown warning specified: -Wno-WIDTH,BOGUS"},
         {{"--cc", "-Wwarn-WIDHT", "t.v"}, "%Error: Unknown warning specified: -Wwarn-WIDHT... Suggested alternative: '-Wwarn-WIDTH'"},
         {{"--cc", "-Werror-NOPE", "t.v"}, "%Error: Unknown warning specified: -Werror-NOPE"},
+        {{"--cc", "--coverage", "--savable", "t.v"}, "%Error: Unsupported: --coverage and --savable not supported together"},
+        {{"--cc", "--protect-ids", "--trace-saif", "t.v"},
+         "%Warning-INSECURE: Using --protect-ids with --trace may expose private design details"},
         {{"--cc", "--trace-fst", "--trace-vcd", "t.v"}, "Only one of --trace-fst, --trace-saif or --trace--vcd may be used"},
     };
     for (const auto& c : cases) {
