@@ -55,6 +55,9 @@
 #ifdef KORVEX_DEV_JFET2
 #include "jfet2.h"
 #endif
+#ifdef KORVEX_DEV_MES
+#include "mes.h"
+#endif
 #ifdef KORVEX_DEV_VDMOS
 #include "vdmos.h"
 #endif
@@ -141,6 +144,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_JFET2
       JFET2register,
+#endif
+#ifdef KORVEX_DEV_MES
+      MESregister,
 #endif
 #ifdef KORVEX_DEV_VDMOS
       VDMOSregister,
