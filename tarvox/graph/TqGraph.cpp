@@ -210,7 +210,7 @@ void TqGraph::userClearVertices() {
 }
 void TqGraph::userClearEdges() {
     for (TqGraphVertex* vertexp = m_headp; vertexp; vertexp = vertexp->m_nextp) {
-        for (TqGraphEdge* edgep = vertexp->m_outHeadp; edgep; edgep = edgep->m_outNextp) edgep->m_user = 0;
+        for (TqGraphEdge* edgep = vertexp->m_outHeadp; edgep; edgep = edgep->m_outNextp) edgep->userClear();
     }
 }
 void TqGraph::clearColors() {

@@ -22,7 +22,21 @@ struct TqGraphClassId final {
     const char* name;
 };
 
-class TqGraphVertex {
+// The working word that graph algorithms keep in vertices and edges: a 32-bit number (writes
+// touch the low half only) or a pointer.
+class TqGraphUserWord {
+public:
+    uint32_t user() const { return static_cast<uint32_t>(m_user); }
+    void user(uint32_t value) { m_user = (m_user & ~uint64_t{0xffffffff}) | value; }
+    void* userp() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(m_user)); }
+    void userp(void* p) { m_user = reinterpret_cast<uintptr_t>(p); }
+    void userClear() { m_user = 0; }
+
+private:
+    uint64_t m_user = 0;
+};
+
+class TqGraphVertex : public TqGraphUserWord {
     friend class TqGraph;
     friend class TqGraphEdge;
 
@@ -59,11 +73,6 @@ public:
     void color(uint32_t value) { m_color = value; }
     uint32_t rank() const { return m_rank; }
     void rank(uint32_t value) { m_rank = value; }
-    uint32_t user() const { return static_cast<uint32_t>(m_user); }
-    void user(uint32_t value) { m_user = (m_user & ~uint64_t{0xffffffff}) | value; }
-    void* userp() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(m_user)); }
-    void userp(void* p) { m_user = reinterpret_cast<uintptr_t>(p); }
-    void userClear() { m_user = 0; }
 
     void unlinkEdges(TqGraph* graphp);
     void unlinkDelete(TqGraph* graphp);
@@ -96,12 +105,11 @@ private:
     double m_fanout = 0;
     uint32_t m_color = 0;
     uint32_t m_rank = 0;
-    uint64_t m_user = 0;
 };
 
 std::ostream& operator<<(std::ostream& os, const TqGraphVertex* vertexp);
 
-class TqGraphEdge {
+class TqGraphEdge : public TqGraphUserWord {
     friend class TqGraph;
     friend class TqGraphVertex;
 
@@ -132,10 +140,6 @@ public:
     void weight(int value) { m_weight = value; }
     bool cutable() const { return m_cutable; }
     void cutable(bool flag) { m_cutable = flag; }
-    uint32_t user() const { return static_cast<uint32_t>(m_user); }
-    void user(uint32_t value) { m_user = (m_user & ~uint64_t{0xffffffff}) | value; }
-    void* userp() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(m_user)); }
-    void userp(void* p) { m_user = reinterpret_cast<uintptr_t>(p); }
     // Followed by an algorithm: weight not zero and accepted by the filter.
     bool followed(EdgeFilter filter) const { return m_weight != 0 && filter(this); }
 
@@ -169,7 +173,6 @@ private:
     TqGraphVertex* m_top;
     int m_weight;
     bool m_cutable;
-    uint64_t m_user = 0;
 };
 
 struct TqGraphCostReport final {
