@@ -51,6 +51,7 @@ public:
     bool traceSaif = false;
     bool traceVcd = false;
     std::string defaultLanguage = "1800-2023";
+    std::map<std::string, std::string> languageExtensions;  // extension without the dot -> standard
     int threads = 1;
     int outputGroups = -1;
 

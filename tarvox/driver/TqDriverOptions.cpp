@@ -9,6 +9,7 @@
 #include "TqGlobal.h"
 #include "TqOptionParser.h"
 #include "TqOs.h"
+#include "TqString.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ int checkedInt(FileLine* fl, const char* option, const char* valuep, long min, c
     if (value < min) error(fl, fatal ? TqErrorCode::FATAL : TqErrorCode::ERROR, std::string{"--"} + option + rule + valuep);
     return value;
 }
+
+constexpr const char* LANGUAGES[] = {"1364-1995", "1364-2001", "1364-2005", "1800-2005",
+                                     "1800-2009", "1800-2012", "1800-2017", "1800-2023"};
 
 bool isIdentifier(const std::string& text) {
     if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
@@ -96,6 +100,35 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("+libext+", P::CbPartialMatch{}, [&opt, plusPieces](const char* valuep) {
         plusPieces(valuep, [&](const std::string& ext) { opt.addLibraryExtension(ext); });
     }).noFargs();
+    const auto extLanguage = [&opt, plusPieces](const char* language) {
+        return [&opt, plusPieces, language](const char* valuep) {
+            plusPieces(valuep, [&](const std::string& ext) {
+                if (!ext.empty()) opt.languageExtensions[ext] = language;
+            });
+        };
+    };
+    add("+systemverilogext+", P::CbPartialMatch{}, extLanguage("1800-2017")).noFargs();
+    add("+verilog1995ext+", P::CbPartialMatch{}, extLanguage("1364-1995")).noFargs();
+    add("+verilog2001ext+", P::CbPartialMatch{}, extLanguage("1364-2001")).noFargs();
+    for (const char* language : LANGUAGES) {
+        add(("+" + std::string{language} + "ext+").c_str(), P::CbPartialMatch{}, extLanguage(language)).noFargs();
+    }
+    const auto setLanguage = [&opt, fl](const char* valuep) {
+        SpellCheck spell;
+        for (const char* language : LANGUAGES) {
+            if (VString::toLower(valuep) == VString::toLower(language)) {
+                opt.defaultLanguage = language;
+                return;
+            }
+            spell.pushCandidate(language);
+        }
+        const std::string best = spell.bestCandidate(valuep);
+        error(fl, TqErrorCode::ERROR,
+              std::string{"Unknown language specified: "} + valuep
+                  + (best.empty() ? "" : "... Suggested alternative: '" + best + "'"));
+    };
+    add("-default-language", P::CbVal{}, std::function<void(const char*)>{setLanguage}).noFargs();
+    add("-language", P::CbVal{}, std::function<void(const char*)>{setLanguage}).noFargs();
     add("+librescan", P::CbCall{}, accepted).noFargs();
     add("+notimingchecks", P::CbCall{}, accepted).noFargs();
     add("-aslr", P::CbOnOff{}, [](bool) {});

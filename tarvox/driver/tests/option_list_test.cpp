@@ -80,6 +80,16 @@ TEST_F(OptionListTest, NegationsAndDerivedForms) {
     EXPECT_FALSE(opt.trace);
 }
 
+TEST_F(OptionListTest, Languages) {
+    walk({"+1364-2001ext+v+vh", "+systemverilogext+sv", "-language", "1364-2005", "-default-language", "1800-2012"});
+    EXPECT_EQ(opt.languageExtensions,
+              (std::map<std::string, std::string>{{"v", "1364-2001"}, {"vh", "1364-2001"}, {"sv", "1800-2017"}}));
+    EXPECT_EQ(opt.defaultLanguage, "1800-2012");
+    walk({"-language", "1800-2099"});
+    EXPECT_EQ(opt.defaultLanguage, "1800-2012");
+    EXPECT_EQ(newErrors(), 1);
+}
+
 TEST(OptionWords, QuotingRules) {
     const struct {
         const char* text;
