@@ -22,7 +22,7 @@ const std::string kData = std::string(TEST_DATA_DIR) + "/data/";
 // Every number printed as "@j1[id] = <value>", in order.
 std::vector<double> printed(const std::string& out, const std::string& name) {
   std::vector<double> v;
-  const std::regex re(std::regex_replace(name, std::regex(R"([\[\]@])"), R"(\$&)") + R"(\s*=\s*([-+0-9.eE]+))");
+  const std::regex re(std::regex_replace(name, std::regex(R"([\[\]@()])"), R"(\$&)") + R"(\s*=\s*([-+0-9.eE]+))");
   for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
     v.push_back(std::stod((*it)[1]));
   return v;
@@ -81,6 +81,24 @@ TEST(Jfet, DepletionCoefficientWarningPrintsOnce) {
   ASSERT_NE(first, std::string::npos) << all;
   EXPECT_EQ(all.find(text, first + 1), std::string::npos) << all;
   EXPECT_EQ(printed(r.out, "@j1[id]").size(), 1u) << r.out;
+}
+
+// Second harmonic of a common-source stage (vgst 1 V, 1 kohm load, 0.1 V input): the square
+// law's x^2 term and the x*y term of channel-length modulation, through the load in
+// parallel with the output conductance.
+TEST(Jfet, SecondHarmonicOfACommonSourceStage) {
+  plat_run_result r = testkit::run("corvane", {"-b", kData + "distortion.cir"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The deck prints the third harmonic, then the second.
+  const auto vo = printed(r.out, "v(o)");
+  ASSERT_EQ(vo.size(), 2u) << r.out;
+  const double beta = 1e-4, lambda = 0.01, rl = 1000, a = 0.1;
+  const double vds = (10 - rl * beta) / (1 + rl * beta * lambda);
+  const double gm = 2 * beta * (1 + lambda * vds), gds = lambda * beta, rout = 1 / (1 / rl + gds);
+  const double vo1 = -gm * rout * a;
+  const double i2 = (beta * (1 + lambda * vds) * a * a + 2 * lambda * beta * a * vo1) / 2;
+  EXPECT_NEAR(vo[1], -i2 * rout, 1e-4 * i2 * rout);
+  EXPECT_LT(std::fabs(vo[0]), 1e-3 * i2 * rout);  // the square law has no cubic term
 }
 
 TEST(Jfet, SquareLawWithTailAndChannelModulation) {
