@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "qpp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* null_err = std::freopen("/dev/null", "w", stderr);
-  (void)null_err;
+  // Include lines may name any file; keep the run away from devices that never end.
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  for (const char* dev : {"/dev", "/proc", "/sys"})
+    if (in.find(dev) != std::string_view::npos) return 0;
   qpp_reset();
   qpp_define_keyword("timescale");
   std::string out;
