@@ -92,4 +92,56 @@ TEST(Qblpp, ErrorsCountIntoTheExitStatus) {
   EXPECT_NE(r.err.find("Usage:"), std::string::npos);
 }
 
+struct macro_case {
+  const char* source;
+  const char* flags;
+  const char* out;
+  const char* err;  // expected in standard error, or "" for none
+};
+
+TEST(Qblpp, MacroEdgeCases) {
+  const macro_case cases[] = {
+      {"`define x(x) x+xx\n`x(1)\n", "", "\n1+xx\n", ""},
+      {"`define S \"a//b\"\n`S\n", "", "\n\"a\n", ""},
+      {"`define M(a) a\n`M;\n", "", "\n;\n// Quibar preprocessor had (1) errors.\n", "missing argument list for `M."},
+      {"`define J a \\\n b\n`J\n", "", "\n\na\n b\n", ""},
+      {"`undef __FILE__\n`__FILE__\n", "", "\n\"t.v\"\n", ""},
+      {"`define N 1\n`define N 1\n", "-Wredef-chg", "\n\n", ""},
+      {"`define N 1\n`define N 1\n", "-Wredef-all", "\n\n", "redefinition of macro N from value '1' to '1'"},
+      {"`define P(a,b) a``b\n`P(x,y)\n", "", "\nxy\n", ""},
+      {"a\r\nb\r\n", "", "a\nb\n", ""},
+      {"`ifdef A\n1\n`elsif `B\n2\n`endif\n", "", "", "`elsif without a macro name."},
+  };
+  std::string dir = KORVEX_BINARY_DIR "/quibarc/tests/qblpp_macros";
+  plat_mkdirs(dir.c_str());
+  for (const macro_case& c : cases) {
+    plat_write_file((dir + "/t.v").c_str(), c.source);
+    std::vector<std::string> args = {k_qblpp};
+    if (*c.flags) args.push_back(c.flags);
+    args.push_back("t.v");
+    plat_run_result r = plat_run(args, dir);
+    if (*c.out) {
+      EXPECT_EQ(r.out, c.out) << c.source;
+    }
+    if (*c.err) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.source << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << c.source;
+    }
+  }
+}
+
+TEST(Qblpp, PrecompiledDefinesCarryMacrosToTheNextRun) {
+  std::string dir = KORVEX_BINARY_DIR "/quibarc/tests/qblpp_pre";
+  plat_mkdirs(dir.c_str());
+  plat_write_file((dir + "/a.v").c_str(), "`define M(a, b=2) a+b\n`define N \"q\"\n`timescale 1ns/1ns\n");
+  plat_write_file((dir + "/b.v").c_str(), "`M(5,6) `N\n");
+  plat_run_result r = plat_run({k_qblpp, "-p", "pre.txt", "a.v"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(plat_read_file((dir + "/pre.txt").c_str()).value_or(""), "M:3:5:\x07\x01+\x07\x02\nN:1:3:\"q\"\n");
+  r = plat_run({k_qblpp, "-P", "pre.txt", "b.v"}, dir);
+  EXPECT_EQ(r.out, "5+6 \"q\"\n");
+  EXPECT_EQ(r.status, 0);
+}
+
 }  // namespace
