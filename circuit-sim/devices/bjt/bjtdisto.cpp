@@ -82,8 +82,8 @@ void setup(BJTmodel* m, BJTinstance* h, CKTcircuit* ckt, double* b1, double* b2,
   const Junction be = junction(vbe, isbe, h->t_nf, vt, gmin), ben = leakage(vbe, c2, h->t_ne, vt, h->t_nf);
   const Junction bc = junction(vbc, isbc, h->t_nr, vt, gmin), bcn = leakage(vbc, c4, h->t_nc, vt, h->t_nr);
 
-  DistoDerivs P{}, Q{}, R{};
-  P.d1_x = 1, Q.d1_y = 1, R.d1_z = 1;
+  DistoDerivs P{}, R{};
+  P.d1_x = 1, R.d1_z = 1;
   // Base charge.
   DistoDerivs q1 = constant(1 - vbc * h->t_invvaf - vbe * h->t_invvar);
   q1.d1_x = -h->t_invvar, q1.d1_y = -h->t_invvaf;
