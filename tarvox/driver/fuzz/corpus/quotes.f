@@ -1,0 +1,1 @@
+-DX='"hi"' +define+A=1+B
