@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devfet3.h"
 #include "devsup.h"
 #include "jfetdefs.h"
 #include "niter.h"
@@ -219,24 +220,8 @@ int JFETload(GENmodel* models, CKTcircuit* ckt) {
       const double ceqgd = t * (cgd - ggd * vgd);
       const double ceqgs = t * ((cg - cgd) - ggs * vgs);
       const double cdreq = t * ((cd + cgd) - gds * vds - gm * vgs);
-      rhs[h->gateNode] += mult * (-ceqgs - ceqgd);
-      rhs[h->drainPrime] += mult * (-cdreq + ceqgd);
-      rhs[h->sourcePrime] += mult * (cdreq + ceqgs);
-      *h->drainDrainPrime -= mult * gdpr;
-      *h->gateDrainPrime -= mult * ggd;
-      *h->gateSourcePrime -= mult * ggs;
-      *h->sourceSourcePrime -= mult * gspr;
-      *h->drainPrimeDrain -= mult * gdpr;
-      *h->drainPrimeGate += mult * (gm - ggd);
-      *h->drainPrimeSourcePrime += mult * (-gds - gm);
-      *h->sourcePrimeGate += mult * (-ggs - gm);
-      *h->sourcePrimeSource -= mult * gspr;
-      *h->sourcePrimeDrainPrime -= mult * gds;
-      *h->drainDrain += mult * gdpr;
-      *h->gateGate += mult * (ggd + ggs);
-      *h->sourceSource += mult * gspr;
-      *h->drainPrimeDrainPrime += mult * (gdpr + gds + ggd);
-      *h->sourcePrimeSourcePrime += mult * (gspr + gds + gm + ggs);
+      FET3stampCurrents(h, rhs, mult, ceqgs, ceqgd, cdreq);
+      FET3stampConductances(h, mult, gdpr, gspr, gm, gds, ggs, ggd);
     }
   }
   return OK;

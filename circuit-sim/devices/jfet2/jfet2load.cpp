@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis.h"
+#include "devfet3.h"
 #include "devsup.h"
 #include "jfet2defs.h"
 #include "niter.h"
@@ -149,24 +150,8 @@ int JFET2load(GENmodel* models, CKTcircuit* ckt) {
       const double ceqgd = t * (cgd - ggd * vgd);
       const double ceqgs = t * ((cg - cgd) - ggs * vgs);
       const double cdreq = t * ((cd + cgd) - gds * vds - gm * vgs);
-      rhs[h->gateNode] += mult * (-ceqgs - ceqgd);
-      rhs[h->drainPrime] += mult * (-cdreq + ceqgd);
-      rhs[h->sourcePrime] += mult * (cdreq + ceqgs);
-      *h->drainDrainPrime -= mult * gdpr;
-      *h->gateDrainPrime -= mult * ggd;
-      *h->gateSourcePrime -= mult * ggs;
-      *h->sourceSourcePrime -= mult * gspr;
-      *h->drainPrimeDrain -= mult * gdpr;
-      *h->drainPrimeGate += mult * (gm - ggd);
-      *h->drainPrimeSourcePrime += mult * (-gds - gm);
-      *h->sourcePrimeGate += mult * (-ggs - gm);
-      *h->sourcePrimeSource -= mult * gspr;
-      *h->sourcePrimeDrainPrime -= mult * gds;
-      *h->drainDrain += mult * gdpr;
-      *h->gateGate += mult * (ggd + ggs);
-      *h->sourceSource += mult * gspr;
-      *h->drainPrimeDrainPrime += mult * (gdpr + gds + ggd);
-      *h->sourcePrimeSourcePrime += mult * (gspr + gds + gm + ggs);
+      FET3stampCurrents(h, rhs, mult, ceqgs, ceqgd, cdreq);
+      FET3stampConductances(h, mult, gdpr, gspr, gm, gds, ggs, ggd);
     }
   }
   return OK;
