@@ -768,10 +768,21 @@ Iir Parse_Expression(Prio_Type prio) {
 
 Iir Parse_Expression_Continued(Iir left) { return Parse_Binary_Expression(left, Prio_Expression); }
 
+// An expression followed by a stray ')', as in "if (a and b)) then": the extra
+// parenthesis is reported and skipped so the rest of the statement parses.
+Iir Parse_Expression_Rparen() {
+  Iir res = Parse_Expression();
+  if (Tok() == Tok_Right_Paren) {
+    Error_Msg_Parse("extra ')' ignored");
+    Scan();
+  }
+  return res;
+}
+
 Iir Parse_Case_Expression() {
   const bool save = Keep_Parentheses;
   Keep_Parentheses = true;
-  Iir res = Parse_Expression();
+  Iir res = Parse_Expression_Rparen();
   Keep_Parentheses = save;
   return res;
 }

@@ -102,6 +102,7 @@ Iir Parse_Choices(Iir expr, Location_Type loc);
 Iir Parse_Association_List();
 Iir Parse_Association_List_In_Parenthesis();
 Iir_List Parse_Sensitivity_List();
+Iir Parse_Expression_Rparen();
 Iir Parse_Case_Expression();
 
 // Types and subtypes.

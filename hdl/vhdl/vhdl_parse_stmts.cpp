@@ -281,7 +281,7 @@ Iir Parse_If_Statement(Iir parent, Location_Type loc) {
   Set_Location(res, loc);
   Set_Parent(res, parent);
   Scan();  // if
-  Set_Condition(res, Parse_Expression());
+  Set_Condition(res, Parse_Expression_Rparen());
   Expect_And_Skip(Tok_Then, "'then' is expected here");
   Set_Sequential_Statement_Chain(res, Parse_Sequential_Statements(res));
   Iir clause = res;
@@ -292,7 +292,7 @@ Iir Parse_If_Statement(Iir parent, Location_Type loc) {
     const bool is_elsif = Tok() == Tok_Elsif;
     Scan();
     if (is_elsif) {
-      Set_Condition(el, Parse_Expression());
+      Set_Condition(el, Parse_Expression_Rparen());
       Expect_And_Skip(Tok_Then, "'then' is expected here");
     }
     Set_Sequential_Statement_Chain(el, Parse_Sequential_Statements(res));

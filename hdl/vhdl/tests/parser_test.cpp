@@ -137,12 +137,28 @@ TEST_F(ParserTest, StatementDiagnostics) {
       {"\"+\"(a, b);", "operator cannot be used as procedure call"},
       {"if c x := 1; end if;", "'then' is expected here"},
       {"case x is end case;", "missing alternative in case statement"},
+      {"if (a and b)) then x := 1; end if;", "extra ')' ignored"},
+      {"if a then null; elsif b) then x := 1; end if;", "extra ')' ignored"},
+      {"case (x)) is when others => null; end case;", "extra ')' ignored"},
       {"begin x := 1;", "'begin' not allowed within statements"},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(In_Process(c.stmt));
     EXPECT_NE(p.errors.find(c.message), std::string::npos) << c.stmt << " gave: " << p.errors;
   }
+}
+
+TEST_F(ParserTest, ExtraRightParenIsSkipped) {
+  // The stray ')' is reported once, at its own column, and the statement still
+  // parses as an if statement with its then-branch.
+  Parsed p = Parse(In_Process("if (a)) then x := 1; end if;"));
+  EXPECT_EQ(p.nbr_errors, 1) << p.errors;
+  EXPECT_NE(p.errors.find("p.vhd:1:50:"), std::string::npos) << p.errors;
+  Iir s = First_Statement(p);
+  ASSERT_EQ(Get_Kind(s), Iir_Kind_If_Statement);
+  EXPECT_EQ(Get_Kind(Get_Sequential_Statement_Chain(s)), Iir_Kind_Variable_Assignment_Statement);
+  Parsed ok = Parse(In_Process("if (a) then x := 1; end if;"));
+  EXPECT_EQ(ok.errors, "");
 }
 
 TEST_F(ParserTest, InterfaceLists) {
