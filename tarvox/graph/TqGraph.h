@@ -228,6 +228,10 @@ public:
     // Copies the start vertex and all it reaches along followed edges into the target;
     // each copied vertex and edge keeps its copy in its user word.
     void copyReachable(EdgeFilter filter, TqGraphVertex* startp, TqGraph* targetp);
+    // Visits every vertex after all its predecessors (forward) or successors (backward),
+    // counting all edges whatever their weight; vertices on or behind a cycle are never
+    // visited. Each visited vertex's colour is left 0.
+    void topologicalWalk(bool forward, const std::function<void(TqGraphVertex*)>& visit) const;
     TqGraphCostReport criticalPathReport(const std::function<uint64_t(const TqGraphVertex*)>& vertexCost);
 
     static void selfTest();

@@ -10,6 +10,7 @@
 #include "TqError.h"
 #include "TqOptions.h"
 #include "TqGraph.h"
+#include "TqGraphPathChecker.h"
 
 namespace {
 TqDebugLevel s_debugLevel{"TqGraphAlg"};
@@ -331,38 +332,15 @@ void TqGraph::removeRedundantEdgesSum(EdgeFilter filter) { mergeParallelEdges(fi
 // Transitive edges and reachable copies
 
 void TqGraph::pruneTransitiveEdges() {
-    // The user word of a vertex holds the number of the last search that reached it.
-    userClearVertices();
-    uint32_t search = 0;
-    std::vector<TqGraphVertex*> stack;
-    // Whether the edge's to-vertex is reached from its from-vertex without the edge itself.
-    auto otherPath = [&](TqGraphEdge* skipp) {
-        ++search;
-        stack.assign(1, skipp->fromp());
-        skipp->fromp()->user(search);
-        while (!stack.empty()) {
-            TqGraphVertex* const vertexp = stack.back();
-            stack.pop_back();
-            for (TqGraphEdge* edgep = vertexp->firstOutp(); edgep; edgep = edgep->nextOutp()) {
-                if (edgep == skipp || !edgep->weight()) continue;
-                TqGraphVertex* const top = edgep->top();
-                if (top == skipp->top()) return true;
-                if (top->user() != search) {
-                    top->user(search);
-                    stack.push_back(top);
-                }
-            }
-        }
-        return false;
-    };
+    // Deleting an edge another path implies leaves reachability, and so the checker, intact.
+    GraphPathChecker checker{this, TqGraphEdge::followAll};
     for (TqGraphVertex* vertexp = firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
         TqGraphEdge* nextp = nullptr;
         for (TqGraphEdge* edgep = vertexp->firstOutp(); edgep; edgep = nextp) {
             nextp = edgep->nextOutp();
-            if (edgep->weight() && otherPath(edgep)) edgep->unlinkDelete();
+            if (checker.isTransitiveEdge(edgep)) edgep->unlinkDelete();
         }
     }
-    userClearVertices();
 }
 
 void TqGraph::copyReachable(EdgeFilter filter, TqGraphVertex* startp, TqGraph* targetp) {
@@ -404,15 +382,14 @@ void TqGraph::copyReachable(EdgeFilter filter, TqGraphVertex* startp, TqGraph* t
 //######################################################################
 // Critical path
 
-TqGraphCostReport TqGraph::criticalPathReport(const std::function<uint64_t(const TqGraphVertex*)>& vertexCost) {
-    // Topological walk: the colour counts the in-edges still pending; vertices on or behind
-    // a cycle are never reached.
-    TqGraphCostReport report;
-    std::unordered_map<const TqGraphVertex*, uint64_t> pathCost;
+void TqGraph::topologicalWalk(bool forward, const std::function<void(TqGraphVertex*)>& visit) const {
+    // The colour counts the edges still pending.
+    auto firstEdge = [forward](TqGraphVertex* vertexp) { return forward ? vertexp->firstInp() : vertexp->firstOutp(); };
+    auto nextEdge = [forward](TqGraphEdge* edgep) { return forward ? edgep->nextInp() : edgep->nextOutp(); };
     std::vector<TqGraphVertex*> ready;
     for (TqGraphVertex* vertexp = firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
         uint32_t count = 0;
-        for (TqGraphEdge* edgep = vertexp->firstInp(); edgep; edgep = edgep->nextInp()) ++count;
+        for (TqGraphEdge* edgep = firstEdge(vertexp); edgep; edgep = nextEdge(edgep)) ++count;
         vertexp->color(count);
         if (!count) ready.push_back(vertexp);
     }
@@ -420,21 +397,29 @@ TqGraphCostReport TqGraph::criticalPathReport(const std::function<uint64_t(const
     while (!ready.empty()) {
         TqGraphVertex* const vertexp = ready.back();
         ready.pop_back();
-        const uint64_t cost = vertexCost(vertexp);
+        visit(vertexp);
+        for (TqGraphEdge* edgep = forward ? vertexp->firstOutp() : vertexp->firstInp(); edgep;
+             edgep = forward ? edgep->nextOutp() : edgep->nextInp()) {
+            TqGraphVertex* const nextp = forward ? edgep->top() : edgep->fromp();
+            nextp->color(nextp->color() - 1);
+            if (!nextp->color()) ready.push_back(nextp);
+        }
+    }
+}
+
+TqGraphCostReport TqGraph::criticalPathReport(const std::function<uint64_t(const TqGraphVertex*)>& vertexCost) {
+    TqGraphCostReport report;
+    std::unordered_map<const TqGraphVertex*, uint64_t> pathCost;
+    topologicalWalk(true, [&](TqGraphVertex* vertexp) {
         uint64_t worstIn = 0;
         for (TqGraphEdge* edgep = vertexp->firstInp(); edgep; edgep = edgep->nextInp()) {
             worstIn = std::max(worstIn, pathCost[edgep->fromp()]);
             ++report.edgeCount;
         }
-        pathCost[vertexp] = worstIn + cost;
-        report.totalCost += cost;
-        report.criticalPathCost = std::max(report.criticalPathCost, worstIn + cost);
+        pathCost[vertexp] = worstIn + vertexCost(vertexp);
+        report.totalCost += vertexCost(vertexp);
+        report.criticalPathCost = std::max(report.criticalPathCost, pathCost[vertexp]);
         ++report.vertexCount;
-        for (TqGraphEdge* edgep = vertexp->firstOutp(); edgep; edgep = edgep->nextOutp()) {
-            TqGraphVertex* const top = edgep->top();
-            top->color(top->color() - 1);
-            if (!top->color()) ready.push_back(top);
-        }
-    }
+    });
     return report;
 }

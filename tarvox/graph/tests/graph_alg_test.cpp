@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
 #include "TqGlobal.h"
 #include "TqGraph.h"
+#include "TqGraphPathChecker.h"
 
 namespace {
 class NamedVertex final : public TqGraphVertex {
@@ -52,6 +54,12 @@ protected:
 };
 
 bool rejectAll(const TqGraphEdge*) { return false; }
+int g_filterCalls = 0;
+bool countingFollow(const TqGraphEdge*) {
+    ++g_filterCalls;
+    return true;
+}
+bool followHeavy(const TqGraphEdge* edgep) { return edgep->weight() > 1; }
 }  // namespace
 
 TEST_F(GraphAlg, WeakAndStrongComponents) {
@@ -209,6 +217,110 @@ TEST_F(GraphAlg, ParallelTransitiveAndCopies) {
     }
     EXPECT_EQ(order, "100100");  // B, C, A in depth-first pre-order
     EXPECT_EQ(edges, 3);
+}
+
+TEST_F(GraphAlg, PathCheckerLengthsAndQueries) {
+    for (const char* n : {"A", "B", "C", "D"}) v(n);
+    e("A", "B");
+    e("B", "C");
+    {
+        GraphPathChecker checker{&graph, TqGraphEdge::followAll};
+        EXPECT_TRUE(checker.pathExistsFrom(byName["A"], byName["C"]));
+        EXPECT_FALSE(checker.pathExistsFrom(byName["C"], byName["A"]));
+        for (const char* n : {"A", "D"}) EXPECT_TRUE(checker.pathExistsFrom(byName[n], byName[n])) << n;
+        EXPECT_FALSE(checker.pathExistsFrom(byName["A"], byName["D"]));
+        std::string lengths;
+        for (const char* n : {"A", "B", "C", "D"}) {
+            lengths += std::to_string(GraphPathChecker::fromStart(byName[n])) + "/" + std::to_string(GraphPathChecker::toEnd(byName[n])) + " ";
+        }
+        EXPECT_EQ(lengths, "0/2 1/1 2/0 0/0 ");
+    }
+    for (const char* n : {"A", "B", "C", "D"}) EXPECT_EQ(byName[n]->userp(), nullptr) << n;
+    TqGraphEdge* const ab = byName["A"]->firstOutp();
+    TqGraphEdge* const ac = e("A", "C");
+    TqGraphEdge* const cd1 = e("C", "D");
+    TqGraphEdge* const cd2 = e("C", "D");
+    GraphPathChecker checker{&graph, TqGraphEdge::followAll};
+    EXPECT_TRUE(checker.isTransitiveEdge(ac));
+    EXPECT_FALSE(checker.isTransitiveEdge(ab));
+    EXPECT_TRUE(checker.isTransitiveEdge(cd1));  // each of two parallel edges implies the other
+    EXPECT_TRUE(checker.isTransitiveEdge(cd2));
+}
+
+TEST_F(GraphAlg, PathCheckerPrunesAndFilters) {
+    // Diamond with a cross edge: lengths from the start 0,1,2,3 and to the end 3,2,1,0.
+    for (const char* n : {"a", "b", "c", "d"}) v(n);
+    e("a", "b");
+    e("b", "d");
+    e("a", "c");
+    e("c", "d");
+    e("b", "c");
+    GraphPathChecker checker{&graph, countingFollow};
+    std::string lengths;
+    for (const char* n : {"a", "b", "c", "d"}) {
+        lengths += std::to_string(GraphPathChecker::fromStart(byName[n])) + "/" + std::to_string(GraphPathChecker::toEnd(byName[n])) + " ";
+    }
+    EXPECT_EQ(lengths, "0/3 1/2 2/1 3/0 ");
+    g_filterCalls = 0;
+    EXPECT_FALSE(checker.pathExistsFrom(byName["c"], byName["b"]));
+    EXPECT_EQ(g_filterCalls, 0);  // cut off before a single edge is looked at
+    EXPECT_TRUE(checker.pathExistsFrom(byName["a"], byName["d"]));
+
+    // Weight is not looked at; only the filter decides.
+    TqGraph other;
+    TqGraphVertex* const x = new TqGraphVertex{&other};
+    TqGraphVertex* const y = new TqGraphVertex{&other};
+    TqGraphVertex* const z = new TqGraphVertex{&other};
+    new TqGraphEdge{&other, x, y, 0};
+    new TqGraphEdge{&other, y, z, 1};
+    {
+        GraphPathChecker all{&other, TqGraphEdge::followAll};
+        EXPECT_EQ(GraphPathChecker::fromStart(z), 2U);
+        EXPECT_TRUE(all.pathExistsFrom(x, z));
+    }
+    GraphPathChecker heavy{&other, followHeavy};
+    EXPECT_EQ(GraphPathChecker::fromStart(z), 0U);
+    EXPECT_FALSE(heavy.pathExistsFrom(x, y));
+}
+
+TEST_F(GraphAlg, PathCheckerValidationFindsAChangedGraph) {
+    EXPECT_EXIT(
+        [this] {
+            v("A");
+            v("B");
+            GraphPathChecker checker(&graph, TqGraphEdge::followAll);
+            checker.computeFromStart(true);  // unchanged: passes
+            checker.computeToEnd(true);
+            e("A", "B");
+            checker.computeFromStart(true);
+        }(),
+        ::testing::ExitedWithCode(1), "Validation of critical paths failed");
+}
+
+TEST_F(GraphAlg, CriticalPathCostReport) {
+    auto costOf = [this](const TqGraphVertex* vertexp) -> uint64_t {
+        const std::map<std::string, uint64_t> costs{{"a", 5}, {"b", 3}, {"c", 7}, {"x", 100}, {"y", 100}};
+        return costs.at(vertexp->name());
+    };
+    TqGraphCostReport report = graph.criticalPathReport(costOf);
+    EXPECT_EQ(report.totalCost + report.criticalPathCost + report.vertexCount + report.edgeCount, 0U);
+    for (const char* n : {"a", "b", "c"}) v(n);
+    e("a", "c");
+    e("b", "c", 0);  // every edge counts, whatever its weight
+    report = graph.criticalPathReport(costOf);
+    EXPECT_EQ(report.criticalPathCost, 12U);
+    EXPECT_EQ(report.totalCost, 15U);
+    EXPECT_EQ(report.vertexCount, 3U);
+    EXPECT_EQ(report.edgeCount, 2U);
+    // A loop, and what lies behind it, is never reached.
+    v("x");
+    v("y");
+    e("x", "y");
+    e("y", "x");
+    e("y", "c");
+    report = graph.criticalPathReport(costOf);
+    EXPECT_EQ(report.totalCost, 8U);
+    EXPECT_EQ(report.vertexCount, 2U);
 }
 
 TEST_F(GraphAlg, SelfTestsPass) {
