@@ -14,6 +14,7 @@
 #include "common/name_table.h"
 #include "common/std_names.h"
 #include "platform.h"
+#include "vhdl/vhdl_configuration.h"
 #include "vhdl/vhdl_std_package.h"
 #include "vhdl/vhdl_prints.h"
 #include "vhdl/libraries.h"
@@ -35,6 +36,7 @@ Ieee_Lib_Choice Ieee_Choice = Ieee_Standard;
 namespace {
 
 std::string Command_Line_Prefix;
+std::string Environment_Prefix;
 bool Use_32bit_Libraries = false;
 bool Postprocess = false;
 std::string Exec_Prefix_Value;
@@ -370,11 +372,30 @@ Option_State Decode_Driver_Option(std::string_view opt) {
     return Options::Option_Ok;
   }
   if (opt.size() >= 2 && opt[1] == 'O') return Options::Option_Ok;
-  if (opt.size() >= 2 && opt[1] == 'g') {
-    const bool overrides = opt.size() >= 3 && opt.find('=', 2) != std::string_view::npos;
-    if (!overrides) return Options::Option_Ok;
-  }
+  if (opt.size() >= 2 && opt[1] == 'g' && !Is_Generic_Override_Option(opt)) return Options::Option_Ok;
   return Options::Parse_Option(opt);
+}
+
+bool Is_Generic_Override_Option(std::string_view opt) {
+  return opt.size() >= 3 && opt.substr(0, 2) == "-g" && opt.find('=', 2) != std::string_view::npos;
+}
+
+Option_State Decode_Generic_Override_Option(std::string_view opt) {
+  const std::size_t eq = opt.find('=', 2);
+  if (eq == std::string_view::npos) {
+    Errorout::Error_Msg_Option("missing '=' in generic override option");
+    return Options::Option_Err;
+  }
+  if (eq == 2) {
+    Errorout::Error_Msg_Option("missing generic name in generic override option");
+    return Options::Option_Err;
+  }
+  if (eq + 1 == opt.size()) {
+    Errorout::Error_Msg_Option("missing value in generic override option");
+    return Options::Option_Err;
+  }
+  Vhdl::Configuration::Add_Generic_Override(opt.substr(2, eq - 2), opt.substr(eq + 1));
+  return Options::Option_Ok;
 }
 
 void Command_Lib::Init() {
@@ -464,11 +485,13 @@ std::string Get_Version_Path() {
   }
 }
 
+std::string Get_Machine_Path_Prefix() { return Library_Prefix + (Use_32bit_Libraries ? "32" : ""); }
+
 bool Setup_Libraries(bool load) {
-  std::string env_prefix;
-  if (auto e = Filesystem::Getenv("ZELK_PREFIX"); e && !e->empty()) env_prefix = *e;
+  Environment_Prefix.clear();
+  if (auto e = Filesystem::Getenv("ZELK_PREFIX"); e && !e->empty()) Environment_Prefix = *e;
   const std::string& exec = Exec_Prefix();
-  Library_Prefix = !Command_Line_Prefix.empty() ? Command_Line_Prefix : env_prefix;
+  Library_Prefix = !Command_Line_Prefix.empty() ? Command_Line_Prefix : Environment_Prefix;
   if (!Library_Prefix.empty()) {
     Use_32bit_Libraries = false;
   } else if (!exec.empty() && Filesystem::Is_Directory(exec + "/" + Lib_Subdir)) {
@@ -476,8 +499,9 @@ bool Setup_Libraries(bool load) {
   } else {
     Library_Prefix = std::string(ZELK_INSTALL_PREFIX) + "/" + Lib_Subdir;
   }
-  const std::string machine = Library_Prefix + (Use_32bit_Libraries ? "32" : "");
+  const std::string machine = Get_Machine_Path_Prefix();
   if (!Flags::Bootstrap) {
+    if (Ieee_Choice != Ieee_Standard) Flags::Flag_Synopsys = true;
     if (Ieee_Choice != Ieee_None) {
       const std::string vendor = machine + "/ieee/" + Get_Version_Path() + "/";
       if (!Filesystem::Is_Directory(vendor)) Zelkmain::Warning("ieee library directory '" + vendor + "' not found");
@@ -489,6 +513,17 @@ bool Setup_Libraries(bool load) {
   if (!Libraries::Load_Std_Library(true)) return false;
   Libraries::Load_Work_Library(false);
   return true;
+}
+
+void Disp_Config_Prefixes() {
+  const auto or_else = [](const std::string& v, const char* absent) { return v.empty() ? std::string(absent) : v; };
+  Console_IO::Put_Line("command line prefix (--PREFIX): " + or_else(Command_Line_Prefix, "(not set)"));
+  Setup_Libraries(false);
+  Console_IO::Put_Line("environment prefix (ZELK_PREFIX): " + or_else(Environment_Prefix, "(not set)"));
+  Console_IO::Put_Line("exec prefix (from program name): " + or_else(Exec_Prefix(), "(not found)"));
+  Console_IO::Put_Line("");
+  Console_IO::Put_Line("library prefix: " + Library_Prefix);
+  Console_IO::Put_Line("library directory: " + Get_Machine_Path_Prefix());
 }
 
 void Disp_Library_Unit(Iir unit) {

@@ -17,6 +17,10 @@ extern Ieee_Lib_Choice Ieee_Choice;
 
 // Decodes one library option (no library option takes a separate argument).
 Options::Option_State Decode_Driver_Option(std::string_view opt);
+// "-gNAME=VALUE": a generic override (at least "-g", then a '=' somewhere after it).
+bool Is_Generic_Override_Option(std::string_view opt);
+// Records a generic override for elaboration; a malformed one is reported (Option_Err).
+Options::Option_State Decode_Generic_Override_Option(std::string_view opt);
 
 class Command_Lib : public Zelkmain::Command_Words {
  public:
@@ -34,6 +38,10 @@ void Set_Exec_Prefix(std::string_view program_path);
 // False when the std library cannot be loaded.
 bool Setup_Libraries(bool load);
 std::string Get_Version_Path();
+// The library prefix, with "32" appended for -m32 (set up by Setup_Libraries).
+std::string Get_Machine_Path_Prefix();
+// Shows the prefixes the libraries are searched under (sets the libraries up, unloaded).
+void Disp_Config_Prefixes();
 
 // Writes the kind word and the name of a library unit (no line end).
 void Disp_Library_Unit(Vhdl::Nodes::Iir unit);
