@@ -50,6 +50,7 @@ public:
     CfgEdge(CfgGraph* cfgp, CfgBlock* srcp, CfgBlock* dstp);
     bool isOfClass(const TqGraphClassId* id) const override { return id == &s_classId || TqGraphEdge::isOfClass(id); }
     std::string dotLabel() const override;
+    CfgGraph* cfgp() const { return m_cfgp; }
     size_t id() const;
     CfgBlock* srcp() const { return static_cast<CfgBlock*>(fromp()); }
     CfgBlock* dstp() const { return static_cast<CfgBlock*>(top()); }
@@ -64,8 +65,8 @@ class CfgBlockMap;
 
 class CfgGraph final : public TqGraph {
     friend class CfgBlock;
-    template <class T>
-    friend class CfgBlockMap;
+    template <class Key, class T>
+    friend class CfgMap;
 
 public:
     CfgGraph();
@@ -109,24 +110,38 @@ private:
     size_t m_nEdges = 0;
 };
 
-// One value per block of an ordered graph, indexed by block number; valid until the next
-// edit of the graph.
-template <class T>
-class CfgBlockMap final {
+// One value per block or edge of an ordered graph, indexed by its number; valid until the
+// next edit of the graph.
+template <class Key, class T>
+class CfgMap {
 public:
-    explicit CfgBlockMap(const CfgGraph& cfg) : m_cfgp{&cfg}, m_nEdits{cfg.m_nEdits}, m_values(cfg.nBlocks()) {}
-    T& operator[](const CfgBlock* blockp) { return m_values.at(index(blockp)); }
-    const T& operator[](const CfgBlock* blockp) const { return m_values.at(index(blockp)); }
+    T& operator[](const Key* keyp) { return m_values.at(index(keyp)); }
+    const T& operator[](const Key* keyp) const { return m_values.at(index(keyp)); }
+
+protected:
+    CfgMap(const CfgGraph& cfg, size_t size) : m_cfgp{&cfg}, m_nEdits{cfg.m_nEdits}, m_values(size) {}
 
 private:
-    size_t index(const CfgBlock* blockp) const {
+    size_t index(const Key* keyp) const {
         if (m_cfgp->m_nEdits != m_nEdits) m_cfgp->fatalOnEnter("Map is stale");
-        if (blockp->cfgp() != m_cfgp) m_cfgp->fatalOnEnter("Key not in this CFG");
-        return blockp->id();
+        if (keyp->cfgp() != m_cfgp) m_cfgp->fatalOnEnter("Key not in this CFG");
+        return keyp->id();  // an unordered graph is an internal error here
     }
     const CfgGraph* m_cfgp;
     uint64_t m_nEdits;
     std::vector<T> m_values;
+};
+
+template <class T>
+class CfgBlockMap final : public CfgMap<CfgBlock, T> {
+public:
+    explicit CfgBlockMap(const CfgGraph& cfg) : CfgMap<CfgBlock, T>{cfg, cfg.nBlocks()} {}
+};
+
+template <class T>
+class CfgEdgeMap final : public CfgMap<CfgEdge, T> {
+public:
+    explicit CfgEdgeMap(const CfgGraph& cfg) : CfgMap<CfgEdge, T>{cfg, cfg.nEdges()} {}
 };
 
 // Builds the control-flow graph of a statement list (null: an empty body); no graph when

@@ -223,3 +223,54 @@ TEST_F(CfgTest, TwoWayJoinsAndDominators) {
     cfgp->addBlock();  // any edit makes the map stale
     EXPECT_EXIT(idom[cfgp->exit()], ::testing::ExitedWithCode(1), "Map is stale");
 }
+
+TEST_F(CfgTest, EdgeMapsHoldOneValuePerEdge) {
+    AstVarScope* const c = var("c");
+    AstVarScope* const a = var("a");
+    const std::unique_ptr<CfgGraph> cfgp = cfgBuild(body(list({ifStmt(c, assign(a, nullptr), assign(a, a))})));
+    ASSERT_TRUE(cfgp);
+    CfgEdgeMap<int> visits{*cfgp};
+    int edges = 0;
+    for (TqGraphVertex* vertexp = cfgp->firstVertexp(); vertexp; vertexp = vertexp->nextVertexp()) {
+        for (TqGraphEdge* edgep = vertexp->firstOutp(); edgep; edgep = edgep->nextOutp()) {
+            const CfgEdge* const cfgEdgep = static_cast<const CfgEdge*>(edgep);
+            EXPECT_EQ(visits[cfgEdgep], 0);  // value-initialised
+            visits[cfgEdgep] = ++edges;
+        }
+    }
+    EXPECT_EQ(static_cast<size_t>(edges), cfgp->nEdges());
+    const CfgEdge* const takenp = cfgp->enter()->takenEdgep();
+    const CfgEdge* const untakenp = cfgp->enter()->untakenEdgep();
+    EXPECT_EQ(visits[takenp], 1);
+    EXPECT_EQ(visits[untakenp], 2);
+    // Faults, in the order they are tested: stale map, key of another graph, unordered graph.
+    EXPECT_EXIT(
+        [] {
+            CfgGraph other;
+            CfgBlock* const b = other.addBlock();
+            other.addTakenEdge(other.enter(), b);
+            other.order();
+            CfgEdgeMap<int> map{other};
+            other.addBlock();
+            map[other.enter()->takenEdgep()] = 1;
+        }(),
+        ::testing::ExitedWithCode(1), "Map is stale");
+    EXPECT_EXIT(
+        [&visits] {
+            CfgGraph other;
+            CfgBlock* const b = other.addBlock();
+            other.addTakenEdge(other.enter(), b);
+            other.order();
+            visits[other.enter()->takenEdgep()] = 1;
+        }(),
+        ::testing::ExitedWithCode(1), "Key not in this CFG");
+    EXPECT_EXIT(
+        [] {
+            CfgGraph other;
+            CfgBlock* const b = other.addBlock();
+            other.addTakenEdge(other.enter(), b);
+            CfgEdgeMap<int> map{other};
+            map[other.enter()->takenEdgep()] = 1;
+        }(),
+        ::testing::ExitedWithCode(1), "Cfg was edited but not re-ordered");
+}
