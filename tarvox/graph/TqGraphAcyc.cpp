@@ -69,14 +69,28 @@ public:
     void main() {
         m_origGraphp->colorStrongComponents(m_edgeFuncp);
         buildGraph();
+        dumpAt(6, "acyc_pre");
         simplify(false);
+        dumpAt(5, "acyc_simp");
+        debugLine(4, " Cutting trivial loops");
         simplify(true);
+        dumpAt(6, "acyc_mid");
+        debugLine(4, " Ranking");
         m_acycGraph.assignRanks(TqGraphEdge::followNotCutable);
+        dumpAt(6, "acyc_rank");
+        debugLine(4, " Placement");
         place();
+        dumpAt(6, "acyc_place");
+        debugLine(4, " Final Ranking");
         m_acycGraph.assignRanks(TqGraphEdge::followAll);
+        dumpAt(6, "acyc_done");
     }
 
 private:
+    void dumpAt(int level, const char* nameComment) const {
+        if (s_debugLevel.dumpLevel("graph") >= level) m_acycGraph.dumpDotFilePrefixed(nameComment, false);
+    }
+
     static GraphAcycVertex* acyc(TqGraphVertex* vertexp) { return static_cast<GraphAcycVertex*>(vertexp); }
     static GraphAcycEdge* acyc(TqGraphEdge* edgep) { return static_cast<GraphAcycEdge*>(edgep); }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "TqGlobal.h"
 #include "TqGraph.h"
 #include "TqGraphPathChecker.h"
+#include "testkit.h"
 
 namespace {
 class NamedVertex final : public TqGraphVertex {
@@ -25,6 +28,8 @@ class GraphAlg : public ::testing::Test {
 protected:
     void TearDown() override {
         tqGlobal.opt.debugSrcLevels.clear();
+        tqGlobal.opt.dumpSrcLevels.clear();
+        tqGlobal.opt.makeDirectory = "obj_dir";
         TqGraph::acycSimplify() = true;
     }
     TqGraphVertex* v(const std::string& name) {
@@ -165,6 +170,52 @@ TEST_F(GraphAlg, AcyclicMergesParallelEdgesAndLeavesOthersAlone) {
     EXPECT_EQ(self->weight(), 1);
     graph.acyclic(TqGraphEdge::followAll);
     EXPECT_EQ(self->weight(), 0);
+}
+
+// The cutting reports its stages at debug level 4 and dumps its working graph from dump
+// level 5 (after simplifying) and 6 (every stage).
+TEST_F(GraphAlg, AcyclicDebugLinesAndDumps) {
+    testkit::TempDir dir;
+    tqGlobal.opt.makeDirectory = dir.path();
+    auto dumped = [&dir] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string file = entry.path().filename().string();
+            names.push_back(file.substr(file.find("acyc_")));
+            std::filesystem::remove(entry.path());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto run = [this] {
+        graph.clear();
+        byName.clear();
+        for (const char* n : {"A", "B"}) v(n);
+        e("A", "B", 3, true);
+        e("B", "A", 1, true);
+        ::testing::internal::CaptureStdout();
+        graph.acyclic(TqGraphEdge::followAll);
+        return ::testing::internal::GetCapturedStdout();
+    };
+    const std::string quiet = run();
+    EXPECT_EQ(quiet.find("Ranking"), std::string::npos) << quiet;
+    EXPECT_TRUE(dumped().empty());
+
+    tqGlobal.opt.debugSrcLevels["TqGraphAcyc"] = 4;
+    tqGlobal.opt.dumpSrcLevels["TqGraphAcyc"] = 5;
+    const std::string text = run();
+    size_t at = 0;
+    for (const char* line : {" Cutting trivial loops\n", " Ranking\n", " Placement\n", " Final Ranking\n"}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(dumped(), (std::vector<std::string>{"acyc_simp.dot"}));
+
+    tqGlobal.opt.dumpSrcLevels["TqGraphAcyc"] = 6;
+    run();
+    EXPECT_EQ(dumped(), (std::vector<std::string>{"acyc_done.dot", "acyc_mid.dot", "acyc_place.dot", "acyc_pre.dot",
+                                                  "acyc_rank.dot", "acyc_simp.dot"}));
 }
 
 TEST_F(GraphAlg, NonCutableLoopIsReported) {
