@@ -8,10 +8,6 @@
 
 class AstNode;
 
-// Escapes text as a JSON string body: quote, backslash and control characters escaped, valid
-// UTF-8 kept, and every byte that is not part of valid UTF-8 written as \u00XX, so any
-// byte sequence gives a valid document.
-std::string jsonEscape(std::string_view text);
 // Escapes text for a double-quoted Graphviz label.
 std::string dotEscape(std::string_view text);
 

@@ -166,7 +166,9 @@ public:
     }
     TqOutJsonFile& put(const std::string& key, bool value) { return put(key, std::string{value ? "true" : "false"}, false); }
     TqOutJsonFile& end();
-    // JSON string escaping: quote, backslash and control characters.
+    // JSON string body: quote, backslash and control characters escaped, valid UTF-8 kept,
+    // and every byte that is not part of valid UTF-8 written as \u00XX, so any byte
+    // sequence gives a valid document.
     static std::string escape(std::string_view text);
 
 private:

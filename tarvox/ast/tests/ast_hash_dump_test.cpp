@@ -5,6 +5,7 @@
 
 #include "AstJson.h"
 #include "TqDupFinder.h"
+#include "TqFile.h"
 #include "ast_fixture.h"
 #include "testkit.h"
 
@@ -211,7 +212,7 @@ TEST_F(AstDump, JsonEscapeTable) {
         {"\xff", "\\u00ff"},          {"\xc3", "\\u00c3"},           {"\xed\xa0\x80", "\\u00ed\\u00a0\\u0080"},
         {"\xc0\xaf", "\\u00c0\\u00af"},
     };
-    for (const Case& c : cases) EXPECT_EQ(jsonEscape(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(TqOutJsonFile::escape(c.in), c.out) << c.in;
     EXPECT_EQ(dotEscape("a\"b\\c\nd"), "a\\\"b\\\\c\\nd");
 }
 

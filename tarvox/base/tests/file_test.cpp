@@ -241,10 +241,11 @@ TEST(JsonFile, WorkedExampleAndEmptyDocument) {
     EXPECT_EQ(testkit::read_file(dir.file("e.json")), "{\n\n}\n");
     {
         TqOutJsonFile of{dir.file("n.json")};
-        of.begin("list", '[').end().put("q", std::string{"\"\\\t\n\x01\x7f\xc3\xa9"}).put("empty", "").put("k\"ey", "v");
+        of.begin("list", '[').end().put("q", std::string{"\"\\\t\n\x01\x7f\xc3\xa9"}).put("bad", "\xff\xc3").put("empty", "").put("k\"ey", "v");
     }
     EXPECT_EQ(testkit::read_file(dir.file("n.json")),
-              "{\n    \"list\": [\n\n    ],\n    \"q\": \"\\\"\\\\\\t\\n\\u0001\x7f\xc3\xa9\",\n"
+              "{\n    \"list\": [\n\n    ],\n    \"q\": \"\\\"\\\\\\t\\n\\u0001\\u007f\xc3\xa9\",\n"
+              "    \"bad\": \"\\u00ff\\u00c3\",\n"
               "    \"empty\": \"\",\n    \"k\\\"ey\": \"v\"\n}\n");
     const plat_run_result check = plat_run({"python3", "-m", "json.tool", dir.file("n.json")});
     EXPECT_EQ(check.status, 0) << check.err;
