@@ -20,6 +20,7 @@ struct qvx_code_s {
     qvx_net_t* net;
     qvx_code_s* cptr;
     __vpiHandle* handle;
+    struct __vpiArray* array;
     __vpiScope* scope;
     char* text;
   };

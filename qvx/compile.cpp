@@ -17,6 +17,7 @@
 #include "event_fun.h"
 #include "signals.h"
 #include "schedule.h"
+#include "vpi/vpi_array.h"
 #include "vpi/vpi_priv.h"
 #include "vthread.h"
 
@@ -129,6 +130,7 @@ void compile_reset() {
   udp_delete_symbols();
   udp_retire_definitions();
   compile_island_cleanup();
+  compile_array_cleanup();
   yyline = 0;
   yypath = "";
 }
@@ -373,6 +375,7 @@ void compile_cleanup() {
   sym_functors.reset();
   udp_delete_symbols();
   compile_island_cleanup();
+  compile_array_cleanup();
   if (verbose_flag) {
     fprintf(stderr, " ... Compiletf functions\n");
     fflush(stderr);
@@ -506,7 +509,11 @@ void compile_code(const std::string* label, const std::string& mnem, const std::
         break;
       }
       case OA_ARR_PTR:
-        compile_error_msg("sorry: array operands are not supported");
+        if (o.kind != comp_operand_s::SYMBOL) {
+          compile_error_msg("operand format");
+          break;
+        }
+        compile_array_lookup(&code->array, o.text);
         break;
       case OA_CODE_PTR:
       case OA_CODE_PTR2:

@@ -7,6 +7,7 @@
 #include "schedule.h"
 #include "signals.h"
 #include "values.h"
+#include "vpi/vpi_array.h"
 #include "vpi/vpi_priv.h"
 #include "vthread.h"
 
@@ -342,6 +343,30 @@ bool of_STORE_VEC4(vthread_t thr, qvx_code_s* cp) {
   } else if (trim_to_target(val, off, W)) {
     qvx_send_vec4_pv(ptr, val, unsigned(off), W, thr->wt_context);
   }
+  thr->pop_vec4(1);
+  return true;
+}
+
+// Memory words: the address is the low 32 bits of the register, unsigned; an address past
+// the end reads as all X and is not written. Flag 4 set means the address held X or Z.
+bool of_LOAD_VEC4A(vthread_t thr, qvx_code_s* cp) {
+  __vpiArray* arr = cp->array;
+  if (thr->flags[4] == BIT4_1) {
+    thr->push_vec4(qvx_vector4_t(arr->get_word_size(), BIT4_X));
+    return true;
+  }
+  thr->push_vec4(arr->get_word(uint32_t(thr->words[cp->bit_idx[0]].w_uint)));
+  return true;
+}
+
+bool of_STORE_VEC4A(vthread_t thr, qvx_code_s* cp) {
+  __vpiArray* arr = cp->array;
+  unsigned adr_index = cp->bit_idx[0];
+  unsigned off_index = cp->bit_idx[1];
+  uint32_t adr = adr_index ? uint32_t(thr->words[adr_index].w_uint) : 0;
+  int64_t off = off_index ? thr->words[off_index].w_int : 0;
+  qvx_vector4_t& val = thr->peek_vec4();
+  if (thr->flags[4] != BIT4_1 && trim_to_target(val, off, arr->get_word_size())) arr->set_word(adr, unsigned(off), val);
   thr->pop_vec4(1);
   return true;
 }

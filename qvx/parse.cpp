@@ -20,6 +20,7 @@
 #include "udp.h"
 #include "logic.h"
 #include "resolv.h"
+#include "vpi/vpi_array.h"
 #include "vpi/vpi_priv.h"
 
 namespace {
@@ -99,6 +100,7 @@ class qvx_parser {
   void file_line(const std::string* label);
   void call_args(std::vector<vpiHandle>& args, std::vector<std::string>& pending);
   void var_statement(const std::string& label, const std::string& kw);
+  void array_statement(const std::string& label, const std::string& kw);
   void net_statement(const std::string& label, const std::string& kw);
   void param_statement(const std::string& label, const std::string& kw);
   void event_statement(const std::string& label, const std::string& kw);
@@ -341,6 +343,8 @@ void qvx_parser::labeled_statement(const std::string& label) {
     file_line(&label);
   } else if (kw.rfind(".var", 0) == 0) {
     var_statement(label, kw);
+  } else if (kw.rfind(".array", 0) == 0) {
+    array_statement(label, kw);
   } else if (kw.rfind(".net", 0) == 0) {
     net_statement(label, kw);
   } else if (kw.rfind(".param/", 0) == 0) {
@@ -600,6 +604,55 @@ void qvx_parser::var_statement(const std::string& label, const std::string& kw) 
     std::string name = expect_string();
     expect_char(';');
     compile_var_string(label, name);
+  } else {
+    std::string msg = "sorry: the statement " + kw + " is not supported by this run time";
+    compile_error_msg(msg.c_str());
+    skip_statement();
+  }
+}
+
+void qvx_parser::array_statement(const std::string& label, const std::string& kw) {
+  advance();
+  if (kw == ".array" || kw == ".array/s" || kw == ".array/i") {
+    std::string name = expect_string();
+    expect_char(',');
+    if (kw == ".array" && tok_.kind == qvx_token::SYMBOL) {
+      std::string mem = expect_symbol();
+      expect_char(';');
+      if (array_find(label)) {
+        compile_error_msg("an array label is defined twice");
+        return;
+      }
+      compile_array_alias(label, name, mem);
+      return;
+    }
+    long left = expect_signed();
+    long right = expect_signed();
+    if (is_char(';')) {
+      advance();
+      compile_error_msg("sorry: arrays of nets are not supported by this run time");
+      return;
+    }
+    expect_char(',');
+    long msb = expect_signed();
+    long lsb = expect_signed();
+    expect_char(';');
+    if (!range_ok(msb, lsb)) {
+      compile_error_msg("the width of an array word is out of range");
+      return;
+    }
+    // Every word is a cell of the store: the address range must fit an int and stay a
+    // count the store can hold.
+    if (!range_ok(left, left) || !range_ok(right, right) ||
+        (left > right ? left - right : right - left) >= long(QVX_MAX_ARRAY_WORDS)) {
+      compile_error_msg("the address range of an array is out of range");
+      return;
+    }
+    if (array_find(label)) {
+      compile_error_msg("an array label is defined twice");
+      return;
+    }
+    compile_var_array(label, name, int(right), int(left), int(msb), int(lsb), kw == ".array" ? 0 : kw == ".array/s" ? 1 : 2);
   } else {
     std::string msg = "sorry: the statement " + kw + " is not supported by this run time";
     compile_error_msg(msg.c_str());

@@ -121,7 +121,10 @@ PLI_INT32 qt_stop_calltf(PLI_BYTE8*) {
 
 PLI_INT32 watch_cb(p_cb_data data) {
   unsigned long long t = ((unsigned long long)data->time->high << 32) | data->time->low;
-  vpi_printf("watch %s = %s at %llu\n", vpi_get_str(vpiName, data->obj), data->value->value.str, t);
+  if (vpi_get(vpiType, data->obj) == vpiMemory)
+    vpi_printf("watch %s[%d] = %s at %llu\n", vpi_get_str(vpiName, data->obj), (int)data->index, data->value->value.str, t);
+  else
+    vpi_printf("watch %s = %s at %llu\n", vpi_get_str(vpiName, data->obj), data->value->value.str, t);
   return 0;
 }
 
@@ -197,6 +200,58 @@ PLI_INT32 qt_sum_calltf(PLI_BYTE8*) {
   return 0;
 }
 
+// $qt_peek(memory, address) reports the word at the address, its name, index and value;
+// $qt_poke(memory, address, value) writes the integer value into that word.
+int int_arg(vpiHandle h) {
+  s_vpi_value val;
+  val.format = vpiIntVal;
+  val.value.integer = 0;
+  vpi_get_value(h, &val);
+  return val.value.integer;
+}
+
+std::vector<vpiHandle> call_args() {
+  vpiHandle call = vpi_handle(vpiSysTfCall, nullptr);
+  vpiHandle it = vpi_iterate(vpiArgument, call);
+  std::vector<vpiHandle> args;
+  if (it)
+    while (vpiHandle a = vpi_scan(it)) args.push_back(a);
+  return args;
+}
+
+PLI_INT32 qt_peek_calltf(PLI_BYTE8*) {
+  std::vector<vpiHandle> args = call_args();
+  if (args.size() != 2) return 0;
+  int addr = int_arg(args[1]);
+  vpiHandle word = vpi_handle_by_index(args[0], addr);
+  if (!word) {
+    vpi_printf("peek %d: no word\n", addr);
+    return 0;
+  }
+  s_vpi_value idx;
+  idx.format = vpiIntVal;
+  vpi_get_value(vpi_handle(vpiIndex, word), &idx);
+  vpi_printf("peek %s index=%d offset=%d size=%d = %s\n", vpi_get_str(vpiFullName, word), (int)vpi_get(vpiIndex, word),
+             (int)idx.value.integer, (int)vpi_get(vpiSize, word), value_text(word, vpiBinStrVal, false).c_str());
+  return 0;
+}
+
+PLI_INT32 qt_poke_calltf(PLI_BYTE8*) {
+  std::vector<vpiHandle> args = call_args();
+  if (args.size() != 3) return 0;
+  int addr = int_arg(args[1]);
+  vpiHandle word = vpi_handle_by_index(args[0], addr);
+  if (!word) {
+    vpi_printf("poke %d: no word\n", addr);
+    return 0;
+  }
+  s_vpi_value val;
+  val.format = vpiIntVal;
+  val.value.integer = int_arg(args[2]);
+  vpi_put_value(word, &val, nullptr, vpiNoDelay);
+  return 0;
+}
+
 void register_tasks() {
   s_vpi_systf_data tf;
   memset(&tf, 0, sizeof tf);
@@ -215,6 +270,12 @@ void register_tasks() {
   vpi_register_systf(&tf);
   tf.tfname = "$qt_count";
   tf.calltf = qt_count_calltf;
+  vpi_register_systf(&tf);
+  tf.tfname = "$qt_peek";
+  tf.calltf = qt_peek_calltf;
+  vpi_register_systf(&tf);
+  tf.tfname = "$qt_poke";
+  tf.calltf = qt_poke_calltf;
   vpi_register_systf(&tf);
 
   tf.type = vpiSysFunc;

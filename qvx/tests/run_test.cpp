@@ -172,6 +172,21 @@ const run_case cases[] = {
      "err_width.qvx:8: width operand out of range\nerr_width.qvx:9: width operand out of range\n"},
     {"err_parent.qvx", 1, "err_parent.qvx: Program not runnable, 1 errors.\n",
      "err_parent.qvx:3: the parent of a scope must be declared before it\n"},
+    // A memory of addresses -2 to 1: thread stores (whole word, a part, past the end), reads,
+    // VPI word handles (names, index, value, writes), a whole-array callback and an alias that
+    // shares the words but not the callbacks.
+    {"memory.qvx", 0,
+     "peek top.mem[-2] index=-2 offset=0 size=8 = xxxxxxxx\nwatch mem[0] = 10100101 at 0\nwatch mem[0] = 10111101 at 1\n"
+     "oob=xxxxxxxx\nw=10111101\nwatch mem[1] = 01000010 at 1\nw1=01000010\n"
+     "peek top.mem[1] index=1 offset=3 size=8 = 01000010\npeek 2: no word\npoke -3: no word\n"
+     "peek top.al[0] index=0 offset=2 size=8 = 10111101\npeek top.mem[-2] index=-2 offset=0 size=8 = 00000111\n"
+     "end of simulation at 1\n",
+     ""},
+    {"err_array.qvx", 6, "err_array.qvx: Program not runnable, 6 errors.\n",
+     "err_array.qvx:5: an array label is defined twice\nerr_array.qvx:6: the address range of an array is out of range\n"
+     "err_array.qvx:7: the width of an array word is out of range\n"
+     "err_array.qvx:8: sorry: the statement .array/2u is not supported by this run time\n"
+     "err_array.qvx:9: an array alias names an undefined array: v_none\nunresolved array reference: v_missing\n"},
     {"err_many.qvx", 255, "err_many.qvx: Program not runnable, 300 errors.\n", "err_many.qvx:5: Invalid opcode\n"},
 };
 

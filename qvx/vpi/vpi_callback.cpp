@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "../vthread.h"
+#include "vpi_array.h"
 #include "vpi_priv.h"
 #include "../retire.h"
 
@@ -145,8 +146,10 @@ vpiHandle make_value_change(p_cb_data data) {
             vpi_get_str(vpiName, data->obj));
     return nullptr;
   }
-  auto* cb = new value_callback(data);
   int type = data->obj->get_type_code();
+  if (type == vpiMemoryWord && dynamic_cast<__vpiArrayWord::as_word_t*>(data->obj)) return vpip_array_word_change(data);
+  if (type == vpiMemory) return vpip_array_change(data);
+  auto* cb = new value_callback(data);
   switch (type) {
     case vpiNet:
     case vpiReg:

@@ -1,0 +1,310 @@
+// Memories: the word store, word reads and writes with change reports, the VPI handles of
+// arrays, words and indexes, and value-change callbacks on words and whole arrays.
+
+#include "vpi_array.h"
+
+#include <cstdio>
+#include <map>
+
+#include "../compile.h"
+
+extern "C" {
+unsigned long count_var_arrays = 0, count_var_array_words = 0;
+}
+
+namespace {
+
+std::unique_ptr<std::map<std::string, __vpiArray*>> array_table;
+
+void enter_array(const std::string& label, __vpiArray* arr) {
+  if (!array_table) array_table = std::make_unique<std::map<std::string, __vpiArray*>>();
+  QVX_REQUIRE(array_table->count(label) == 0, "an array label is defined twice");
+  (*array_table)[label] = arr;
+  compile_vpi_symbol(label, arr);
+  vpip_attach_to_current_scope(arr);
+}
+
+const char* first_file_name() { return file_names.empty() ? "" : file_names[0].c_str(); }
+
+struct array_resolv_list_t : resolv_list_s {
+  __vpiArray** ref;
+  array_resolv_list_t(std::string l, __vpiArray** r) : resolv_list_s(std::move(l)), ref(r) {}
+  bool resolve(bool report) override {
+    *ref = array_find(label());
+    if (*ref) return true;
+    if (report) fprintf(stderr, "unresolved array reference: %s\n", label().c_str());
+    return false;
+  }
+};
+
+// Steps through the words of an array, lowest address first, and frees itself at the end.
+struct __vpiArrayIterator : public __vpiHandle {
+  int get_type_code() const override { return vpiIterator; }
+  vpiHandle vpi_index(int) override {
+    if (next_index >= array->get_size()) {
+      delete this;
+      return nullptr;
+    }
+    return &array->word_at(next_index++)->word_handle;
+  }
+  free_object_fun_t free_object_fun() override {
+    return [](vpiHandle h) {
+      delete static_cast<__vpiArrayIterator*>(h);
+      return 1;
+    };
+  }
+  __vpiArray* array = nullptr;
+  unsigned next_index = 0;
+};
+
+__vpiArrayWord* word_of(__vpiArrayWord::as_word_t* h) { return h->rec; }
+unsigned offset_of(__vpiArrayWord* w) { return unsigned(w - w->link.word0); }
+__vpiArray* parent_of(__vpiArrayWord* w) { return (w->link.word0 - 1)->link.parent; }
+
+__vpiArray* make_array(const std::string& label, const std::string& name, int first, int last, bool signed_flag) {
+  auto* arr = new __vpiArray;
+  arr->addr_reversed = last < first;
+  arr->low_addr.value = first < last ? first : last;
+  arr->high_addr.value = first < last ? last : first;
+  arr->word_count = unsigned(int64_t(arr->high_addr.value) - arr->low_addr.value + 1);
+  arr->signed_words = signed_flag;
+  arr->scope = vpip_peek_current_scope();
+  arr->name = vpip_name_string(name.c_str());
+  enter_array(label, arr);
+  return arr;
+}
+
+}  // namespace
+
+// ---- the loader's operations ---------------------------------------------------------------
+
+void compile_var_array(const std::string& label, const std::string& name, int last, int first, int msb, int lsb,
+                       int type_code) {
+  __vpiArray* arr = make_array(label, name, first, last, type_code != 0);
+  arr->vals_width = unsigned(msb > lsb ? int64_t(msb) - lsb : int64_t(lsb) - msb) + 1;
+  __vpiScope* scope = vpip_peek_current_scope();
+  if (scope && scope->is_automatic())
+    arr->vals4 = std::make_shared<qvx_vector4array_aa>(arr->vals_width, arr->word_count);
+  else
+    arr->vals4 = std::make_shared<qvx_vector4array_sa>(arr->vals_width, arr->word_count);
+  arr->msb.value = msb;
+  arr->lsb.value = lsb;
+  count_var_arrays += 1;
+  count_var_array_words += arr->word_count;
+}
+
+void compile_array_alias(const std::string& label, const std::string& name, const std::string& mem) {
+  __vpiArray* src = array_find(mem);
+  if (!src) {
+    std::string msg = "an array alias names an undefined array: " + mem;
+    compile_error_msg(msg.c_str());
+    return;
+  }
+  auto* arr = new __vpiArray;
+  arr->scope = vpip_peek_current_scope();
+  arr->name = vpip_name_string(name.c_str());
+  arr->low_addr.value = src->low_addr.value;
+  arr->high_addr.value = src->high_addr.value;
+  arr->msb.value = src->msb.value;
+  arr->lsb.value = src->lsb.value;
+  arr->word_count = src->word_count;
+  arr->signed_words = src->signed_words;
+  arr->addr_reversed = src->addr_reversed;
+  arr->vals_width = src->vals_width;
+  arr->vals4 = src->vals4;
+  enter_array(label, arr);
+}
+
+__vpiArray* array_find(const std::string& label) {
+  if (!array_table) return nullptr;
+  auto it = array_table->find(label);
+  return it == array_table->end() ? nullptr : it->second;
+}
+
+void compile_array_lookup(__vpiArray** ref, const std::string& label) {
+  resolv_submit(new array_resolv_list_t(label, ref));
+}
+
+void compile_array_cleanup() { array_table.reset(); }
+
+// ---- words ---------------------------------------------------------------------------------
+
+qvx_vector4_t __vpiArray::get_word(unsigned addr) const {
+  if (!vals4 || addr >= word_count) return qvx_vector4_t(vals_width, BIT4_X);
+  return vals4->get_word(addr);
+}
+
+void __vpiArray::set_word(unsigned addr, unsigned part_off, const qvx_vector4_t& val) {
+  if (addr >= word_count || !vals4) return;
+  if (part_off == 0 && val.size() == vals_width) {
+    vals4->set_word(addr, val);
+  } else {
+    qvx_vector4_t tmp = vals4->get_word(addr);
+    if (uint64_t(part_off) + val.size() > tmp.size()) {
+      fprintf(stderr, "part_off=%u val.size()=%u vals[address].size()=%u vals_width=%u\n", part_off, val.size(), tmp.size(),
+              vals_width);
+      QVX_CHECK(0 && "part write past the end of an array word");
+    }
+    tmp.set_vec(part_off, val);
+    vals4->set_word(addr, tmp);
+  }
+  word_change(addr);
+}
+
+void __vpiArray::word_change(unsigned addr) {
+  array_word_value_callback* prev = nullptr;
+  array_word_value_callback* cur = callback_list;
+  while (cur) {
+    auto* next = static_cast<array_word_value_callback*>(cur->next_vc);
+    if (cur->watched_word >= 0 && unsigned(cur->watched_word) != addr) {
+      prev = cur;
+      cur = next;
+      continue;
+    }
+    if (cur->watched_word < 0) cur->cb_data.index = int(int64_t(addr) + low_addr.value);
+    if (!cur->cb_data.cb_rtn) {
+      if (prev)
+        prev->next_vc = next;
+      else
+        callback_list = next;
+      delete cur;
+      cur = next;
+      continue;
+    }
+    if (cur->test_value_callback_ready()) {
+      if (cur->cb_value.format != vpiSuppressVal) vpip_vec4_get_value(get_word(addr), vals_width, signed_words, &cur->cb_value);
+      callback_execute(cur);
+    }
+    prev = cur;
+    cur = next;
+  }
+}
+
+__vpiArrayWord* __vpiArray::word_at(unsigned offset) {
+  if (!vals_words) {
+    // Record -1 names the array; the table lives as long as the array.
+    auto* table = new __vpiArrayWord[word_count + 1];
+    table[0].link.parent = this;
+    for (unsigned i = 1; i <= word_count; i++) table[i].link.word0 = table + 1;
+    vals_words = table + 1;
+  }
+  return vals_words + offset;
+}
+
+void __vpiArray::get_word_value(unsigned offset, p_vpi_value val) {
+  if (val->format == vpiObjTypeVal) val->format = vpiIntVal;
+  vpip_vec4_get_value(get_word(offset), vals_width, signed_words, val);
+}
+
+// ---- the array handle ----------------------------------------------------------------------
+
+int __vpiArray::vpi_get(int code) {
+  switch (code) {
+    case vpiSize: return int(word_count);
+    case vpiAutomatic: return scope && scope->is_automatic() ? 1 : 0;
+  }
+  return 0;
+}
+
+char* __vpiArray::vpi_get_str(int code) {
+  if (code == vpiFile) return simple_set_rbuf_str(first_file_name());
+  return generic_get_str(code, scope, name, nullptr);
+}
+
+vpiHandle __vpiArray::vpi_handle(int code) {
+  switch (code) {
+    case vpiLeftRange: return addr_reversed ? &high_addr : &low_addr;
+    case vpiRightRange: return addr_reversed ? &low_addr : &high_addr;
+    case vpiScope: return scope;
+    case vpiModule: return vpip_module(scope);
+  }
+  return nullptr;
+}
+
+vpiHandle __vpiArray::vpi_iterate(int code) {
+  if (code != vpiMemoryWord && code != vpiReg) return nullptr;
+  auto* it = new __vpiArrayIterator;
+  it->array = this;
+  return it;
+}
+
+vpiHandle __vpiArray::vpi_index(int address) {
+  int64_t off = int64_t(address) - low_addr.value;
+  if (off < 0 || off >= int64_t(word_count)) return nullptr;
+  return &word_at(unsigned(off))->word_handle;
+}
+
+// ---- word and index handles ----------------------------------------------------------------
+
+int __vpiArrayWord::as_word_t::vpi_get(int code) {
+  __vpiArrayWord* w = word_of(this);
+  __vpiArray* arr = parent_of(w);
+  switch (code) {
+    case vpiSize: return int(arr->get_word_size());
+    case vpiAutomatic: return arr->vpi_get(vpiAutomatic);
+    case vpiIndex: return int(int64_t(offset_of(w)) + arr->low_addr.value);
+    case vpiLeftRange: return arr->msb.value;
+    case vpiRightRange: return arr->lsb.value;
+    case vpiSigned: return arr->signed_words ? 1 : 0;
+  }
+  return 0;
+}
+
+char* __vpiArrayWord::as_word_t::vpi_get_str(int code) {
+  __vpiArrayWord* w = word_of(this);
+  __vpiArray* arr = parent_of(w);
+  if (code == vpiFile) return simple_set_rbuf_str(first_file_name());
+  std::string idx = std::to_string(int64_t(offset_of(w)) + arr->low_addr.value);
+  return generic_get_str(code, arr->scope, arr->name, idx.c_str());
+}
+
+void __vpiArrayWord::as_word_t::vpi_get_value(p_vpi_value val) {
+  __vpiArrayWord* w = word_of(this);
+  parent_of(w)->get_word_value(offset_of(w), val);
+}
+
+vpiHandle __vpiArrayWord::as_word_t::vpi_put_value(p_vpi_value val, int) {
+  __vpiArrayWord* w = word_of(this);
+  __vpiArray* arr = parent_of(w);
+  arr->set_word(offset_of(w), 0, vec4_from_vpi_value(val, arr->get_word_size()));
+  return this;
+}
+
+vpiHandle __vpiArrayWord::as_word_t::vpi_handle(int code) {
+  __vpiArrayWord* w = word_of(this);
+  __vpiArray* arr = parent_of(w);
+  switch (code) {
+    case vpiIndex: return &w->index_handle;
+    case vpiLeftRange: return &arr->msb;
+    case vpiRightRange: return &arr->lsb;
+    case vpiParent: return arr;
+    case vpiScope: return arr->scope;
+    case vpiModule: return vpip_module(arr->scope);
+  }
+  return nullptr;
+}
+
+void __vpiArrayWord::as_index_t::vpi_get_value(p_vpi_value val) {
+  // An index has only an integer value.
+  if (val->format != vpiIntVal) return;
+  val->value.integer = int(offset_of(rec));
+}
+
+// ---- callbacks -----------------------------------------------------------------------------
+
+vpiHandle vpip_array_word_change(p_cb_data data) {
+  __vpiArrayWord* w = word_of(static_cast<__vpiArrayWord::as_word_t*>(data->obj));
+  __vpiArray* arr = parent_of(w);
+  auto* cb = new array_word_value_callback(data, int(offset_of(w)));
+  cb->next_vc = arr->callback_list;
+  arr->callback_list = cb;
+  return cb;
+}
+
+vpiHandle vpip_array_change(p_cb_data data) {
+  auto* arr = static_cast<__vpiArray*>(data->obj);
+  auto* cb = new array_word_value_callback(data, -1);
+  cb->next_vc = arr->callback_list;
+  arr->callback_list = cb;
+  return cb;
+}
