@@ -58,6 +58,9 @@ struct BJTinstance {
       *m_cp_b, *m_cx_cx, *m_cx_bp, *m_bp_cx, *m_cp_cx, *m_cx_cp;
   bool off, tempGiven, dtempGiven, areaGiven, areabGiven, areacGiven, mGiven, icvbeGiven, icvceGiven, senpert;
   int sens_area;
+  // Sensitivity block: small-signal columns (kept for the AC pass), then the area
+  // derivatives of the B-E, B-C, substrate and external B-C charges.
+  double sens[55];
   // Capacitances of the last charge evaluation.
   double cpi, cmu, csub, cbx, capbcx;
   DEVnoiseHistory noise;  // rc, rb, re, ic, ib, flicker, total
@@ -91,6 +94,10 @@ int BJTpzLoad(GENmodel* models, CKTcircuit* ckt, SPcomplex* s);
 int BJTsoaCheck(CKTcircuit* ckt, GENmodel* models);
 int BJTdisto(int mode, GENmodel* models, CKTcircuit* ckt);
 int BJTnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* data, double* outNoise);
+int BJTsenSetup(SENstruct* info, GENmodel* models);
+int BJTsenLoad(GENmodel* models, CKTcircuit* ckt);
+int BJTsenUpdate(GENmodel* models, CKTcircuit* ckt);
+void BJTsenPrint(GENmodel* models, CKTcircuit* ckt);
 int BJTbindCSC(GENmodel* models, CKTcircuit* ckt);
 int BJTbindCSCComplex(GENmodel* models, CKTcircuit* ckt);
 int BJTbindCSCComplexToReal(GENmodel* models, CKTcircuit* ckt);

@@ -6,6 +6,7 @@
 
 #include "bjtdefs.h"
 #include "niter.h"
+#include "sensinfo.h"
 
 namespace {
 
@@ -51,12 +52,18 @@ double volt(const CKTcircuit* ckt, int a, int b) { return ckt->CKTrhsOld[a] - ck
 
 int BJTload(GENmodel* models, CKTcircuit* ckt) {
   const unsigned mode = ckt->CKTmodeWord;
+  // A sensitivity perturbation evaluates only the flagged instances, at the junction
+  // voltages kept in their states, and stamps nothing.
+  const SENSinfo* sen = CKTsenInfo(ckt);
+  const bool perturb = sen && (sen->SENstatus & SEN_PERTURB);
+  const bool senTranStart = perturb && sen->SENmode == SEN_TRAN && (mode & MODEINITTRAN);
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
     BJTmodel* m = reinterpret_cast<BJTmodel*>(gm);
     const double type = m->type, ts = m->type * m->subs;
     const double td = m->excessphasefactor;
     for (GENinstance* g = gm->GENinstances; g; g = g->GENnextInstance) {
       BJTinstance* h = reinterpret_cast<BJTinstance*>(g);
+      if (perturb && !h->senpert) continue;
       double* s0 = ckt->CKTstates[0] + g->GENstate;
       double* s1 = ckt->CKTstates[1] ? ckt->CKTstates[1] + g->GENstate : nullptr;
       double* s2 = ckt->CKTstates[2] ? ckt->CKTstates[2] + g->GENstate : nullptr;
@@ -69,7 +76,12 @@ int BJTload(GENmodel* models, CKTcircuit* ckt) {
         v.vbx = type * volt(ckt, h->basenode, h->colprimenode);
         v.vsub = ts * volt(ckt, h->substnode, h->substconnode);
       };
-      if (mode & MODEINITSMSIG) {
+      if (perturb) {
+        const double* src = senTranStart && s1 ? s1 : s0;
+        v.vbe = src[BJTvbe], v.vbc = src[BJTvbc], v.vbcx = src[BJTvbcx], v.vrci = src[BJTvrci];
+        outer();
+        icheck = 0;
+      } else if (mode & MODEINITSMSIG) {
         v.vbe = s0[BJTvbe], v.vbc = s0[BJTvbc], v.vbcx = s0[BJTvbcx], v.vrci = s0[BJTvrci];
         outer();
       } else if (mode & MODEINITTRAN) {
@@ -360,6 +372,8 @@ int BJTload(GENmodel* models, CKTcircuit* ckt) {
         s0[BJTirci] = irci, s0[BJTirci_vrci] = irci_vrci, s0[BJTirci_vbci] = irci_vbci;
         s0[BJTirci_vbcx] = irci_vbcx, s0[BJTgbcx] = gbcx;
       }
+
+      if (perturb) continue;
 
       // Stamps.
       const double mm = h->m;

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "devkit.h"
+#include "bjtdefs.h"
 #include "capdefs.h"
 #include "diodefs.h"
 #include "inddefs.h"
@@ -344,6 +346,72 @@ TEST_P(Sens, DiodeAreaColumnsMatchTheSolvedCircuit) {
   EXPECT_DOUBLE_EQ(s.rhs(c.node("a"), 1), first[1]);
 }
 
+// Transistor area: the DC column (junction currents, the area-scaled base, collector and
+// emitter resistances, the knee current) against central differences of the solved
+// circuit, for both polarities and a multiplied instance. A second transistor sharing the
+// nodes asks for nothing and must be left alone.
+TEST_P(Sens, TransistorAreaColumnMatchesTheSolvedCircuit) {
+  struct Case {
+    const char* label;
+    double type, m;
+  } cases[] = {{"npn", 1, 1}, {"pnp", -1, 1}, {"npn m=2", 1, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    const double area = 1.5, dA = area * 1e-3;
+    auto build = [&](devkit::Circuit& c, double a, bool ask) {
+      GENinstance* v = c.add("Vsource", "vcc", {"vcc", "0"});
+      c.set(v, "dc", 10.0 * k.type);
+      v = c.add("Vsource", "vin", {"in", "0"});
+      c.set(v, "dc", 1.6 * k.type);
+      c.set(c.add("Resistor", "rc", {"vcc", "c"}), "r", 2000.0);
+      c.set(c.add("Resistor", "rb", {"in", "b"}), "r", 10000.0);
+      c.set(c.add("Resistor", "re", {"e", "0"}), "r", 500.0);
+      c.set(c.add("Resistor", "rc2", {"vcc", "c2"}), "r", 3000.0);
+      GENmodel* m = c.model("BJT", "qm");
+      IFvalue flag;
+      flag.iValue = 1;
+      CKTsetModelParmByKeyword(k.type > 0 ? "npn" : "pnp", &flag, c.ckt(), m->GENmodType, m);
+      for (auto [key, val] : std::initializer_list<std::pair<const char*, double>>{
+               {"is", 1e-15}, {"bf", 80}, {"vaf", 40}, {"ikf", 2e-3}, {"ise", 1e-13}, {"ne", 1.8},
+               {"rb", 200}, {"rbm", 50}, {"irb", 1e-4}, {"rc", 30}, {"re", 5}})
+        EXPECT_EQ(c.setModel(m, key, val), 0) << key;
+      GENinstance* q = c.add("BJT", "q1", {"c", "b", "e", "0"}, m);
+      c.set(q, "area", a);
+      c.set(q, "m", k.m);
+      if (ask) {
+        EXPECT_EQ(c.setInt(q, "sens_area", 1), 0);
+      }
+      c.add("BJT", "q2", {"c2", "b", "e", "0"}, m);
+    };
+    devkit::Circuit c(GetParam()), up(GetParam()), down(GetParam());
+    build(c, area, true);
+    build(up, area + dA, false);
+    build(down, area - dA, false);
+    SensRecord s(c, SEN_DC);
+    ASSERT_EQ(s.number(), 0);
+    ASSERT_EQ(s.info().SENparms, 1);
+    for (devkit::Circuit* x : {&c, &up, &down}) {
+      ASSERT_EQ(x->setup(), 0);
+      ASSERT_EQ(x->op(), 0);
+    }
+    s.allocate();
+    std::vector<double> before(c.ckt()->CKTstates[0], c.ckt()->CKTstates[0] + c.ckt()->CKTstateCount);
+    ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
+    EXPECT_EQ(s.info().SENstatus & SEN_PERTURB, 0u);
+    for (int i = 0; i < c.ckt()->CKTstateCount; i++)
+      EXPECT_EQ(c.ckt()->CKTstates[0][i], before[i]) << "state " << i << " changed by the sensitivity load";
+    std::vector<double> d = s.solveReal(1);
+    for (const char* node : {"c", "b", "e", "c2"}) {
+      double expect = (up.v(node) - down.v(node)) / (2 * dA);
+      ASSERT_GT(std::fabs(expect), 1e-4) << node;
+      EXPECT_NEAR(d[c.node(node)], expect, 3e-3 * std::fabs(expect)) << node;
+    }
+    double vc = c.v("c");
+    ASSERT_EQ(c.op(), 0);
+    EXPECT_NEAR(c.v("c"), vc, 1e-9);
+  }
+}
+
 // Transient sensitivity: the diode's extra state slots and their update from the DC
 // sensitivity solution.
 TEST(SensDiode, TransientStatesAndUpdate) {
@@ -403,6 +471,72 @@ TEST(SensDiode, TransientStatesAndUpdate) {
 
 // The sensitivity outputs of the ask operations read the record at the selected row:
 // every device kind with its own output identifiers.
+// Transient sensitivity of a transistor: eight extra slots per parameter, the charge
+// sensitivities stored and integrated by the update, and the history currents the load
+// adds at the base, collector, emitter and substrate (checked on an instance that is not
+// itself perturbed, so only the history reaches its nodes).
+TEST(SensTransistor, TransientStatesUpdateAndHistory) {
+  devkit::Circuit plain, c;
+  auto build = [](devkit::Circuit& k, bool ask) {
+    GENmodel* m = k.model("BJT", "qm");
+    k.setModel(m, "cje", 1e-12);
+    k.setModel(m, "cjc", 1e-12);
+    const char* names[][4] = {{"c1", "b1", "e1", "s1"}, {"c2", "b2", "e2", "s2"}};
+    for (auto& n : names) {
+      k.set(k.add("Vsource", std::string("vb") + n[1], {n[1], "0"}), "dc", 0.7);
+      k.set(k.add("Vsource", std::string("vc") + n[0], {n[0], "0"}), "dc", 3.0);
+      k.set(k.add("Resistor", std::string("re") + n[2], {n[2], "0"}), "r", 100.0);
+      k.set(k.add("Resistor", std::string("rs") + n[3], {n[3], "0"}), "r", 100.0);
+    }
+    GENinstance* q1 = k.add("BJT", "q1", {"c1", "b1", "e1", "s1"}, m);
+    if (ask) {
+      EXPECT_EQ(k.setInt(q1, "sens_area", 1), 0);
+    }
+    return reinterpret_cast<BJTinstance*>(k.add("BJT", "q2", {"c2", "b2", "e2", "s2"}, m));
+  };
+  build(plain, false);
+  BJTinstance* h = build(c, true);
+  SensRecord s(c, SEN_TRAN);
+  ASSERT_EQ(s.number(), 0);
+  ASSERT_EQ(plain.setup(), 0);
+  ASSERT_EQ(c.setup(), 0);
+  EXPECT_EQ(c.ckt()->CKTstateCount, plain.ckt()->CKTstateCount + 2 * 8);
+  ASSERT_EQ(c.op(), 0);
+  s.allocate();
+  CKTcircuit* ckt = c.ckt();
+  const int B = c.node("b2"), C = c.node("c2"), E = c.node("e2"), S = c.node("s2");
+  const int slot = h->gen.GENstate + BJTnumStates;
+  s.info().SEN_Sap[B][1] = 0.5, s.info().SEN_Sap[C][1] = -2, s.info().SEN_Sap[E][1] = 0.25;
+  s.info().SEN_Sap[S][1] = 1;
+  h->cpi = 1e-12, h->cmu = 2e-12, h->csub = 3e-12, h->cbx = 4e-12;
+  ckt->CKTintegMethod = TRAPEZOIDAL;
+  ckt->CKTintegOrder = 1;
+  ckt->CKTintegCoeffs[0] = 1e9;
+  ckt->CKTintegCoeffs[1] = -1e9;
+  ckt->CKTcurTime = 1e-9;
+  ckt->CKTmodeWord = MODETRAN | MODEINITTRAN;
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenUpdate), 0);
+  const double x[4] = {(0.5 - 0.25) * 1e-12, (0.5 + 2) * 2e-12, (1 + 2) * 3e-12, (0.5 + 2) * 4e-12};
+  for (int j = 0; j < 4; j++) {
+    EXPECT_DOUBLE_EQ(ckt->CKTstates[0][slot + 2 * j], x[j]) << j;
+    EXPECT_DOUBLE_EQ(ckt->CKTstates[1][slot + 2 * j], x[j]) << j;
+    EXPECT_EQ(ckt->CKTstates[1][slot + 2 * j + 1], 0.0) << j;
+  }
+  // Second order: both previous slots enter the history.
+  const double i1[4] = {1e-6, 2e-6, 3e-6, 4e-6};
+  for (int j = 0; j < 4; j++) ckt->CKTstates[1][slot + 2 * j + 1] = i1[j];
+  ckt->CKTintegOrder = 2;
+  ckt->CKTintegCoeffs[1] = 0.5;
+  ckt->CKTmodeWord = MODETRAN | MODEINITFLOAT;
+  ASSERT_EQ(s.each(&SPICEdev::DEVsenLoad), 0);
+  double t[4];
+  for (int j = 0; j < 4; j++) t[j] = 1e9 * x[j] + 0.5 * i1[j];
+  EXPECT_NEAR(s.rhs(B, 1), t[0] + t[1] + t[3], 1e-15);
+  EXPECT_NEAR(s.rhs(C, 1), -(t[1] + t[2] + t[3]), 1e-15);
+  EXPECT_NEAR(s.rhs(E, 1), -t[0], 1e-15);
+  EXPECT_NEAR(s.rhs(S, 1), t[2], 1e-15);
+}
+
 TEST(SensAsk, OutputsReadTheRecordAtTheSelectedRow) {
   devkit::Circuit c;
   GENinstance* v = c.add("Vsource", "v1", {"in", "0"});
