@@ -11,13 +11,6 @@ namespace Vhdl::Parse::Detail {
 
 namespace {
 
-// "tolerance expr", or null.
-Iir Parse_Tolerance_Aspect() {
-  if (Tok() != Tok_Tolerance) return Null_Iir;
-  Scan();
-  return Parse_Expression();
-}
-
 // Replaces the quantities of IDS by nodes of KIND (same location, name and list flag).
 std::vector<Iir> Rekind(const std::vector<Iir>& ids, Iir_Kind kind, Iir parent) {
   std::vector<Iir> res;

@@ -111,6 +111,8 @@ Iir Parse_Type_Mark(bool check_paren = false);
 Iir Parse_Type_Declaration(Iir parent);
 Iir Parse_Subtype_Declaration(Iir parent);
 Iir Parse_Range_Constraint();
+// "tolerance expr" (VHDL-AMS only), or null.
+Iir Parse_Tolerance_Aspect();
 
 // Declarations and interfaces.
 enum Interface_Kind { Generic_Interface_List, Port_Interface_List, Parameter_Interface_List };

@@ -6,82 +6,290 @@
 #include "common/flags.h"
 #include "common/std_names.h"
 #include "vhdl/vhdl_lists.h"
+#include "vhdl/vhdl_utils.h"
 #include "vhdl/vhdl_parse_internal.h"
 
 namespace Vhdl::Parse::Detail {
 
 namespace {
 
-// "( discrete_range {, discrete_range} )": an index constraint; "open" gives a null entry.
-Iir_Flist Parse_Index_Constraint() {
-  Scan();  // (
-  std::vector<Iir> v;
-  for (;;) {
-    if (Tok() == Tok_Open) {
-      Check_Vhdl_08("open index constraint");
-      Scan();
-      v.push_back(Null_Iir);
-    } else {
-      v.push_back(Parse_Discrete_Range());
-    }
-    if (Tok() != Tok_Comma) break;
-    Scan();
-  }
-  Expect_And_Skip(Tok_Right_Paren);
-  return To_Flist(v);
+Iir Error_At_Token() {
+  Iir err = Create_Iir(Iir_Kind_Error);
+  Set_Token_Location(err);
+  return err;
 }
 
-// Turns a parenthesis name "mark(ranges)" into an array subtype of MARK.
-Iir Array_Subtype_From_Name(Iir name) {
-  Iir res = Create_Iir(Iir_Kind_Array_Subtype_Definition);
-  Location_Copy(res, name);
-  Set_Subtype_Type_Mark(res, Get_Prefix(name));
-  std::vector<Iir> v;
-  for (Iir a = Get_Association_Chain(name); a != Null_Iir;) {
-    Iir next = Get_Chain(a);
-    if (Get_Kind(a) == Iir_Kind_Association_Element_By_Expression && Get_Formal(a) == Null_Iir) {
-      v.push_back(Get_Actual(a));
-    } else {
-      Error_Msg_Parse_At(Get_Location(a), "incorrect constraint for a subtype indication");
-      v.push_back(Null_Iir);
+// "( discrete_range {, discrete_range} )" or "(open)" into DEF, then a further "(...)"
+// as the element constraint.
+void Parse_Index_Constraint(Iir def) {
+  Set_Token_Location(def);
+  Set_Index_Constraint_Flag(def, true);
+  Set_Has_Array_Constraint_Flag(def, true);
+  Scan();  // (
+  if (Tok() == Tok_Open) {
+    Check_Vhdl_08("open index constraint");
+    Scan();
+  } else {
+    std::vector<Iir> v;
+    for (;;) {
+      v.push_back(Parse_Discrete_Range());
+      if (Tok() != Tok_Comma) break;
+      Scan();
     }
-    Free_Iir(a);
-    a = next;
+    Set_Index_Constraint_List(def, To_Flist(v));
   }
-  Free_Iir(name);
-  Set_Index_Constraint_List(res, To_Flist(v));
-  Set_Has_Array_Constraint_Flag(res, true);
+  Expect_And_Skip(Tok_Right_Paren);
+  if (Tok() == Tok_Left_Paren) {
+    Iir el = Create_Iir(Iir_Kind_Array_Subtype_Definition);
+    Parse_Index_Constraint(el);
+    Set_Array_Element_Constraint(def, el);
+    Set_Has_Element_Constraint_Flag(def, true);
+  }
+}
+
+// "T(c1)(c2)" was parsed as nested parenthesis names around T: link them from the
+// innermost (prefix T) outwards through Suffix and return the innermost.
+Iir Unwrap_Parenthesis_Names(Iir n) {
+  for (Iir p = Get_Prefix(n); Get_Kind(p) == Iir_Kind_Parenthesis_Name; p = Get_Prefix(n)) {
+    Set_Suffix(p, n);
+    n = p;
+  }
+  return n;
+}
+
+void Free_Associations(Iir chain) {
+  while (chain != Null_Iir) {
+    Iir next = Get_Chain(chain);
+    Free_Iir(chain);
+    chain = next;
+  }
+}
+
+Iir Names_To_Constraint(Iir p);
+
+// The element constraint S, if any, of the array subtype RES.
+void Set_Element_Constraint_From(Iir res, Iir s) {
+  if (s == Null_Iir) return;
+  Set_Array_Element_Constraint(res, Names_To_Constraint(s));
+  Set_Has_Element_Constraint_Flag(res, true);
+}
+
+Iir Empty_Array_Subtype(Iir at) {
+  Iir res = Create_Iir(Iir_Kind_Array_Subtype_Definition);
+  Location_Copy(res, at);
   return res;
 }
 
-Iir Parse_Element_Constraint(Iir res) {
-  // Further "(...)" after an array constraint constrain the elements.
-  Iir cur = res;
-  while (Tok() == Tok_Left_Paren) {
-    Iir el = Create_Iir(Iir_Kind_Array_Subtype_Definition);
-    Set_Token_Location(el);
-    Set_Index_Constraint_List(el, Parse_Index_Constraint());
-    Set_Has_Array_Constraint_Flag(el, true);
-    Set_Array_Element_Constraint(cur, el);
-    Set_Has_Element_Constraint_Flag(cur, true);
-    cur = el;
+bool Looks_Like_Index(Iir actual) {
+  switch (Get_Kind(actual)) {
+    case Iir_Kind_Range_Expression:
+    case Iir_Kind_Subtype_Definition:
+    case Iir_Kind_Character_Literal:
+    case Iir_Kind_Simple_Name:
+    case Iir_Kind_Selected_Name:
+    case Iir_Kind_Operator_Symbol:
+    case Iir_Kind_Reference_Name:
+    case Iir_Kind_Attribute_Name:
+      return true;
+    default:
+      return false;
   }
+}
+
+// The constraint a parenthesis name P (innermost of its nest) stands for: an index
+// constraint, "(open)", or a record constraint "(a(0 to 1), b(open))".
+Iir Names_To_Constraint(Iir p) {
+  Iir assocs = Get_Association_Chain(p);
+  Iir s = Get_Suffix(p);
+  if (assocs == Null_Iir) return Empty_Array_Subtype(p);
+  Iir array_mark = Null_Iir, record_mark = Null_Iir;
+  for (Iir el = assocs; el != Null_Iir; el = Get_Chain(el)) {
+    if (Get_Formal(el) != Null_Iir) {
+      Error_Msg_Parse_At(Get_Location(el), "incorrect constraint for a subtype");
+      return Empty_Array_Subtype(el);
+    }
+    if (Get_Kind(el) == Iir_Kind_Association_Element_Open) {
+      if (Get_Chain(el) != Null_Iir)
+        Error_Msg_Parse_At(Get_Location(Get_Chain(el)), "'open' must be alone for an array constraint");
+      else if (el != assocs)
+        Error_Msg_Parse_At(Get_Location(el), "all indexes must be constrained");
+      else
+        Check_Vhdl_08("open index constraint");
+      Iir res = Empty_Array_Subtype(p);
+      Set_Has_Array_Constraint_Flag(res, true);
+      Free_Associations(assocs);
+      Free_Iir(p);
+      Set_Element_Constraint_From(res, s);
+      return res;
+    }
+    Iir actual = Get_Actual(el);
+    if (actual == Null_Iir || Get_Kind(actual) == Iir_Kind_Error) return Utils::Create_Error(el);
+    if (Looks_Like_Index(actual)) {
+      array_mark = actual;
+    } else if (Get_Kind(actual) == Iir_Kind_Parenthesis_Name) {
+      if (Get_Kind(Get_Prefix(actual)) == Iir_Kind_Attribute_Name)
+        array_mark = actual;
+      else
+        record_mark = actual;
+    } else {
+      Error_Msg_Parse_At(Get_Location(actual), "incorrect constraint for a subtype indication");
+      return Utils::Create_Error(el);
+    }
+  }
+  if (array_mark != Null_Iir && record_mark != Null_Iir) {
+    Error_Msg_Parse_At(Get_Location(array_mark), "cannot mix record and array constraints");
+    return Empty_Array_Subtype(p);
+  }
+  if (record_mark == Null_Iir) {
+    Iir res = Empty_Array_Subtype(p);
+    std::vector<Iir> v;
+    for (Iir el = assocs; el != Null_Iir; el = Get_Chain(el)) v.push_back(Get_Actual(el));
+    Set_Index_Constraint_List(res, To_Flist(v));
+    Set_Has_Array_Constraint_Flag(res, true);
+    Free_Associations(assocs);
+    Free_Iir(p);
+    Set_Element_Constraint_From(res, s);
+    return res;
+  }
+  Iir res = Create_Iir(Iir_Kind_Record_Subtype_Definition);
+  Location_Copy(res, p);
+  Chain_Builder els;
+  for (Iir el = assocs; el != Null_Iir; el = Get_Chain(el)) {
+    Iir rc = Create_Iir(Iir_Kind_Record_Element_Constraint);
+    Location_Copy(rc, el);
+    Iir inner = Unwrap_Parenthesis_Names(Get_Actual(el));
+    Iir pfx = Get_Prefix(inner);
+    if (Get_Kind(pfx) == Iir_Kind_Simple_Name) {
+      Set_Identifier(rc, Get_Identifier(pfx));
+      Free_Iir(pfx);
+    } else {
+      Error_Msg_Parse_At(Get_Location(pfx), "simple name expected for record element constraint");
+    }
+    Set_Prefix(inner, Null_Iir);
+    Set_Subtype_Indication(rc, Names_To_Constraint(inner));
+    els.Append(rc);
+  }
+  Set_Owned_Elements_Chain(res, els.First);
+  if (s != Null_Iir) Error_Msg_Parse_At(Get_Location(s), "record constraint cannot be followed by a constraint");
+  Free_Associations(assocs);
+  Free_Iir(p);
+  return res;
+}
+
+// A type mark read as a name: a parenthesis name "T(...)" becomes the array or record
+// subtype of T it stands for.
+Iir Check_Type_Mark(Iir name) {
+  switch (Get_Kind(name)) {
+    case Iir_Kind_Simple_Name:
+    case Iir_Kind_Selected_Name:
+    case Iir_Kind_Attribute_Name:
+    case Iir_Kind_Error:
+      return name;
+    case Iir_Kind_Parenthesis_Name: {
+      Iir inner = Unwrap_Parenthesis_Names(name);
+      Iir mark = Get_Prefix(inner);
+      Iir res = Names_To_Constraint(inner);
+      if (Get_Kind(res) != Iir_Kind_Error) Set_Subtype_Type_Mark(res, mark);
+      return res;
+    }
+    default:
+      Error_Msg_Parse_At(Get_Location(name), "type mark must be a name of a type");
+      return Null_Iir;
+  }
+}
+
+bool Is_Converted_Constraint(Iir n) {
+  return n != Null_Iir &&
+         (Get_Kind(n) == Iir_Kind_Array_Subtype_Definition || Get_Kind(n) == Iir_Kind_Record_Subtype_Definition);
+}
+
+// "f", "(f)" or "(a f, b g)".
+Iir Parse_Resolution_Indication() {
+  if (Tok() == Tok_Identifier) return Parse_Name(false);
+  if (Tok() != Tok_Left_Paren) {
+    Error_Msg_Parse("resolution indication expected");
+    return Null_Iir;
+  }
+  Nest_Guard guard;
+  if (!guard.Ok()) {
+    Resync_To_End_Of_Statement();
+    return Null_Iir;
+  }
+  const Location_Type loc = Tok_Loc();
+  Scan();  // (
+  Iir inner = Parse_Resolution_Indication();
+  Iir res;
+  if (Tok() == Tok_Identifier || Tok() == Tok_Left_Paren) {
+    // A record resolution: INNER was the first element's name.
+    Types::Name_Id id = Types::Null_Identifier;
+    if (inner != Null_Iir && Get_Kind(inner) == Iir_Kind_Simple_Name)
+      id = Get_Identifier(inner);
+    else if (inner != Null_Iir)
+      Error_Msg_Parse_At(Get_Location(inner), "element name expected");
+    if (inner != Null_Iir) Free_Iir(inner);
+    res = Create_Iir(Iir_Kind_Record_Resolution);
+    Set_Location(res, loc);
+    Chain_Builder els;
+    Location_Type el_loc = loc;
+    for (;;) {
+      Iir el = Create_Iir(Iir_Kind_Record_Element_Resolution);
+      Set_Location(el, el_loc);
+      Set_Identifier(el, id);
+      Set_Resolution_Indication(el, Parse_Resolution_Indication());
+      els.Append(el);
+      if (Tok() != Tok_Comma) break;
+      Scan();
+      if (Tok() != Tok_Identifier) {
+        Error_Msg_Parse("record element identifier expected");
+        break;
+      }
+      id = Cur_Id();
+      el_loc = Tok_Loc();
+      Scan();
+    }
+    Set_Record_Element_Resolution_Chain(res, els.First);
+  } else {
+    res = Create_Iir(Iir_Kind_Array_Element_Resolution);
+    Set_Location(res, loc);
+    Set_Resolution_Indication(res, inner);
+  }
+  Expect_And_Skip(Tok_Right_Paren);
+  return res;
+}
+
+Iir Parse_Range_Constraint_Of(Iir mark, Iir resolution) {
+  Iir res = Create_Iir(Iir_Kind_Subtype_Definition);
+  if (mark != Null_Iir)
+    Location_Copy(res, mark);
+  else
+    Set_Token_Location(res);
+  Set_Subtype_Type_Mark(res, mark);
+  Set_Range_Constraint(res, Parse_Range());
+  Set_Resolution_Indication(res, resolution);
+  Set_Tolerance(res, Parse_Tolerance_Aspect());
   return res;
 }
 
 }  // namespace
+
+Iir Parse_Tolerance_Aspect() {
+  if (!Flags::Flag_Ams || Tok() != Tok_Tolerance) return Null_Iir;
+  Scan();
+  return Parse_Expression();
+}
 
 Iir Parse_Range_Constraint() {
   Scan();  // range
   return Parse_Range();
 }
 
+// With CHECK_PAREN the mark may not be constrained: a "(...)" after it is reported and
+// skipped.
 Iir Parse_Type_Mark(bool check_paren) {
-  Iir res = Parse_Name(false);
-  if (check_paren && Tok() == Tok_Left_Paren) {
+  Iir res = Check_Type_Mark(Parse_Name(!check_paren));
+  if (check_paren && res != Null_Iir && Tok() == Tok_Left_Paren) {
     Error_Msg_Parse("index constraint not allowed here");
-    Iir old = res;
-    res = Parse_Name_Suffix(old, true);
+    Parse_Name_Suffix(Error_At_Token(), true);
   }
   return res;
 }
@@ -90,65 +298,65 @@ Iir Parse_Subtype_Indication(Iir name) {
   Nest_Guard guard;
   if (!guard.Ok()) {
     Resync_To_End_Of_Statement();
-    Iir err = Create_Iir(Iir_Kind_Error);
-    Set_Token_Location(err);
-    return err;
+    return Error_At_Token();
   }
   Iir resolution = Null_Iir;
-  if (name == Null_Iir) {
-    if (Tok() == Tok_Left_Paren) {
-      // An element resolution indication: "(resolved) std_logic_vector".
-      Check_Vhdl_08("resolution indication");
-      Iir par = Create_Iir(Iir_Kind_Parenthesis_Expression);
-      Set_Token_Location(par);
-      Scan();
-      Set_Expression(par, Parse_Name(false));
-      Expect_And_Skip(Tok_Right_Paren);
-      resolution = par;
-      name = Parse_Name(false);
-    } else {
-      if (Tok() != Tok_Identifier && Tok() != Tok_Double_Less) {
-        Error_Msg_Parse("type mark expected in a subtype indication");
-        Iir err = Create_Iir(Iir_Kind_Error);
-        Set_Token_Location(err);
-        return err;
-      }
-      name = Parse_Name(false);
-      if (Tok() == Tok_Identifier) {
-        resolution = name;
-        name = Parse_Name(false);
-        if (Tok() == Tok_Identifier) {
-          Error_Msg_Parse("resolution function already indicated");
-          resolution = name;
-          name = Parse_Name(false);
-        }
-      }
+  Iir mark;
+  if (name != Null_Iir) {
+    mark = Check_Type_Mark(name);
+    if (Tok() == Tok_Identifier) {
+      resolution = mark;
+      mark = Parse_Type_Mark();
     }
-  } else if (Tok() == Tok_Identifier) {
-    resolution = name;
-    name = Parse_Name(false);
+  } else {
+    if (Tok() == Tok_Left_Paren) {
+      Check_Vhdl_08("resolution indication");
+      resolution = Parse_Resolution_Indication();
+    }
+    if (Tok() != Tok_Identifier && Tok() != Tok_Double_Less) {
+      Error_Msg_Parse("type mark expected in a subtype indication");
+      return Error_At_Token();
+    }
+    mark = Parse_Type_Mark();
+    // "r1 r2 t" or "(r1) r2 t": one resolution too many, the last one is kept.
+    while (Tok() == Tok_Identifier) {
+      if (resolution != Null_Iir) Error_Msg_Parse("resolution function already indicated");
+      resolution = mark;
+      mark = Parse_Type_Mark();
+    }
   }
-  Iir res = name;
-  if (Get_Kind(name) == Iir_Kind_Parenthesis_Name) {
-    res = Parse_Element_Constraint(Array_Subtype_From_Name(name));
-  } else if (Tok() == Tok_Left_Paren) {
-    Iir arr = Create_Iir(Iir_Kind_Array_Subtype_Definition);
-    Set_Token_Location(arr);
-    Set_Subtype_Type_Mark(arr, name);
-    Set_Index_Constraint_List(arr, Parse_Index_Constraint());
-    Set_Has_Array_Constraint_Flag(arr, true);
-    res = Parse_Element_Constraint(arr);
-  } else if (Tok() == Tok_Range) {
-    res = Create_Iir(Iir_Kind_Subtype_Definition);
+  if (Tok() == Tok_Left_Paren) {
+    Iir res = Create_Iir(Iir_Kind_Array_Subtype_Definition);
+    Parse_Index_Constraint(res);
+    Set_Subtype_Type_Mark(res, mark);
+    Set_Resolution_Indication(res, resolution);
+    Set_Tolerance(res, Parse_Tolerance_Aspect());
+    return res;
+  }
+  if (Tok() == Tok_Range) {
+    Scan();
+    return Parse_Range_Constraint_Of(mark, resolution);
+  }
+  Iir tolerance = Parse_Tolerance_Aspect();
+  if (mark == Null_Iir || Get_Kind(mark) == Iir_Kind_Error) {
+    if (resolution == Null_Iir && tolerance == Null_Iir) return mark;
+    Iir res = Create_Iir(Iir_Kind_Subtype_Definition);
     Set_Token_Location(res);
-    Set_Subtype_Type_Mark(res, name);
-    Set_Range_Constraint(res, Parse_Range_Constraint());
-  } else if (resolution != Null_Iir) {
-    res = Create_Iir(Iir_Kind_Subtype_Definition);
-    Location_Copy(res, name);
-    Set_Subtype_Type_Mark(res, name);
+    Set_Resolution_Indication(res, resolution);
+    Set_Tolerance(res, tolerance);
+    return res;
   }
-  if (resolution != Null_Iir) Set_Resolution_Indication(res, resolution);
+  if (Is_Converted_Constraint(mark)) {
+    Set_Resolution_Indication(mark, resolution);
+    Set_Tolerance(mark, tolerance);
+    return mark;
+  }
+  if (resolution == Null_Iir && tolerance == Null_Iir) return mark;
+  Iir res = Create_Iir(Iir_Kind_Subtype_Definition);
+  Location_Copy(res, mark);
+  Set_Subtype_Type_Mark(res, mark);
+  Set_Resolution_Indication(res, resolution);
+  Set_Tolerance(res, tolerance);
   return res;
 }
 

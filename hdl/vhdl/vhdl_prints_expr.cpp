@@ -224,6 +224,70 @@ void Printer::Choices(Iir first, bool aggregate) {
 
 void Printer::Discrete_Range(Iir r) { Expr(r); }
 
+// "f", "(f)" or "(a f, b g)" before a type mark.
+void Printer::Resolution_Indication(Iir res) {
+  if (res == Null_Iir) return;
+  switch (Get_Kind(res)) {
+    case Iir_Kind_Array_Element_Resolution:
+      Tok(Tok_Left_Paren);
+      Resolution_Indication(Get_Resolution_Indication(res));
+      Tok(Tok_Right_Paren);
+      return;
+    case Iir_Kind_Record_Resolution:
+      Tok(Tok_Left_Paren);
+      for (Iir el = Get_Record_Element_Resolution_Chain(res); el != Null_Iir; el = Get_Chain(el)) {
+        if (el != Get_Record_Element_Resolution_Chain(res)) Tok(Tok_Comma);
+        Ident(Get_Identifier(el));
+        Resolution_Indication(Get_Resolution_Indication(el));
+      }
+      Tok(Tok_Right_Paren);
+      return;
+    default:
+      Expr(res);
+  }
+}
+
+// The constraint of an array or record subtype, without its type mark.
+void Printer::Constraint(Iir def) {
+  if (def == Null_Iir) return;
+  if (Get_Kind(def) == Iir_Kind_Record_Subtype_Definition) {
+    Tok(Tok_Left_Paren);
+    for (Iir el = Get_Owned_Elements_Chain(def); el != Null_Iir; el = Get_Chain(el)) {
+      if (el != Get_Owned_Elements_Chain(def)) Tok(Tok_Comma);
+      Ident(Get_Identifier(el));
+      Constraint(Get_Subtype_Indication(el));
+    }
+    Tok(Tok_Right_Paren);
+    return;
+  }
+  if (Get_Kind(def) != Iir_Kind_Array_Subtype_Definition) return;
+  const Iir_Flist l = Get_Index_Constraint_List(def);
+  if (l != Null_Iir_Flist) {
+    Tok(Tok_Left_Paren);
+    for (std::int32_t i = 0; i < Flists::Length(l); i++) {
+      if (i > 0) Tok(Tok_Comma);
+      Iir e = Flists::Get_Nth_Element(l, i);
+      if (e == Null_Iir)
+        Tok(Tok_Open);
+      else
+        Discrete_Range(e);
+    }
+    Tok(Tok_Right_Paren);
+  } else if (Get_Has_Array_Constraint_Flag(def)) {
+    Tok(Tok_Left_Paren);
+    Tok(Tok_Open);
+    Tok(Tok_Right_Paren);
+  }
+  Constraint(Get_Array_Element_Constraint(def));
+}
+
+void Printer::Tolerance(Iir si) {
+  Iir t = Get_Tolerance(si);
+  if (t == Null_Iir) return;
+  Tok(Tok_Tolerance);
+  Expr(t);
+}
+
 void Printer::Subtype_Indication(Iir si) {
   if (si == Null_Iir) return;
   switch (Get_Kind(si)) {
@@ -232,8 +296,7 @@ void Printer::Subtype_Indication(Iir si) {
     case Iir_Kind_Floating_Subtype_Definition:
     case Iir_Kind_Physical_Subtype_Definition:
     case Iir_Kind_Enumeration_Subtype_Definition: {
-      Iir res = Get_Resolution_Indication(si);
-      if (res != Null_Iir) Expr(res);
+      Resolution_Indication(Get_Resolution_Indication(si));
       Iir mark = Get_Subtype_Type_Mark(si);
       Expr(mark);
       // An analysed subtype repeats no range it shares with its type mark.
@@ -246,27 +309,16 @@ void Printer::Subtype_Indication(Iir si) {
         Tok(Tok_Range);
         Expr(Get_Range_Constraint(si));
       }
+      if (Get_Kind(si) == Iir_Kind_Subtype_Definition) Tolerance(si);
       return;
     }
-    case Iir_Kind_Array_Subtype_Definition: {
-      Iir res = Get_Resolution_Indication(si);
-      if (res != Null_Iir) Expr(res);
+    case Iir_Kind_Array_Subtype_Definition:
+    case Iir_Kind_Record_Subtype_Definition:
+      Resolution_Indication(Get_Resolution_Indication(si));
       if (Get_Subtype_Type_Mark(si) != Null_Iir) Expr(Get_Subtype_Type_Mark(si));
-      for (Iir cur = si; cur != Null_Iir; cur = Get_Array_Element_Constraint(cur)) {
-        const Iir_Flist l = Get_Index_Constraint_List(cur);
-        Tok(Tok_Left_Paren);
-        for (std::int32_t i = 0; i < Flists::Length(l); i++) {
-          if (i > 0) Tok(Tok_Comma);
-          Iir e = Flists::Get_Nth_Element(l, i);
-          if (e == Null_Iir)
-            Tok(Tok_Open);
-          else
-            Discrete_Range(e);
-        }
-        Tok(Tok_Right_Paren);
-      }
+      Constraint(si);
+      Tolerance(si);
       return;
-    }
     default:
       Expr(si);
   }
@@ -395,6 +447,7 @@ void Printer::Expr(Iir e) {
       return;
     case Iir_Kind_Subtype_Definition:
     case Iir_Kind_Array_Subtype_Definition:
+    case Iir_Kind_Record_Subtype_Definition:
       Subtype_Indication(e);
       return;
     case Iir_Kind_External_Constant_Name:

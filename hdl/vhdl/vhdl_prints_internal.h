@@ -30,6 +30,9 @@ struct Printer {
   Iir Choice_Group(Iir head);
   void Discrete_Range(Iir r);
   void Subtype_Indication(Iir si);
+  void Resolution_Indication(Iir res);
+  void Constraint(Iir def);
+  void Tolerance(Iir si);
   void Waveform(Iir wf);
   void Delay(Iir stmt);
   void Sensitivity(Iir_List l);

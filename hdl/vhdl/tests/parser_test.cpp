@@ -13,6 +13,7 @@
 #include "common/name_table.h"
 #include "common/options.h"
 #include "front_end_fixture.h"
+#include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_parse.h"
 #include "vhdl/vhdl_prints.h"
 #include "vhdl/vhdl_scanner.h"
@@ -159,6 +160,102 @@ TEST_F(ParserTest, ExtraRightParenIsSkipped) {
   EXPECT_EQ(Get_Kind(Get_Sequential_Statement_Chain(s)), Iir_Kind_Variable_Assignment_Statement);
   Parsed ok = Parse(In_Process("if (a) then x := 1; end if;"));
   EXPECT_EQ(ok.errors, "");
+}
+
+// The subtype indication of the first declaration of a package holding DECL.
+Iir First_Subtype_Indication(const Parsed& p) {
+  Iir pkg = Get_Library_Unit(Get_First_Design_Unit(p.file));
+  return Get_Subtype_Indication(Get_Declaration_Chain(pkg));
+}
+
+TEST_F(ParserTest, RecordConstraintsAndResolutions) {
+  Parsed p = Parse("package p is subtype s is r(a(0 to 1), b(open)(3 downto 0)); end;", Flags::Vhdl_08);
+  ASSERT_EQ(p.errors, "");
+  Iir si = First_Subtype_Indication(p);
+  ASSERT_EQ(Get_Kind(si), Iir_Kind_Record_Subtype_Definition);
+  EXPECT_EQ(Name_Table::Image(Get_Identifier(Get_Subtype_Type_Mark(si))), "r");
+  Iir a = Get_Owned_Elements_Chain(si);
+  ASSERT_EQ(Get_Kind(a), Iir_Kind_Record_Element_Constraint);
+  EXPECT_EQ(Name_Table::Image(Get_Identifier(a)), "a");
+  Iir ac = Get_Subtype_Indication(a);
+  ASSERT_EQ(Get_Kind(ac), Iir_Kind_Array_Subtype_Definition);
+  EXPECT_EQ(Get_Subtype_Type_Mark(ac), Null_Iir);
+  EXPECT_EQ(Get_Kind(Vhdl::Flists::Get_Nth_Element(Get_Index_Constraint_List(ac), 0)), Iir_Kind_Range_Expression);
+  Iir b = Get_Chain(a);
+  ASSERT_NE(b, Null_Iir);
+  EXPECT_EQ(Name_Table::Image(Get_Identifier(b)), "b");
+  Iir bc = Get_Subtype_Indication(b);
+  // An open index: no index list, but constrained; its elements are constrained.
+  EXPECT_EQ(Get_Index_Constraint_List(bc), Null_Iir_Flist);
+  EXPECT_TRUE(Get_Has_Array_Constraint_Flag(bc));
+  ASSERT_TRUE(Get_Has_Element_Constraint_Flag(bc));
+  EXPECT_EQ(Vhdl::Flists::Length(Get_Index_Constraint_List(Get_Array_Element_Constraint(bc))), 1);
+  EXPECT_EQ(Get_Chain(b), Null_Iir);
+
+  p = Parse("package p is subtype s is (resolved) std_ulogic_vector; end;", Flags::Vhdl_08);
+  ASSERT_EQ(p.errors, "");
+  si = First_Subtype_Indication(p);
+  ASSERT_EQ(Get_Kind(si), Iir_Kind_Subtype_Definition);
+  Iir res = Get_Resolution_Indication(si);
+  ASSERT_EQ(Get_Kind(res), Iir_Kind_Array_Element_Resolution);
+  EXPECT_EQ(Name_Table::Image(Get_Identifier(Get_Resolution_Indication(res))), "resolved");
+
+  p = Parse("package p is subtype s is (a f, b (g)) rec; end;", Flags::Vhdl_08);
+  ASSERT_EQ(p.errors, "");
+  res = Get_Resolution_Indication(First_Subtype_Indication(p));
+  ASSERT_EQ(Get_Kind(res), Iir_Kind_Record_Resolution);
+  Iir ea = Get_Record_Element_Resolution_Chain(res);
+  EXPECT_EQ(Name_Table::Image(Get_Identifier(ea)), "a");
+  EXPECT_EQ(Get_Kind(Get_Resolution_Indication(ea)), Iir_Kind_Simple_Name);
+  Iir eb = Get_Chain(ea);
+  ASSERT_NE(eb, Null_Iir);
+  EXPECT_EQ(Name_Table::Image(Get_Identifier(eb)), "b");
+  EXPECT_EQ(Get_Kind(Get_Resolution_Indication(eb)), Iir_Kind_Array_Element_Resolution);
+
+  // A variable's index constraint is converted from the name "t(1 to 3)".
+  p = Parse("architecture a of e is begin process variable v : t(1 to 3)(0 to 1); begin end process; end;");
+  ASSERT_EQ(p.errors, "");
+  Iir proc = Get_Concurrent_Statement_Chain(Get_Library_Unit(Get_First_Design_Unit(p.file)));
+  si = Get_Subtype_Indication(Get_Declaration_Chain(proc));
+  ASSERT_EQ(Get_Kind(si), Iir_Kind_Array_Subtype_Definition);
+  EXPECT_EQ(Name_Table::Image(Get_Identifier(Get_Subtype_Type_Mark(si))), "t");
+  EXPECT_TRUE(Get_Has_Element_Constraint_Flag(si));
+}
+
+TEST_F(ParserTest, ConstraintDiagnostics) {
+  struct Case {
+    Flags::Vhdl_Std_Type std;
+    const char* decl;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Flags::Vhdl_08, "signal x : t(1 to 2, a(0 to 1));", "cannot mix record and array constraints"},
+      {Flags::Vhdl_08, "signal x : t(open, 1 to 2);", "'open' must be alone for an array constraint"},
+      {Flags::Vhdl_08, "signal x : t(1 to 2, open);", "all indexes must be constrained"},
+      {Flags::Vhdl_08, "signal x : t(i => 1 to 2);", "incorrect constraint for a subtype"},
+      {Flags::Vhdl_08, "signal x : t(1 + 2);", "incorrect constraint for a subtype indication"},
+      {Flags::Vhdl_08, "signal x : r(a(0 to 1))(0 to 3);", "record constraint cannot be followed by a constraint"},
+      {Flags::Vhdl_08, "signal x : r(p.a(0 to 1));", "simple name expected for record element constraint"},
+      {Flags::Vhdl_08, "subtype s is (a f, 3) rec;", "record element identifier expected"},
+      {Flags::Vhdl_08, "subtype s is (;) bit;", "resolution indication expected"},
+      {Flags::Vhdl_93, "subtype s is (resolved) std_ulogic_vector;",
+       "resolution indication not allowed before VHDL 2008. Compile with --std=08"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(std::string("package p is ") + c.decl + " end;", c.std);
+    EXPECT_NE(p.errors.find(c.message), std::string::npos) << c.decl << " gave: " << p.errors;
+  }
+}
+
+TEST_F(ParserTest, ToleranceOnSubtypeIndications) {
+  Flags::Flag_Ams = true;
+  Parsed p = Parse("package p is subtype v is real range 0.0 to 1.0 tolerance \"volt\"; end;", Flags::Vhdl_08);
+  Flags::Flag_Ams = false;
+  ASSERT_EQ(p.errors, "");
+  Iir si = First_Subtype_Indication(p);
+  ASSERT_EQ(Get_Kind(si), Iir_Kind_Subtype_Definition);
+  EXPECT_NE(Get_Range_Constraint(si), Null_Iir);
+  EXPECT_EQ(Get_Kind(Get_Tolerance(si)), Iir_Kind_String_Literal8);
 }
 
 TEST_F(ParserTest, InterfaceLists) {

@@ -52,3 +52,8 @@ begin
     wait;
   end process;
 end architecture ideal;
+
+package tolerances is
+  subtype voltage is real tolerance "default_voltage";
+  subtype small is real range -1.0 to 1.0 tolerance "small";
+end package tolerances;
