@@ -9,5 +9,6 @@ void register_random_functions();
 void register_convert_functions();
 void register_file_tasks();
 void register_vcd_tasks();
+void register_memfile_tasks();
 
 }  // namespace qvxsys

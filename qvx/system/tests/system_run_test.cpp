@@ -97,6 +97,34 @@ TEST(SystemFiles, WriteReadAndScan) {
   EXPECT_EQ(testkit::read_file(tmp.file("mcd.txt")), "to both\n");
 }
 
+// The memory-file tasks, against files written here; the expected words are worked out by
+// hand from the file texts.
+TEST(SystemMemFiles, ReadWriteAndAddressChecks) {
+  testkit::TempDir tmp;
+  testkit::write_file(tmp.file("in.hex"), "// header\nA5 3c\n/* block\n comment */ @4 1_F x\nz5\n");
+  testkit::write_file(tmp.file("in.bin"), "0000_0001\n10\n");
+  testkit::write_file(tmp.file("short.bin"), "1\n");
+  testkit::write_file(tmp.file("long.hex"), "1 2 3\n");
+  testkit::write_file(tmp.file("bad.hex"), "12 g4\n");
+  plat_run_result r = testkit::run("qvxhost", {data_dir() + "/memfile.qvx"}, tmp.file(""));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "m[4]=1f\n"
+            "test.v:5: WARNING: $readmemb: short.bin: not enough words in the file for the requested range [5:7].\n"
+            "test.v:6: ERROR: $readmemh: in.hex:4: address @4 is outside the range [6:7].\n"
+            "test.v:7: ERROR: $readmemh: the start address 8 is outside the memory's range [0:7].\n"
+            "test.v:8: WARNING: $readmemh: long.hex:1: too many words in the file for the requested range [0:1].\n"
+            "test.v:9: ERROR: $readmemh: unable to open missing.hex for reading.\n"
+            "test.v:10: ERROR: $readmemh: bad.hex:1: invalid number \"g4\".\n"
+            "m[5]=00000001\n"
+            "test.v:13: ERROR: $readmemh: the start address has x or z bits.\n")
+      << r.err;
+  // Words 2, 3 and 7 were never loaded; a lone x digit fills its word with x.
+  EXPECT_EQ(testkit::read_file(tmp.file("out.hex")), "a5\n3c\nxx\nxx\n1f\nxx\nz5\nxx\n");
+  // Written from address 3 down to 2 after the binary load.
+  EXPECT_EQ(testkit::read_file(tmp.file("out.bin")), "00000010\n00000001\n");
+}
+
 TEST(SystemVcd, CounterDumpReadBack) {
   testkit::TempDir tmp;
   plat_run_result r = testkit::run("qvxhost", {data_dir() + "/vcd_counter.qvx"}, tmp.file(""));
