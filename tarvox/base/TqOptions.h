@@ -54,6 +54,11 @@ public:
     std::map<std::string, std::string> languageExtensions;  // extension without the dot -> standard
     int threads = 1;
     int outputGroups = -1;
+    bool fdfg = true;                        // the data-flow-graph optimisation ("-fdfg", the "-O" levels)
+    TOptionBool ficoChangeDetect;            // "-fico-change-detect"
+    std::set<std::string> disabledDfgPeepholes;
+    std::string xAssign = "fast";            // "-x-assign"
+    std::string xInitial = "unique";         // "-x-initial"
 
     // What the command line and its option files named, in order.
     struct ArgGroup final {

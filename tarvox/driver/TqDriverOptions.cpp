@@ -34,6 +34,27 @@ int checkedInt(FileLine* fl, const char* option, const char* valuep, long min, c
 constexpr const char* LANGUAGES[] = {"1364-1995", "1364-2001", "1364-2005", "1800-2005",
                                      "1800-2009", "1800-2012", "1800-2017", "1800-2023"};
 
+// The optimisation switches that the "-O" levels set or clear together.
+constexpr bool TqOptions::*LEVEL_SWITCHES[] = {
+    &TqOptions::facycSimp,   &TqOptions::fassemble,      &TqOptions::fbitScanLoops, &TqOptions::fcaseDecoder,
+    &TqOptions::fcaseTable,  &TqOptions::fcaseTree,      &TqOptions::fcombine,      &TqOptions::fconst,
+    &TqOptions::fconstBitOpTree, &TqOptions::fdedup,     &TqOptions::fdfg,          &TqOptions::fdeadAssigns,
+    &TqOptions::fdeadCells,  &TqOptions::fexpand,        &TqOptions::fgate,         &TqOptions::finline,
+    &TqOptions::finlineCfuncs, &TqOptions::flife,        &TqOptions::flifePost,     &TqOptions::flocalize,
+    &TqOptions::fmergeCond,  &TqOptions::freloop,        &TqOptions::freorder,      &TqOptions::fsplit,
+    &TqOptions::fsubst,      &TqOptions::fsubstConst,    &TqOptions::ftable,        &TqOptions::fvarSplit};
+
+// A word from a fixed list; anything else is reported with the list to choose from.
+bool checkWord(FileLine* fl, const char* option, const char* valuep, std::initializer_list<const char*> words,
+               const char* suggestion) {
+    for (const char* word : words) {
+        if (std::string{valuep} == word) return true;
+    }
+    error(fl, TqErrorCode::ERROR,
+          std::string{"Unknown setting for --"} + option + ": '" + valuep + "'\n" + fl->warnMore() + suggestion);
+    return false;
+}
+
 bool isIdentifier(const std::string& text) {
     if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
     for (const char c : text) {
@@ -168,6 +189,19 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-error-limit", P::CbVal{}, [](int limit) { TqError::errorLimit(limit); });
     add("-F", P::CbVal{}, [&opt, fl, resolve](const char* valuep) { opt.readOptionFile(fl, resolve(valuep), true); }).noFargs();
     add("-f", P::CbVal{}, [&opt, fl, resolve](const char* valuep) { opt.readOptionFile(fl, resolve(valuep), false); }).noFargs();
+    add("-fcase", P::CbFOnOff{}, [&opt](bool on) { opt.fcaseDecoder = opt.fcaseTable = opt.fcaseTree = on; });
+    add("-fdfg", P::CbFOnOff{}, [&opt](bool on) { opt.fdfg = on; });
+    add("-fdfg-peephole-", P::CbPartialMatch{}, [&opt](const char* namep) { opt.disabledDfgPeepholes.erase(namep); });
+    add("-fno-dfg-peephole-", P::CbPartialMatch{}, [&opt](const char* namep) { opt.disabledDfgPeepholes.insert(namep); });
+    const auto noEffect = [fl](const char* text) { return [fl, text](bool) { deprecated(fl, text); }; };
+    add("-fdfg-pre-inline", P::CbFOnOff{}, noEffect("Option '-fno-dfg-pre-inline' is deprecated and has no effect"));
+    add("-fdfg-post-inline", P::CbFOnOff{}, noEffect("Option '-fno-dfg-post-inline' is deprecated and has no effect"));
+    add("-fdfg-scoped", P::CbFOnOff{}, [&opt, fl](bool on) {
+        deprecated(fl, "Option '-fno-dfg-scoped' is deprecated, use '-fno-dfg' instead.");
+        opt.fdfg = on;
+    });
+    add("-ffunc-opt", P::CbFOnOff{}, [&opt](bool on) { opt.ffuncOptSplitCat = opt.ffuncOptBalanceCat = on; });
+    add("-fico-change-detect", P::CbFOnOff{}, [&opt](bool on) { opt.ficoChangeDetect.setTrueOrFalse(on); });
     add("-future0", P::CbVal{}, [&opt](const char* valuep) { opt.futureOptions0.insert(valuep); });
     add("-future1", P::CbVal{}, [&opt](const char* valuep) { opt.futureOptions1.insert(valuep); });
     add("-gdb", P::CbCall{}, accepted);
@@ -202,11 +236,22 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
         if (!isIdentifier(valuep)) error(fl, TqErrorCode::ERROR, std::string{"--mod-prefix must be a valid identifier: "} + valuep);
         opt.modPrefix = valuep;
     });
+    const auto level = [&opt](bool on, int inlineMult) {
+        return [&opt, on, inlineMult] {
+            for (bool TqOptions::*sw : LEVEL_SWITCHES) opt.*sw = on;
+            if (inlineMult != 0) opt.inlineMult = inlineMult;
+        };
+    };
+    add("-O0", P::CbCall{}, level(false, 0));
+    add("-O1", P::CbCall{}, level(true, 0));
+    add("-O2", P::CbCall{}, level(true, 0));
+    add("-O3", P::CbCall{}, level(true, -1));
     add("-prefix", P::CbVal{}, [&opt, fl](const char* valuep) {
         if (!isIdentifier(valuep)) error(fl, TqErrorCode::ERROR, std::string{"--prefix must be a valid identifier: "} + valuep);
         opt.modelPrefix = valuep;
         opt.modelPrefixGiven = true;
     });
+    add("-quiet", P::CbOnOff{}, [&opt](bool on) { opt.quietBuild = opt.quietExit = opt.quietStats = on; });
     add("-rr", P::CbCall{}, accepted);
     add("-sc", P::CbCall{}, [&opt] {
         opt.cppOutputSelected = true;
@@ -275,6 +320,7 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     const auto groupSwitch = [](TqErrorCode group, bool on) {
         return [group, on] { FileLine::defaultPosition().setCodeEnabled(group, on); };
     };
+    add("-Wall", P::CbCall{}, groupSwitch(TqErrorCode::I_LINT, true));
     add("-Wno-lint", P::CbCall{}, groupSwitch(TqErrorCode::I_LINT, false));
     add("-Wno-style", P::CbCall{}, groupSwitch(TqErrorCode::I_STYLE, false));
     add("-Wwarn-lint", P::CbCall{}, groupSwitch(TqErrorCode::I_LINT, true));
@@ -282,5 +328,15 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-Wfuture-", P::CbPartialMatch{}, [&opt](const char* valuep) { opt.futureNames.insert(valuep); });
     add("-Wno-context", P::CbCall{}, [&opt] { opt.contextEnabled = false; });
     add("-Wno-fatal", P::CbCall{}, [] { TqError::s().warnFatal = false; });
+    add("-x-assign", P::CbVal{}, [&opt, fl](const char* valuep) {
+        if (checkWord(fl, "x-assign", valuep, {"0", "1", "fast", "unique"}, "... Suggest '0', '1', 'fast', or 'unique'")) {
+            opt.xAssign = valuep;
+        }
+    });
+    add("-x-initial", P::CbVal{}, [&opt, fl](const char* valuep) {
+        if (checkWord(fl, "x-initial", valuep, {"0", "fast", "unique"}, "... Suggest '0', 'fast', or 'unique'")) {
+            opt.xInitial = valuep;
+        }
+    });
     add("-y", P::CbVal{}, [&opt, resolve](const char* valuep) { opt.addUserIncludeDir(resolve(valuep)); }).noFargs();
 }

@@ -90,6 +90,82 @@ TEST_F(OptionListTest, Languages) {
     EXPECT_EQ(newErrors(), 1);
 }
 
+TEST_F(OptionListTest, OptimisationLevelsAndSwitchGroups) {
+    // A level overrides a single switch given before it, and a switch given after it wins.
+    walk({"-fno-gate", "-O2"});
+    EXPECT_TRUE(opt.fgate);
+    EXPECT_EQ(opt.inlineMult, 2000);
+    walk({"-O0", "-fgate"});
+    EXPECT_TRUE(opt.fgate);
+    EXPECT_FALSE(opt.fconst);
+    EXPECT_FALSE(opt.fdfg);
+    EXPECT_FALSE(opt.fcaseTable);
+    // Switches outside the level set are left alone.
+    EXPECT_TRUE(opt.fconstEager);
+    EXPECT_TRUE(opt.ffuncOptSplitCat);
+    EXPECT_TRUE(opt.fslice);
+    walk({"-fgate", "-O0"});
+    EXPECT_FALSE(opt.fgate);
+    walk({"-O3"});
+    EXPECT_TRUE(opt.fvarSplit && opt.fdfg && opt.facycSimp);
+    EXPECT_EQ(opt.inlineMult, -1);
+
+    walk({"-fno-case", "-fno-func-opt", "-fno-dfg-peephole-A", "-fno-dfg-peephole-B", "-fdfg-peephole-A",
+          "-fdfg-peephole-C"});
+    EXPECT_FALSE(opt.fcaseDecoder || opt.fcaseTable || opt.fcaseTree);
+    EXPECT_FALSE(opt.ffuncOptSplitCat || opt.ffuncOptBalanceCat);
+    EXPECT_EQ(opt.disabledDfgPeepholes, (std::set<std::string>{"B"}));
+    EXPECT_TRUE(opt.ficoChangeDetect.isDefault());
+    walk({"-fno-ico-change-detect"});
+    EXPECT_TRUE(opt.ficoChangeDetect.isSetFalse());
+    walk({"-fico-change-detect"});
+    EXPECT_TRUE(opt.ficoChangeDetect.isSetTrue());
+    // The old data-flow switches only warn; the scoped one still sets the switch.
+    walk({"-fno-dfg-pre-inline", "-fdfg-post-inline", "-fno-dfg-scoped"});
+    EXPECT_FALSE(opt.fdfg);
+    walk({"-fdfg-scoped"});
+    EXPECT_TRUE(opt.fdfg);
+    EXPECT_EQ(newErrors(), 0);
+}
+
+TEST_F(OptionListTest, FixedWordChoicesAndQuiet) {
+    EXPECT_EQ(opt.xAssign, "fast");
+    EXPECT_EQ(opt.xInitial, "unique");
+    const struct {
+        const char* option;
+        const char* word;
+        bool accepted;
+    } cases[] = {{"-x-assign", "0", true},      {"-x-assign", "1", true},     {"-x-assign", "unique", true},
+                 {"-x-assign", "FAST", false},  {"-x-assign", "2", false},    {"-x-initial", "fast", true},
+                 {"-x-initial", "1", false},    {"-x-initial", "0", true},    {"-x-initial", "", false}};
+    for (const auto& c : cases) {
+        const std::string assignBefore = opt.xAssign, initialBefore = opt.xInitial;
+        const int errors = newErrors();
+        walk({c.option, c.word});
+        const std::string& now = std::string{c.option} == "-x-assign" ? opt.xAssign : opt.xInitial;
+        const std::string& before = std::string{c.option} == "-x-assign" ? assignBefore : initialBefore;
+        EXPECT_EQ(now, c.accepted ? std::string{c.word} : before) << c.option << " " << c.word;
+        EXPECT_EQ(newErrors() - errors, c.accepted ? 0 : 1) << c.option << " " << c.word;
+    }
+    walk({"-quiet"});
+    EXPECT_TRUE(opt.quietBuild && opt.quietExit && opt.quietStats);
+    walk({"-no-quiet"});
+    EXPECT_FALSE(opt.quietBuild || opt.quietExit || opt.quietStats);
+}
+
+TEST_F(OptionListTest, WallAndNoLintInOrder) {
+    const TqErrorCode width{"WIDTH"};
+    ASSERT_TRUE(width.lintError());
+    std::vector<std::pair<TqErrorCode, bool>> saved;
+    TqErrorCode{TqErrorCode::I_LINT}.forEachMember(
+        [&](TqErrorCode code) { saved.emplace_back(code, FileLine::defaultPosition().msgEn().enabled(code)); });
+    walk({"-Wno-lint", "-Wall"});
+    EXPECT_TRUE(FileLine::defaultPosition().msgEn().enabled(width));
+    walk({"-Wall", "-Wno-lint"});
+    EXPECT_FALSE(FileLine::defaultPosition().msgEn().enabled(width));
+    for (const auto& [code, on] : saved) FileLine::defaultPosition().setCodeEnabled(code, on);
+}
+
 TEST(OptionWords, QuotingRules) {
     const struct {
         const char* text;
