@@ -653,6 +653,22 @@ void qvx_parser::array_statement(const std::string& label, const std::string& kw
       return;
     }
     compile_var_array(label, name, int(right), int(left), int(msb), int(lsb), kw == ".array" ? 0 : kw == ".array/s" ? 1 : 2);
+  } else if (kw == ".array/port") {
+    std::string array = expect_symbol();
+    expect_char(',');
+    if (tok_.kind == qvx_token::NUMBER) {
+      uint64_t address = expect_number();
+      expect_char(';');
+      if (address > UINT32_MAX) {
+        compile_error_msg("the address of an array port is out of range");
+        return;
+      }
+      compile_array_port(label, array, unsigned(address));
+    } else {
+      std::string addr = expect_symbol();
+      expect_char(';');
+      compile_array_port(label, array, addr);
+    }
   } else {
     std::string msg = "sorry: the statement " + kw + " is not supported by this run time";
     compile_error_msg(msg.c_str());

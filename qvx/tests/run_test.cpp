@@ -182,6 +182,13 @@ const run_case cases[] = {
      "peek top.al[0] index=0 offset=2 size=8 = 10111101\npeek top.mem[-2] index=-2 offset=0 size=8 = 00000111\n"
      "end of simulation at 1\n",
      ""},
+    // Read ports of a memory: a fixed address 2 follows only writes of word 2; a port whose
+    // address comes from a variable follows the address and its word, and reads x when the
+    // address holds a z bit.
+    {"arrayport.qvx", 0,
+     "watch p2 = 0101 at 1\nwatch pa = 0011 at 2\nwatch pa = 1100 at 3\nwatch pa = xxxx at 4\np2=0101 pa=xxxx\n"
+     "end of simulation at 5\n",
+     ""},
     {"err_array.qvx", 6, "err_array.qvx: Program not runnable, 6 errors.\n",
      "err_array.qvx:5: an array label is defined twice\nerr_array.qvx:6: the address range of an array is out of range\n"
      "err_array.qvx:7: the width of an array word is out of range\n"

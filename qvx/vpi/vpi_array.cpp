@@ -7,6 +7,7 @@
 #include <map>
 
 #include "../compile.h"
+#include "../schedule.h"
 
 extern "C" {
 unsigned long count_var_arrays = 0, count_var_array_words = 0;
@@ -127,6 +128,81 @@ void compile_array_lookup(__vpiArray** ref, const std::string& label) {
 
 void compile_array_cleanup() { array_table.reset(); }
 
+// ---- read ports ----------------------------------------------------------------------------
+
+namespace {
+
+struct array_port_resolv_list_t : resolv_list_s {
+  qvx_net_t* port_net;
+  bool use_fixed_address;
+  unsigned fixed_address;
+  array_port_resolv_list_t(std::string l, qvx_net_t* net, bool fixed, unsigned address)
+      : resolv_list_s(std::move(l)), port_net(net), use_fixed_address(fixed), fixed_address(address) {}
+  bool resolve(bool report) override {
+    __vpiArray* arr = array_find(label());
+    if (!arr) {
+      if (report) fprintf(stderr, "unresolved array reference: %s\n", label().c_str());
+      return false;
+    }
+    auto* fun = new qvx_fun_arrayport(arr, port_net, use_fixed_address ? fixed_address : 0);
+    port_net->fun = fun;
+    fun->next_ = arr->port_list;
+    arr->port_list = fun;
+    if (!(arr->scope && arr->scope->is_automatic()) && arr->vals4)
+      schedule_init_propagate(port_net, qvx_vector4_t(arr->vals_width, BIT4_X));
+    return true;
+  }
+};
+
+bool port_scope_ok() {
+  __vpiScope* scope = vpip_peek_current_scope();
+  if (scope && scope->is_automatic()) {
+    compile_error_msg("sorry: array read ports in automatic scopes are not supported by this run time");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void compile_array_port(const std::string& label, const std::string& array, const std::string& addr_label) {
+  if (!port_scope_ok()) return;
+  auto* net = new qvx_net_t;
+  define_functor_symbol(label, net);
+  input_connect(net, 0, addr_label);
+  resolv_submit(new array_port_resolv_list_t(array, net, false, 0));
+}
+
+void compile_array_port(const std::string& label, const std::string& array, unsigned address) {
+  if (!port_scope_ok()) return;
+  auto* net = new qvx_net_t;
+  define_functor_symbol(label, net);
+  resolv_submit(new array_port_resolv_list_t(array, net, true, address));
+}
+
+void qvx_fun_arrayport::recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t) {
+  if (port.port() != 0) {
+    fprintf(stderr, "XXXX write ports not implemented.\n");
+    QVX_CHECK(0 && "array write port");
+  }
+  // An address with an x or z bit reads past the end.
+  unsigned a = 0;
+  bool xz = false;
+  for (unsigned i = 0; i < bit.size(); i++) {
+    qvx_bit4_t b = bit.value(i);
+    if (b == BIT4_X || b == BIT4_Z) xz = true;
+    if (i < 32 && b == BIT4_1) a |= 1u << i;
+  }
+  addr = xz ? array->get_size() : a;
+  send_word();
+}
+
+void qvx_fun_arrayport::check_word_change(unsigned changed) {
+  if (changed == addr) send_word();
+}
+
+void qvx_fun_arrayport::send_word() { net->send_vec4(array->get_word(addr), nullptr); }
+
 // ---- words ---------------------------------------------------------------------------------
 
 qvx_vector4_t __vpiArray::get_word(unsigned addr) const {
@@ -152,6 +228,7 @@ void __vpiArray::set_word(unsigned addr, unsigned part_off, const qvx_vector4_t&
 }
 
 void __vpiArray::word_change(unsigned addr) {
+  for (qvx_fun_arrayport* port = port_list; port; port = port->next_) port->check_word_change(addr);
   array_word_value_callback* prev = nullptr;
   array_word_value_callback* cur = callback_list;
   while (cur) {

@@ -51,6 +51,22 @@ class array_word_value_callback : public value_callback {
   int watched_word;  // offset of the word watched, -1 for the whole array
 };
 
+// A read port: sends the word at the address arriving on input 0 out of its net, and sends it
+// again whenever that word is written.
+class qvx_fun_arrayport : public qvx_net_fun_t {
+ public:
+  qvx_fun_arrayport(__vpiArray* arr, qvx_net_t* net, unsigned addr) : array(arr), net(net), addr(addr) {}
+  void recv_vec4(qvx_net_ptr_t port, const qvx_vector4_t& bit, qvx_context_t context) override;
+  void check_word_change(unsigned changed);
+  __vpiArray* array;
+  qvx_net_t* net;
+  unsigned addr;
+  qvx_fun_arrayport* next_ = nullptr;
+
+ private:
+  void send_word();
+};
+
 struct __vpiArray : public __vpiHandle {
   int get_type_code() const override { return vpiMemory; }
   int vpi_get(int code) override;
@@ -74,6 +90,7 @@ struct __vpiArray : public __vpiHandle {
   unsigned vals_width = 0;
   std::shared_ptr<qvx_vector4array_t> vals4;
   __vpiArrayWord* vals_words = nullptr;  // word 0 of the shared word table, null until needed
+  qvx_fun_arrayport* port_list = nullptr;
   array_word_value_callback* callback_list = nullptr;
   bool signed_words = false;
   bool addr_reversed = false;
@@ -86,6 +103,9 @@ struct __vpiArray : public __vpiHandle {
 void compile_var_array(const std::string& label, const std::string& name, int last, int first, int msb, int lsb,
                        int type_code);
 void compile_array_alias(const std::string& label, const std::string& name, const std::string& mem);
+// Read ports: the address comes from the net of addr_label, or is fixed.
+void compile_array_port(const std::string& label, const std::string& array, const std::string& addr_label);
+void compile_array_port(const std::string& label, const std::string& array, unsigned address);
 __vpiArray* array_find(const std::string& label);
 // Fills *ref with the array of the label now or when it is defined later in the file.
 void compile_array_lookup(__vpiArray** ref, const std::string& label);
