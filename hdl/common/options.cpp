@@ -13,6 +13,7 @@
 #include "common/std_names.h"
 #include "common/str_table.h"
 #include "vhdl/libraries.h"
+#include "vhdl/vhdl_elocations.h"
 #include "vhdl/vhdl_errors.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_nodes.h"
@@ -121,6 +122,7 @@ void Initialize() {
   Str_Table::Initialize();
   Vhdl::Lists::Initialize();
   Vhdl::Nodes::Initialize();
+  Vhdl::Elocations::Initialize();
   Vhdl::Sem_Scopes::Initialize();
   Files_Map::Initialize();
   File_Comments::Initialize();

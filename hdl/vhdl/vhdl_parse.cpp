@@ -10,6 +10,7 @@
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_parse_internal.h"
 #include "vhdl/vhdl_utils.h"
+#include "vhdl/vhdl_xrefs.h"
 
 namespace Vhdl::Parse {
 
@@ -178,13 +179,22 @@ void Expect_End_Word(Token_Type tok, Iir n) {
   if (Tok() == Tok_Case || Tok() == Tok_If || Tok() == Tok_Loop || Tok() == Tok_Process) Scan();
 }
 
+void Eloc_Create(Iir n) {
+  if (Flags::Flag_Elocations) Elocations::Create_Elocations(n);
+}
+
+void Eloc_Set(Iir n, Elocations_Meta::Elocations_Field f, Location_Type loc) {
+  if (Flags::Flag_Elocations) Elocations_Meta::Set_Location_Type(n, f, loc);
+}
+
 void Check_End_Label(Name_Id name, Iir n) {
   if (Tok() != Tok_Identifier) return;
-  if (name == Types::Null_Identifier)
+  if (name == Types::Null_Identifier) {
     Error_Msg_Parse("end label for an unlabeled declaration or statement");
-  else if (Cur_Id() == name)
+  } else if (Cur_Id() == name) {
     Set_End_Has_Identifier(n, true);
-  else
+    if (Flags::Flag_Xref) Xrefs::Xref_End(Tok_Loc(), n);
+  } else
     Error_Msg_Parse("misspelling, %i expected", {Make_Earg_Id(name)});
   Scan();
 }
@@ -254,6 +264,7 @@ void Keyword_After_End_87(const char* word) {
 
 // The reserved word of the unit after "end", with the VHDL-87 check.
 void Parse_Unit_End(Token_Type word, const char* image, Iir unit, const char* what) {
+  Eloc_Set(unit, Elocations_Meta::Field_End_Location, Tok_Loc());
   Expect_And_Skip(Tok_End);
   if (Tok() == word) {
     Keyword_After_End_87(image);
@@ -266,12 +277,15 @@ void Parse_Unit_End(Token_Type word, const char* image, Iir unit, const char* wh
 
 Iir Parse_Entity() {
   Iir res = Create_Iir(Iir_Kind_Entity_Declaration);
+  Eloc_Create(res);
+  Eloc_Set(res, Elocations_Meta::Field_Start_Location, Tok_Loc());
   Scan();
   Scan_Identifier(res);
   Expect_And_Skip(Tok_Is);
   Parse_Generic_Port_Clauses(res);
   Parse_Declarative_Part(res, res);
   if (Tok() == Tok_Begin) {
+    Eloc_Set(res, Elocations_Meta::Field_Begin_Location, Tok_Loc());
     Set_Has_Begin(res, true);
     Scan();
     Parse_Concurrent_Statements(res);
@@ -282,12 +296,15 @@ Iir Parse_Entity() {
 
 Iir Parse_Architecture() {
   Iir res = Create_Iir(Iir_Kind_Architecture_Body);
+  Eloc_Create(res);
+  Eloc_Set(res, Elocations_Meta::Field_Start_Location, Tok_Loc());
   Scan();
   Scan_Identifier(res);
   Expect_And_Skip(Tok_Of);
   Set_Entity_Name(res, Parse_Name(false));
   Expect_And_Skip(Tok_Is);
   Parse_Declarative_Part(res, res);
+  Eloc_Set(res, Elocations_Meta::Field_Begin_Location, Tok_Loc());
   Expect_And_Skip(Tok_Begin);
   Parse_Concurrent_Statements(res);
   Parse_Unit_End(Tok_Architecture, "architecture", res, "architecture");
@@ -296,6 +313,8 @@ Iir Parse_Architecture() {
 
 Iir Parse_Configuration() {
   Iir res = Create_Iir(Iir_Kind_Configuration_Declaration);
+  Eloc_Create(res);
+  Eloc_Set(res, Elocations_Meta::Field_Start_Location, Tok_Loc());
   Scan();
   Scan_Identifier(res);
   Expect_And_Skip(Tok_Of);
@@ -344,8 +363,11 @@ Iir Parse_Context_Declaration(Iir unit, Iir name, Location_Type ctx_loc) {
   Free_Iir(name);
   const bool nested = Get_Kind(unit) == Iir_Kind_Context_Declaration;
   if (nested) Error_Msg_Parse("nested context declaration not allowed");
+  Eloc_Create(decl);
+  Eloc_Set(decl, Elocations_Meta::Field_Start_Location, ctx_loc);
   Scan();  // is
   Parse_Context_Clause(decl);
+  Eloc_Set(decl, Elocations_Meta::Field_End_Location, Tok_Loc());
   Expect(Tok_End);
   Scan();
   if (Tok() == Tok_Context) {
@@ -366,8 +388,11 @@ Iir Parse_Context_Clause(Iir unit) {
     switch (Tok()) {
       case Tok_Library: {
         for (;;) {
+          const Location_Type start = Tok_Loc();
           Scan();  // library or comma
           Iir cl = Create_Iir(Iir_Kind_Library_Clause);
+          Eloc_Create(cl);
+          Eloc_Set(cl, Elocations_Meta::Field_Start_Location, start);
           Scan_Identifier(cl);
           items.Append(cl);
           if (Tok() != Tok_Comma) break;

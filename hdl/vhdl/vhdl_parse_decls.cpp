@@ -569,12 +569,16 @@ void Parse_Generic_Port_Clauses(Iir parent) {
       if (has_generic) Error_Msg_Parse("at most one generic clause is allowed");
       if (has_port) Error_Msg_Parse("generic clause must precede port clause");
       has_generic = true;
+      if (Elocations_Meta::Has_Generic_Location(Get_Kind(parent)))
+        Eloc_Set(parent, Elocations_Meta::Field_Generic_Location, Tok_Loc());
       Scan();
       Set_Generic_Chain(parent, Parse_Interface_List(Generic_Interface_List, parent));
       Skip_Semicolon("generic clause");
     } else if (Tok() == Tok_Port) {
       if (has_port) Error_Msg_Parse("at most one port clause is allowed");
       has_port = true;
+      if (Elocations_Meta::Has_Port_Location(Get_Kind(parent)))
+        Eloc_Set(parent, Elocations_Meta::Field_Port_Location, Tok_Loc());
       Scan();
       Set_Port_Chain(parent, Parse_Interface_List(Port_Interface_List, parent));
       Skip_Semicolon("port clause");
@@ -730,14 +734,18 @@ Iir Parse_Group(Iir parent) {
 }
 
 Iir Parse_Package(Iir parent) {
+  const Location_Type start = Tok_Loc();
   Scan();  // package
   if (Tok() == Tok_Body) {
     Scan();
     Iir res = Create_Iir(Iir_Kind_Package_Body);
+    Eloc_Create(res);
+    Eloc_Set(res, Elocations_Meta::Field_Start_Location, start);
     Set_Parent(res, parent);
     Scan_Identifier(res);
     Expect_And_Skip(Tok_Is);
     Parse_Declarative_Part(res, Rules_Region_Of(res));
+    Eloc_Set(res, Elocations_Meta::Field_End_Location, Tok_Loc());
     Expect_And_Skip(Tok_End);
     if (Tok() == Tok_Package) {
       if (V87()) Error_Msg_Parse("'package' keyword not allowed here by vhdl 87");
@@ -763,21 +771,27 @@ Iir Parse_Package(Iir parent) {
   Expect_And_Skip(Tok_Is);
   if (Tok() == Tok_New) {
     Iir res = Create_Iir(Iir_Kind_Package_Instantiation_Declaration);
+    Eloc_Create(res);
+    Eloc_Set(res, Elocations_Meta::Field_Start_Location, start);
     Set_Location(res, loc);
     Set_Identifier(res, id);
     Set_Parent(res, parent);
     Scan();
     Set_Uninstantiated_Package_Name(res, Parse_Name(false));
     if (Tok() == Tok_Generic) {
+      Eloc_Set(res, Elocations_Meta::Field_Generic_Map_Location, Tok_Loc());
       Set_Generic_Map_Aspect_Chain(res, Parse_Generic_Map_Aspect());
     } else if (Tok() == Tok_Left_Paren) {
       Error_Msg_Parse("missing 'generic map'");
       Set_Generic_Map_Aspect_Chain(res, Parse_Association_List_In_Parenthesis());
     }
+    Eloc_Set(res, Elocations_Meta::Field_End_Location, Tok_Loc());
     Skip_Semicolon_Unit("package instantiation");
     return res;
   }
   Iir res = Create_Iir(Iir_Kind_Package_Declaration);
+  Eloc_Create(res);
+  Eloc_Set(res, Elocations_Meta::Field_Start_Location, start);
   Set_Location(res, loc);
   Set_Identifier(res, id);
   Set_Parent(res, parent);
@@ -789,6 +803,7 @@ Iir Parse_Package(Iir parent) {
     Set_Package_Header(res, hdr);
   }
   Parse_Declarative_Part(res, Rules_Region_Of(res));
+  Eloc_Set(res, Elocations_Meta::Field_End_Location, Tok_Loc());
   Expect_And_Skip(Tok_End);
   if (Tok() == Tok_Package) {
     if (V87()) Error_Msg_Parse("'package' keyword not allowed here by vhdl 87");

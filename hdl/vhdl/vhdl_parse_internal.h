@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/errorout.h"
+#include "vhdl/vhdl_elocations.h"
 #include "vhdl/vhdl_nodes.h"
 #include "vhdl/vhdl_parse.h"
 #include "vhdl/vhdl_scanner.h"
@@ -31,6 +32,10 @@ void Error_Msg_Parse(std::string_view msg, const Errorout::Earg_Arr& args = Erro
 void Error_Msg_Parse_At(Location_Type loc, std::string_view msg,
                         const Errorout::Earg_Arr& args = Errorout::No_Eargs);
 void Check_Vhdl_08(std::string_view construct);
+// Extra source locations, recorded only when they are asked for: Eloc_Create gives N its
+// record (once, when N is made), Eloc_Set fills one of its fields.
+void Eloc_Create(Iir n);
+void Eloc_Set(Iir n, Elocations_Meta::Elocations_Field f, Location_Type loc);
 void Error_Unexpected_Token(std::string_view where);
 void Error_Missing_Semicolon(std::string_view msg);
 

@@ -280,22 +280,30 @@ Iir Parse_If_Statement(Iir parent, Location_Type loc) {
   Iir res = Create_Iir(Iir_Kind_If_Statement);
   Set_Location(res, loc);
   Set_Parent(res, parent);
+  Eloc_Create(res);
+  Eloc_Set(res, Elocations_Meta::Field_Start_Location, Tok_Loc());
   Scan();  // if
   Set_Condition(res, Parse_Expression_Rparen());
+  Eloc_Set(res, Elocations_Meta::Field_Then_Location, Tok_Loc());
   Expect_And_Skip(Tok_Then, "'then' is expected here");
   Set_Sequential_Statement_Chain(res, Parse_Sequential_Statements(res));
+  Eloc_Set(res, Elocations_Meta::Field_End_Location, Tok_Loc());
   Iir clause = res;
   while (Tok() == Tok_Elsif || Tok() == Tok_Else) {
     Iir el = Create_Iir(Iir_Kind_Elsif);
     Set_Token_Location(el);
     Set_Parent(el, parent);
+    Eloc_Create(el);
+    Eloc_Set(el, Elocations_Meta::Field_Start_Location, Tok_Loc());
     const bool is_elsif = Tok() == Tok_Elsif;
     Scan();
     if (is_elsif) {
       Set_Condition(el, Parse_Expression_Rparen());
+      Eloc_Set(el, Elocations_Meta::Field_Then_Location, Tok_Loc());
       Expect_And_Skip(Tok_Then, "'then' is expected here");
     }
     Set_Sequential_Statement_Chain(el, Parse_Sequential_Statements(res));
+    Eloc_Set(el, Elocations_Meta::Field_End_Location, Tok_Loc());
     Set_Else_Clause(clause, el);
     clause = el;
     if (!is_elsif) break;

@@ -13,10 +13,12 @@
 #include "common/name_table.h"
 #include "common/options.h"
 #include "front_end_fixture.h"
+#include "vhdl/vhdl_elocations.h"
 #include "vhdl/vhdl_lists.h"
 #include "vhdl/vhdl_parse.h"
 #include "vhdl/vhdl_prints.h"
 #include "vhdl/vhdl_scanner.h"
+#include "vhdl/vhdl_xrefs.h"
 
 namespace {
 
@@ -256,6 +258,74 @@ TEST_F(ParserTest, ToleranceOnSubtypeIndications) {
   ASSERT_EQ(Get_Kind(si), Iir_Kind_Subtype_Definition);
   EXPECT_NE(Get_Range_Constraint(si), Null_Iir);
   EXPECT_EQ(Get_Kind(Get_Tolerance(si)), Iir_Kind_String_Literal8);
+}
+
+// "line:column" of LOC.
+std::string Line_Col(Types::Location_Type loc) {
+  Types::Name_Id name;
+  std::int32_t line;
+  int col;
+  Files_Map::Location_To_Position(loc, name, line, col);
+  return std::to_string(line) + ":" + std::to_string(col);
+}
+
+TEST_F(ParserTest, ExtraLocationsAndEndLabelReferences) {
+  using namespace Vhdl::Elocations;
+  Vhdl::Xrefs::Init();
+  Flags::Flag_Elocations = true;
+  Flags::Flag_Xref = true;
+  Parsed p = Parse(
+      "entity e is\n"
+      "  generic (n : natural);\n"
+      "  port (a : bit);\n"
+      "begin\n"
+      "end entity e;\n"
+      "architecture rtl of e is\n"
+      "begin\n"
+      "  process begin\n"
+      "    if a = '1' then null; elsif a = '0' then null; else null; end if;\n"
+      "  end process;\n"
+      "end rtl;\n"
+      "package p is\n"
+      "end package p;\n");
+  Flags::Flag_Elocations = false;
+  Flags::Flag_Xref = false;
+  ASSERT_EQ(p.errors, "");
+  Iir u = Get_First_Design_Unit(p.file);
+  Iir ent = Get_Library_Unit(u);
+  EXPECT_EQ(Line_Col(Get_Start_Location(ent)), "1:1");
+  EXPECT_EQ(Line_Col(Get_Generic_Location(ent)), "2:3");
+  EXPECT_EQ(Line_Col(Get_Port_Location(ent)), "3:3");
+  EXPECT_EQ(Line_Col(Get_Begin_Location(ent)), "4:1");
+  EXPECT_EQ(Line_Col(Get_End_Location(ent)), "5:1");
+  Iir arch = Get_Library_Unit(Get_Chain(u));
+  EXPECT_EQ(Line_Col(Get_Start_Location(arch)), "6:1");
+  EXPECT_EQ(Line_Col(Get_Begin_Location(arch)), "7:1");
+  EXPECT_EQ(Line_Col(Get_End_Location(arch)), "11:1");
+  Iir ifs = Get_Sequential_Statement_Chain(Get_Concurrent_Statement_Chain(arch));
+  ASSERT_EQ(Get_Kind(ifs), Iir_Kind_If_Statement);
+  EXPECT_EQ(Line_Col(Get_Start_Location(ifs)), "9:5");
+  EXPECT_EQ(Line_Col(Get_Then_Location(ifs)), "9:16");
+  EXPECT_EQ(Line_Col(Get_End_Location(ifs)), "9:27");
+  Iir elsif = Get_Else_Clause(ifs);
+  EXPECT_EQ(Line_Col(Get_Start_Location(elsif)), "9:27");
+  EXPECT_EQ(Line_Col(Get_Then_Location(elsif)), "9:41");
+  Iir els = Get_Else_Clause(elsif);
+  EXPECT_EQ(Line_Col(Get_Start_Location(els)), "9:52");
+  EXPECT_EQ(Line_Col(Get_End_Location(els)), "9:63");
+  Iir pkg = Get_Library_Unit(Get_Chain(Get_Chain(u)));
+  EXPECT_EQ(Line_Col(Get_Start_Location(pkg)), "12:1");
+  EXPECT_EQ(Line_Col(Get_End_Location(pkg)), "13:1");
+
+  // The end labels "e", "rtl" and "p" refer to their units.
+  ASSERT_EQ(Vhdl::Xrefs::Get_Last_Xref(), 3);
+  const Iir units[] = {ent, arch, pkg};
+  const char* where[] = {"5:12", "11:5", "13:13"};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(Vhdl::Xrefs::Get_Xref_Kind(i + 1), Vhdl::Xrefs::Xref_Kind::Xref_End);
+    EXPECT_EQ(Vhdl::Xrefs::Get_Xref_Node(i + 1), units[i]);
+    EXPECT_EQ(Line_Col(Vhdl::Xrefs::Get_Xref_Location(i + 1)), where[i]);
+  }
 }
 
 TEST_F(ParserTest, InterfaceLists) {
