@@ -266,3 +266,45 @@ bool AstNode::matchesFwdType(FwdTypeKind kind, const AstNode* nodep) {
     }
     TQ_NODE_FATAL(nodep, "Bad case");
 }
+
+//######################################################################
+// Container type names and dimension helpers
+
+namespace {
+
+std::string elementName(const AstNodeDType* subp, bool full) { return subp ? subp->prettyDTypeName(full) : ""; }
+
+}  // namespace
+
+std::string AstQueueDType::prettyDTypeName(bool full) const {
+    std::string text = elementName(subDTypep(), full) + "$[$";
+    if (const AstConst* const boundp = TN_CAST<AstConst>(this->boundp())) {
+        const int32_t bound = boundp->num().toSInt();
+        if (bound != 0) text += ":" + std::to_string(bound);
+    }
+    return text + "]";
+}
+
+std::string AstAssocArrayDType::prettyDTypeName(bool full) const {
+    return elementName(subDTypep(), full) + "$[" + elementName(keySubDTypep(), full) + "]";
+}
+
+std::vector<AstUnpackArrayDType*> AstNode::collectIntoVector(AstUnpackArrayDType* dtypep) {
+    std::vector<AstUnpackArrayDType*> dims{dtypep};
+    while (AstUnpackArrayDType* const subp = TN_CAST<AstUnpackArrayDType>(dims.back()->subDTypep())) {
+        dims.push_back(subp);
+    }
+    return dims;
+}
+
+bool AstNode::isDTypeKindSet(const AstNode* nodep) {
+    return TN_IS(nodep, AssocArrayDType) || TN_IS(nodep, DynArrayDType) || TN_IS(nodep, QueueDType)
+           || TN_IS(nodep, UnpackArrayDType);
+}
+
+int64_t AstNodeDType::widthRoundedPow2() const {
+    for (int n = 30; n >= 0; --n) {
+        if ((int64_t{1} << n) < width()) return int64_t{1} << (n + 1);
+    }
+    return 1;
+}

@@ -276,6 +276,11 @@ public:
     std::string prettyName() const { return prettyName(name()); }
     std::string prettyNameQ() const { return prettyNameQ(name()); }
     std::string prettyTypeName() const;
+    // The unpacked array types from an unpacked array type inwards, outer first; typedef
+    // references are not looked through.
+    static std::vector<AstUnpackArrayDType*> collectIntoVector(AstUnpackArrayDType* dtypep);
+    // Associative, dynamic and unpacked arrays and queues.
+    static bool isDTypeKindSet(const AstNode* nodep);
     // Canonical text of an expression's shape, to a depth of operator levels.
     static std::string patternString(const AstNode* nodep, int depth);
     std::string nameProtect() const;

@@ -61,6 +61,13 @@ class AstNodeDType : public AstNode {
     virtual bool isFourstate() const { return false; }
     // The element type through the reference or the child, for the classes that have one.
     virtual AstNodeDType* subDTypep() const { return nullptr; }
+    // The type as written in user messages; the flag is handed on to element types.
+    virtual std::string prettyDTypeName(bool full) const {
+        (void)full;
+        return prettyTypeName();
+    }
+    // The smallest power of two not below the width, at least 1.
+    int64_t widthRoundedPow2() const;
     // The type with references and constness looked through.
     const AstNodeDType* skipAllRefp() const;
     // The basic type beneath an array or an enumeration; null for other types.

@@ -315,6 +315,7 @@ public:
     bool same(const AstNode* samep) const override;
     void hashRule(TNHashRule& rule) const override;
     void dumpShortText(std::ostream& os) const override;
+    std::string prettyDTypeName(bool full) const override;
     const char* brokenCheckExtra() const;
 
     // The key under which the type table shares equal basic types.
@@ -343,6 +344,7 @@ public:
     void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
     AstNodeDType* keySubDTypep() const { return keyDTypep() ? keyDTypep() : keyChildDTypep(); }
+    std::string prettyDTypeName(bool full) const override;
     const char* brokenCheckExtra() const;
 };
 
@@ -358,6 +360,7 @@ public:
     TQ_ASTGEN_MEMBERS_AstQueueDType;
     void hashRule(TNHashRule& rule) const override;
     AstNodeDType* subDTypep() const override { return refDTypep() ? refDTypep() : childDTypep(); }
+    std::string prettyDTypeName(bool full) const override;
 };
 
 // A dynamic array.

@@ -120,6 +120,15 @@ void AstBasicDType::dumpShortText(std::ostream& os) const {
     }
 }
 
+// The declared range is shown only for the single-bit keywords, whose width it gives.
+std::string AstBasicDType::prettyDTypeName(bool) const {
+    std::string text = basicKeywordName(m_keyword);
+    if (!op1p() && m_range.ranged && info(m_keyword).width <= 1) {
+        text += "[" + std::to_string(m_range.left) + ":" + std::to_string(m_range.right) + "]";
+    }
+    return text;
+}
+
 const char* AstBasicDType::brokenCheckExtra() const {
     if (reinterpret_cast<const AstNode*>(dtypep()) != this) return "'dtypep() != this' @ " __FILE__;
     if (tqAstGlobal.widthMinUsage == TWidthMinUsage::VERILOG_WIDTH && widthMinStored() > width()) {

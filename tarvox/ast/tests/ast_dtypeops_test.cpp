@@ -152,3 +152,66 @@ TEST_F(AstDTypeOps, ForwardTypes) {
     EXPECT_TRUE(AstNode::matchesFwdType(FwdTypeKind::UNION, typedefp));
     EXPECT_DEATH(AstNode::matchesFwdType(static_cast<FwdTypeKind>(7), structp), "Bad case");
 }
+
+TEST_F(AstDTypeOps, ContainerNames) {
+    AstBasicDType* const intp = m_tablep->findBasicDType(testFileLine(), TBasicKeyword::INT);
+    AstBasicDType* const stringp = m_tablep->findBasicDType(testFileLine(), TBasicKeyword::STRING);
+    EXPECT_EQ(intp->prettyDTypeName(false), "int");
+    AstQueueDType* const queuep = type(new AstQueueDType{testFileLine(), intp});
+    EXPECT_EQ(queuep->prettyDTypeName(false), "int$[$]");
+    struct Case {
+        uint32_t bound;
+        const char* text;
+    };
+    for (const Case& c : {Case{15, "int$[$:15]"}, Case{0, "int$[$]"}}) {
+        AstQueueDType* const boundedp = own(new AstQueueDType{testFileLine(), intp});
+        boundedp->boundp(new AstConst{testFileLine(), c.bound});
+        EXPECT_EQ(boundedp->prettyDTypeName(true), c.text);
+    }
+    AstQueueDType* const exprBoundp = own(new AstQueueDType{testFileLine(), intp});
+    exprBoundp->boundp(new AstVarRef{testFileLine(), own(new AstVar{testFileLine()})});
+    EXPECT_EQ(exprBoundp->prettyDTypeName(false), "int$[$]") << "a bound that is not a constant is not shown";
+    AstAssocArrayDType* const assocp = type(new AstAssocArrayDType{testFileLine(), intp, stringp});
+    EXPECT_EQ(assocp->prettyDTypeName(false), "int$[string]");
+    // Element types held as children are used when there is no reference.
+    AstQueueDType* const nestedp = own(new AstQueueDType{testFileLine()});
+    nestedp->childDTypep(new AstAssocArrayDType{testFileLine(), intp, stringp});
+    EXPECT_EQ(nestedp->prettyDTypeName(false), "int$[string]$[$]");
+    AstBasicDType* const bitsp = own(new AstBasicDType{testFileLine(), TBasicKeyword::BIT});
+    bitsp->declRange(TDeclRange{0, 3, true});
+    EXPECT_EQ(bitsp->prettyDTypeName(false), "bit[0:3]");
+}
+
+TEST_F(AstDTypeOps, DimensionsAndKinds) {
+    AstBasicDType* const logic8p = m_tablep->findSizedBasicDType(testFileLine(), TBasicKeyword::LOGIC, 8, 8, 0);
+    AstUnpackArrayDType* const innerp = type(new AstUnpackArrayDType{testFileLine()});
+    innerp->refDTypep(logic8p);
+    AstUnpackArrayDType* const outerp = type(new AstUnpackArrayDType{testFileLine()});
+    outerp->refDTypep(innerp);
+    EXPECT_EQ(AstNode::collectIntoVector(outerp), (std::vector<AstUnpackArrayDType*>{outerp, innerp}));
+    AstRefDType* const refp = type(new AstRefDType{testFileLine()});
+    refp->refDTypep(innerp);
+    AstUnpackArrayDType* const viaRefp = type(new AstUnpackArrayDType{testFileLine()});
+    viaRefp->refDTypep(refp);
+    EXPECT_EQ(AstNode::collectIntoVector(viaRefp), (std::vector<AstUnpackArrayDType*>{viaRefp}));
+
+    EXPECT_TRUE(AstNode::isDTypeKindSet(outerp));
+    EXPECT_TRUE(AstNode::isDTypeKindSet(type(new AstQueueDType{testFileLine(), logic8p})));
+    EXPECT_TRUE(AstNode::isDTypeKindSet(type(new AstDynArrayDType{testFileLine(), logic8p})));
+    EXPECT_TRUE(AstNode::isDTypeKindSet(type(new AstAssocArrayDType{testFileLine(), logic8p, logic8p})));
+    EXPECT_FALSE(AstNode::isDTypeKindSet(logic8p));
+    EXPECT_FALSE(AstNode::isDTypeKindSet(refp));
+    EXPECT_FALSE(AstNode::isDTypeKindSet(type(new AstPackArrayDType{testFileLine()})));
+    EXPECT_FALSE(AstNode::isDTypeKindSet(nullptr));
+
+    struct Case {
+        int width;
+        int64_t pow2;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{33, 64}, Case{64, 64}, Case{65, 128},
+                          Case{(1 << 30) + 1, int64_t{1} << 31}}) {
+        AstBasicDType* const sizedp = own(new AstBasicDType{testFileLine(), TBasicKeyword::LOGIC});
+        sizedp->widthSet(c.width, c.width);
+        EXPECT_EQ(sizedp->widthRoundedPow2(), c.pow2) << c.width;
+    }
+}
