@@ -15,6 +15,7 @@ bool Is_Statement_End(Token_Type t) {
 }
 
 Iir Parse_Process(Iir parent, Name_Id label, Location_Type loc, bool postponed) {
+  const Location_Type start = Tok_Loc();
   Scan();  // process
   Iir res;
   if (Tok() == Tok_Left_Paren) {
@@ -35,14 +36,18 @@ Iir Parse_Process(Iir parent, Name_Id label, Location_Type loc, bool postponed) 
   Set_Label(res, label);
   Set_Parent(res, parent);
   Set_Postponed_Flag(res, postponed);
+  Eloc_Create(res);
+  Eloc_Set(res, Elocations_Meta::Field_Start_Location, start);
   if (Tok() == Tok_Is) {
     if (V87()) Error_Msg_Parse("\"is\" not allowed here by vhdl 87");
     Set_Has_Is(res, true);
     Scan();
   }
   Parse_Declarative_Part(res, res);
+  Eloc_Set(res, Elocations_Meta::Field_Begin_Location, Tok_Loc());
   Expect_And_Skip(Tok_Begin);
   Set_Sequential_Statement_Chain(res, Parse_Sequential_Statements(res));
+  Eloc_Set(res, Elocations_Meta::Field_End_Location, Tok_Loc());
   Expect_And_Skip(Tok_End);
   if (Tok() == Tok_Postponed) {
     if (!postponed) Error_Msg_Parse("process is not a postponed process");
@@ -61,6 +66,8 @@ Iir Parse_Block(Iir parent, Name_Id label, Location_Type loc) {
   Set_Label(res, label);
   Set_Parent(res, parent);
   if (label == Types::Null_Identifier) Error_Msg_Parse("a block statement must have a label");
+  Eloc_Create(res);
+  Eloc_Set(res, Elocations_Meta::Field_Start_Location, Tok_Loc());
   Scan();  // block
   if (Tok() == Tok_Left_Paren) {
     Iir guard = Create_Iir(Iir_Kind_Guard_Signal_Declaration);
@@ -93,8 +100,10 @@ Iir Parse_Block(Iir parent, Name_Id label, Location_Type loc) {
     Set_Block_Header(res, hdr);
   }
   Parse_Declarative_Part(res, res);
+  Eloc_Set(res, Elocations_Meta::Field_Begin_Location, Tok_Loc());
   Expect_And_Skip(Tok_Begin);
   Parse_Concurrent_Statements(res);
+  Eloc_Set(res, Elocations_Meta::Field_End_Location, Tok_Loc());
   Parse_End_Of_Construct(Tok_Block, res);
   Check_End_Label(label, res);
   Skip_Semicolon("block statement");

@@ -314,6 +314,7 @@ Iir Parse_If_Statement(Iir parent, Location_Type loc) {
 }
 
 Iir Parse_Loop(Iir parent, Location_Type loc) {
+  const Location_Type start = Tok_Loc();
   Iir res;
   if (Tok() == Tok_While) {
     res = Create_Iir(Iir_Kind_While_Loop_Statement);
@@ -333,8 +334,12 @@ Iir Parse_Loop(Iir parent, Location_Type loc) {
   }
   Set_Location(res, loc);
   Set_Parent(res, parent);
+  Eloc_Create(res);
+  Eloc_Set(res, Elocations_Meta::Field_Start_Location, start);
+  Eloc_Set(res, Elocations_Meta::Field_Loop_Location, Tok_Loc());
   Expect_And_Skip(Tok_Loop);
   Set_Sequential_Statement_Chain(res, Parse_Sequential_Statements(res));
+  Eloc_Set(res, Elocations_Meta::Field_End_Location, Tok_Loc());
   Expect_And_Skip(Tok_End);
   Expect_And_Skip(Tok_Loop);
   return res;
@@ -441,6 +446,8 @@ Iir Parse_Sequential_Statement(Iir parent, Name_Id label, Location_Type label_lo
       Set_Expression(res, Parse_Case_Expression());
       Expect_And_Skip(Tok_Is);
       Set_Case_Statement_Alternative_Chain(res, Parse_Case_Alternatives(res));
+      Eloc_Create(res);
+      Eloc_Set(res, Elocations_Meta::Field_End_Location, Tok_Loc());
       Expect_And_Skip(Tok_End);
       Expect_And_Skip(Tok_Case);
       if (Get_Matching_Flag(res)) Expect_And_Skip(Tok_Question_Mark);

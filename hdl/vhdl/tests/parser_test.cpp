@@ -285,6 +285,8 @@ TEST_F(ParserTest, ExtraLocationsAndEndLabelReferences) {
       "  process begin\n"
       "    if a = '1' then null; elsif a = '0' then null; else null; end if;\n"
       "  end process;\n"
+      "  b : block is begin end block b;\n"
+      "  process begin while a = '1' loop end loop; case a is when others => end case; end process;\n"
       "end rtl;\n"
       "package p is\n"
       "end package p;\n");
@@ -301,8 +303,22 @@ TEST_F(ParserTest, ExtraLocationsAndEndLabelReferences) {
   Iir arch = Get_Library_Unit(Get_Chain(u));
   EXPECT_EQ(Line_Col(Get_Start_Location(arch)), "6:1");
   EXPECT_EQ(Line_Col(Get_Begin_Location(arch)), "7:1");
-  EXPECT_EQ(Line_Col(Get_End_Location(arch)), "11:1");
-  Iir ifs = Get_Sequential_Statement_Chain(Get_Concurrent_Statement_Chain(arch));
+  EXPECT_EQ(Line_Col(Get_End_Location(arch)), "13:1");
+  Iir proc = Get_Concurrent_Statement_Chain(arch);
+  EXPECT_EQ(Line_Col(Get_Start_Location(proc)), "8:3");
+  EXPECT_EQ(Line_Col(Get_Begin_Location(proc)), "8:11");
+  EXPECT_EQ(Line_Col(Get_End_Location(proc)), "10:3");
+  Iir blk = Get_Chain(proc);
+  EXPECT_EQ(Line_Col(Get_Start_Location(blk)), "11:7");
+  EXPECT_EQ(Line_Col(Get_Begin_Location(blk)), "11:16");
+  EXPECT_EQ(Line_Col(Get_End_Location(blk)), "11:22");
+  Iir loop = Get_Sequential_Statement_Chain(Get_Chain(blk));
+  ASSERT_EQ(Get_Kind(loop), Iir_Kind_While_Loop_Statement);
+  EXPECT_EQ(Line_Col(Get_Start_Location(loop)), "12:17");
+  EXPECT_EQ(Line_Col(Get_Loop_Location(loop)), "12:31");
+  EXPECT_EQ(Line_Col(Get_End_Location(loop)), "12:36");
+  EXPECT_EQ(Line_Col(Get_End_Location(Get_Chain(loop))), "12:71");
+  Iir ifs = Get_Sequential_Statement_Chain(proc);
   ASSERT_EQ(Get_Kind(ifs), Iir_Kind_If_Statement);
   EXPECT_EQ(Line_Col(Get_Start_Location(ifs)), "9:5");
   EXPECT_EQ(Line_Col(Get_Then_Location(ifs)), "9:16");
@@ -314,14 +330,14 @@ TEST_F(ParserTest, ExtraLocationsAndEndLabelReferences) {
   EXPECT_EQ(Line_Col(Get_Start_Location(els)), "9:52");
   EXPECT_EQ(Line_Col(Get_End_Location(els)), "9:63");
   Iir pkg = Get_Library_Unit(Get_Chain(Get_Chain(u)));
-  EXPECT_EQ(Line_Col(Get_Start_Location(pkg)), "12:1");
-  EXPECT_EQ(Line_Col(Get_End_Location(pkg)), "13:1");
+  EXPECT_EQ(Line_Col(Get_Start_Location(pkg)), "14:1");
+  EXPECT_EQ(Line_Col(Get_End_Location(pkg)), "15:1");
 
-  // The end labels "e", "rtl" and "p" refer to their units.
-  ASSERT_EQ(Vhdl::Xrefs::Get_Last_Xref(), 3);
-  const Iir units[] = {ent, arch, pkg};
-  const char* where[] = {"5:12", "11:5", "13:13"};
-  for (int i = 0; i < 3; i++) {
+  // The end labels "e", "b", "rtl" and "p" refer to what they end.
+  ASSERT_EQ(Vhdl::Xrefs::Get_Last_Xref(), 4);
+  const Iir units[] = {ent, blk, arch, pkg};
+  const char* where[] = {"5:12", "11:32", "13:5", "15:13"};
+  for (int i = 0; i < 4; i++) {
     EXPECT_EQ(Vhdl::Xrefs::Get_Xref_Kind(i + 1), Vhdl::Xrefs::Xref_Kind::Xref_End);
     EXPECT_EQ(Vhdl::Xrefs::Get_Xref_Node(i + 1), units[i]);
     EXPECT_EQ(Line_Col(Vhdl::Xrefs::Get_Xref_Location(i + 1)), where[i]);
