@@ -58,6 +58,9 @@
 #ifdef KORVEX_DEV_MES
 #include "mes.h"
 #endif
+#ifdef KORVEX_DEV_HFET1
+#include "hfet1.h"
+#endif
 #ifdef KORVEX_DEV_VDMOS
 #include "vdmos.h"
 #endif
@@ -147,6 +150,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_MES
       MESregister,
+#endif
+#ifdef KORVEX_DEV_HFET1
+      HFET1register,
 #endif
 #ifdef KORVEX_DEV_VDMOS
       VDMOSregister,
