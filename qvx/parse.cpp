@@ -516,7 +516,24 @@ void qvx_parser::call_args(std::vector<vpiHandle>& args, std::vector<std::string
       args.push_back(nullptr);
       pending.push_back(tok_.text);
       advance();
-    } else if (is_kw("&A") || is_kw("&PV") || is_kw("&APV")) {
+    } else if (is_kw("&A")) {
+      advance();
+      expect_char('<');
+      std::string array = expect_symbol();
+      expect_char(',');
+      if (tok_.kind == qvx_token::NUMBER) {
+        uint64_t address = expect_number();
+        if (address > UINT32_MAX) {
+          compile_error_msg("the address of an array word is out of range");
+          address = UINT32_MAX;
+        }
+        args.push_back(vpip_make_vthr_A(array, unsigned(address)));
+      } else {
+        args.push_back(vpip_make_vthr_A(array, expect_symbol()));
+      }
+      expect_char('>');
+      pending.emplace_back();
+    } else if (is_kw("&PV") || is_kw("&APV")) {
       compile_error_msg("sorry: array and part-select arguments are not supported");
       advance();
       int depth = 0;

@@ -134,6 +134,7 @@ typedef struct __vpiHandle* vpiHandle;
 #define vpiSysFuncSized vpiSizedFunc
 #define vpiUserDefn 45
 #define vpiAutomatic 50
+#define vpiConstantSelect 53
 #define vpiSigned 65
 #define vpiLocalParam 70
 

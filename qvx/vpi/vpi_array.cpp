@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "../compile.h"
 #include "../schedule.h"
@@ -367,12 +368,101 @@ void __vpiArrayWord::as_index_t::vpi_get_value(p_vpi_value val) {
   val->value.integer = int(offset_of(rec));
 }
 
+// ---- words named by system-task arguments ----------------------------------------------------
+
+vpiHandle vpip_make_vthr_A(const std::string& label, unsigned address) {
+  auto* h = new __vpiArrayVthrA;
+  compile_array_lookup(&h->array, label);
+  h->fixed_address = address;
+  return h;
+}
+
+vpiHandle vpip_make_vthr_A(const std::string& label, const std::string& symbol) {
+  auto* h = new __vpiArrayVthrA;
+  compile_array_lookup(&h->array, label);
+  compile_vpi_lookup(&h->index_source, symbol);
+  return h;
+}
+
+unsigned __vpiArrayVthrA::get_address() const {
+  if (!index_source) return fixed_address;
+  int size = index_source->vpi_get(vpiSize);
+  unsigned words = size > 0 ? unsigned(size + 31) / 32 : 1;
+  std::vector<s_vpi_vecval> buf(words, s_vpi_vecval{0, 0});
+  s_vpi_value v;
+  v.format = vpiVectorVal;
+  v.value.vector = buf.data();
+  ::vpi_get_value(index_source, &v);
+  // Some objects answer with their own buffer.
+  const s_vpi_vecval* vec = v.value.vector;
+  for (unsigned i = 0; i < words; i++)
+    if (vec[i].bval != 0) return UINT32_MAX;
+  return unsigned(vec[0].aval);
+}
+
+int __vpiArrayVthrA::vpi_get(int code) {
+  if (!array) return 0;
+  switch (code) {
+    case vpiSize: return int(array->get_word_size());
+    case vpiAutomatic: return array->vpi_get(vpiAutomatic);
+    case vpiConstantSelect: return index_source ? 0 : 1;
+    case vpiIndex: return int(int64_t(get_address()) + array->low_addr.value);
+    case vpiLeftRange: return array->msb.value;
+    case vpiRightRange: return array->lsb.value;
+    case vpiSigned: return array->signed_words ? 1 : 0;
+    case _vpiValueSource: return 5;
+  }
+  return 0;
+}
+
+char* __vpiArrayVthrA::vpi_get_str(int code) {
+  if (!array) return nullptr;
+  if (code == vpiFile) return simple_set_rbuf_str(first_file_name());
+  std::string idx = std::to_string(int64_t(get_address()) + array->low_addr.value);
+  return generic_get_str(code, array->scope, array->name, idx.c_str());
+}
+
+void __vpiArrayVthrA::vpi_get_value(p_vpi_value val) {
+  if (!array) return;
+  if (val->format == vpiObjTypeVal) val->format = vpiIntVal;
+  vpip_vec4_get_value(array->get_word(get_address()), array->get_word_size(), array->signed_words, val);
+}
+
+vpiHandle __vpiArrayVthrA::vpi_put_value(p_vpi_value val, int) {
+  if (!array) return this;
+  unsigned addr = get_address();
+  if (addr < array->get_size()) array->set_word(addr, 0, vec4_from_vpi_value(val, array->get_word_size()));
+  return this;
+}
+
+vpiHandle __vpiArrayVthrA::vpi_handle(int code) {
+  if (!array) return nullptr;
+  switch (code) {
+    case vpiArray:
+    case vpiParent: return array;
+    case vpiModule: return vpip_module(array->scope);
+    case vpiLeftRange: return &array->msb;
+    case vpiRightRange: return &array->lsb;
+    case vpiScope: return array->scope;
+  }
+  return nullptr;
+}
+
 // ---- callbacks -----------------------------------------------------------------------------
 
 vpiHandle vpip_array_word_change(p_cb_data data) {
-  __vpiArrayWord* w = word_of(static_cast<__vpiArrayWord::as_word_t*>(data->obj));
-  __vpiArray* arr = parent_of(w);
-  auto* cb = new array_word_value_callback(data, int(offset_of(w)));
+  __vpiArray* arr = nullptr;
+  int watched = 0;
+  if (auto* a = dynamic_cast<__vpiArrayVthrA*>(data->obj)) {
+    arr = a->array;
+    watched = int(a->fixed_address);
+  } else {
+    __vpiArrayWord* w = word_of(static_cast<__vpiArrayWord::as_word_t*>(data->obj));
+    arr = parent_of(w);
+    watched = int(offset_of(w));
+  }
+  if (!arr) return nullptr;
+  auto* cb = new array_word_value_callback(data, watched);
   cb->next_vc = arr->callback_list;
   arr->callback_list = cb;
   return cb;

@@ -98,6 +98,23 @@ struct __vpiArray : public __vpiHandle {
   __vpiScope* scope = nullptr;
 };
 
+// A system-task argument that names a word of an array, at a fixed address or at the
+// address held by another object (an undefined address reads past the end).
+struct __vpiArrayVthrA : public __vpiHandle {
+  int get_type_code() const override { return vpiMemoryWord; }
+  int vpi_get(int code) override;
+  char* vpi_get_str(int code) override;
+  void vpi_get_value(p_vpi_value val) override;
+  vpiHandle vpi_put_value(p_vpi_value val, int flags) override;
+  vpiHandle vpi_handle(int code) override;
+  unsigned get_address() const;
+  __vpiArray* array = nullptr;
+  vpiHandle index_source = nullptr;
+  unsigned fixed_address = 0;
+};
+vpiHandle vpip_make_vthr_A(const std::string& label, unsigned address);
+vpiHandle vpip_make_vthr_A(const std::string& label, const std::string& symbol);
+
 // Array-making operations of the loader. first and last are the address bounds in
 // declaration order.
 void compile_var_array(const std::string& label, const std::string& name, int last, int first, int msb, int lsb,

@@ -147,7 +147,7 @@ vpiHandle make_value_change(p_cb_data data) {
     return nullptr;
   }
   int type = data->obj->get_type_code();
-  if (type == vpiMemoryWord && dynamic_cast<__vpiArrayWord::as_word_t*>(data->obj)) return vpip_array_word_change(data);
+  if (type == vpiMemoryWord) return vpip_array_word_change(data);
   if (type == vpiMemory) return vpip_array_change(data);
   auto* cb = new value_callback(data);
   switch (type) {
