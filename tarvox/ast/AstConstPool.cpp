@@ -1,7 +1,9 @@
 // Tables of initial values and the constant pool, which shares equal tables and constants
 // between the functions of the generated model.
 
+#include "AstJson.h"
 #include "AstNodes.h"
+#include "TqGlobal.h"
 #include "TqHasher.h"
 
 //######################################################################
@@ -197,4 +199,56 @@ void AstConstPool::rebuildIndex() {
             m_consts.emplace(static_cast<AstConst*>(valuep)->num().toHash(), vscp);
         }
     }
+}
+
+//######################################################################
+// Originating parameter names of constants
+
+std::string AstNetlist::origParamNameOf(const AstConst* constp) const {
+    if (!constp->hasOrigParamName()) return "";
+    const auto found = m_origParamNames.find(constp);
+    TQ_NODE_ASSERT(constp, found != m_origParamNames.end(), "Missing originating parameter name");
+    return found->second;
+}
+
+void AstNetlist::setOrigParamName(const AstConst* constp, const std::string& name) {
+    TQ_NODE_ASSERT(constp, !name.empty(), "Empty originating parameter name");
+    m_origParamNames[constp] = name;
+}
+
+std::string AstConst::origParamName() const {
+    if (!m_hasOrigParamName) return "";
+    AstNetlist* const rootp = tqGlobal.netlist();
+    TQ_NODE_ASSERT(this, rootp, "No netlist to hold originating parameter names");
+    return rootp->origParamNameOf(this);
+}
+
+void AstConst::origParamName(const std::string& name) {
+    TQ_NODE_ASSERT(this, !name.empty(), "Empty originating parameter name");
+    AstNetlist* const rootp = tqGlobal.netlist();
+    TQ_NODE_ASSERT(this, rootp, "No netlist to hold originating parameter names");
+    rootp->setOrigParamName(this, name);
+    m_hasOrigParamName = true;
+}
+
+void AstConst::relinkAfterClone() {
+    AstNodeExpr::relinkAfterClone();
+    // A fresh copy carries the source's mark but has no entry of its own yet.
+    if (const AstNode* const srcp = clonep()) {
+        const std::string name = static_cast<const AstConst*>(srcp)->origParamName();
+        m_hasOrigParamName = false;
+        if (!name.empty()) origParamName(name);
+    }
+}
+
+void AstConst::dump(std::ostream& os) const {
+    AstNodeExpr::dump(os);
+    const std::string name = origParamName();
+    if (!name.empty()) os << " origParamName=" << name;
+}
+
+void AstConst::dumpJsonFields(std::ostream& os) const {
+    AstNodeExpr::dumpJsonFields(os);
+    const std::string name = origParamName();
+    if (!name.empty()) dumpJsonStr(os, "origParamName", name);
 }

@@ -28,8 +28,13 @@ public:
     // Some event variable of the design is assigned (set by the width pass).
     bool eventAssigned() const { return m_eventAssigned; }
     void eventAssigned(bool flag) { m_eventAssigned = flag; }
+    // The parameter a folded constant came from: empty for a constant without one.
+    std::string origParamNameOf(const AstConst* constp) const;
+    void setOrigParamName(const AstConst* constp, const std::string& name);
 
 private:
+    // Kept here rather than in the constants, as few of them have a name.
+    std::unordered_map<const AstConst*, std::string> m_origParamNames;
     bool m_eventAssigned = false;
     uint8_t m_timeunit = 18;
     uint8_t m_timeprecision = 18;
@@ -49,9 +54,17 @@ public:
     bool same(const AstNode* samep) const override {
         return m_num.isCaseEq(static_cast<const AstConst*>(samep)->m_num);
     }
+    // The name of the parameter this constant was folded from, held by the netlist.
+    bool hasOrigParamName() const { return m_hasOrigParamName; }
+    std::string origParamName() const;
+    void origParamName(const std::string& name);
+    void relinkAfterClone() override;
+    void dump(std::ostream& os) const override;
+    void dumpJsonFields(std::ostream& os) const override;
 
 private:
     TqNumber m_num;
+    bool m_hasOrigParamName = false;
 };
 
 // Variable kinds: "?", "GPARAM", ... "MEMBER" (values 0 to 21).

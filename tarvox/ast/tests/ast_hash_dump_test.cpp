@@ -255,3 +255,42 @@ TEST_F(AstDump, PointerIds) {
     for (int i = 4; i < 26; ++i) tqAstGlobal.pointerId(c + i);
     EXPECT_EQ(tqAstGlobal.pointerId(c + 100), "(AB)");
 }
+
+TEST_F(AstDump, OriginatingParameterNames) {
+    AstNetlist* const rootp = new AstNetlist{testFileLine()};
+    tqGlobal.netlist(rootp);
+    AstConst* const plainp = new AstConst{testFileLine(), 7};
+    std::ostringstream plainDump, plainJson;
+    plainp->dump(plainDump);
+    plainp->dumpTreeJson(plainJson);
+    EXPECT_EQ(plainp->origParamName(), "");
+    EXPECT_EQ(plainDump.str().find("origParamName"), std::string::npos) << plainDump.str();
+    EXPECT_EQ(plainJson.str().find("origParamName"), std::string::npos) << plainJson.str();
+
+    AstConst* const namedp = new AstConst{testFileLine(), 5};
+    namedp->origParamName("FIRST");
+    namedp->origParamName("WIDTH");
+    EXPECT_TRUE(namedp->hasOrigParamName());
+    EXPECT_EQ(namedp->origParamName(), "WIDTH") << "the second name replaces the first";
+    std::ostringstream dump, json;
+    namedp->dump(dump);
+    namedp->dumpTreeJson(json);
+    EXPECT_NE(dump.str().find(" origParamName=WIDTH"), std::string::npos) << dump.str();
+    EXPECT_NE(json.str().find("\"origParamName\":\"WIDTH\""), std::string::npos) << json.str();
+
+    AstConst* const copyp = static_cast<AstConst*>(namedp->cloneTree(false));
+    EXPECT_EQ(copyp->origParamName(), "WIDTH");
+    copyp->origParamName("DEPTH");
+    EXPECT_EQ(copyp->origParamName(), "DEPTH");
+    EXPECT_EQ(namedp->origParamName(), "WIDTH") << "renaming the copy leaves the source alone";
+    AstConst* const plainCopyp = static_cast<AstConst*>(plainp->cloneTree(false));
+    EXPECT_FALSE(plainCopyp->hasOrigParamName());
+
+    EXPECT_DEATH(namedp->origParamName(""), "Empty originating parameter name");
+    EXPECT_DEATH(rootp->setOrigParamName(plainp, ""), "Empty originating parameter name");
+    for (AstNode* p : {static_cast<AstNode*>(plainp), static_cast<AstNode*>(namedp), static_cast<AstNode*>(copyp),
+                       static_cast<AstNode*>(plainCopyp), static_cast<AstNode*>(rootp)}) {
+        p->deleteTree();
+    }
+    tqGlobal.netlist(nullptr);
+}
