@@ -359,6 +359,19 @@ bool of_LOAD_VEC4A(vthread_t thr, qvx_code_s* cp) {
   return true;
 }
 
+// A non-blocking write of a memory word part: operand registers 0 stand for offset and delay 0.
+bool of_ASSIGN_VEC4_A_D(vthread_t thr, qvx_code_s* cp) {
+  __vpiArray* arr = cp->array;
+  int64_t off = cp->bit_idx[0] ? thr->words[cp->bit_idx[0]].w_int : 0;
+  uint64_t delay = cp->bit_idx[1] ? thr->words[cp->bit_idx[1]].w_uint : 0;
+  uint32_t adr = uint32_t(thr->words[3].w_uint);
+  qvx_vector4_t val = thr->pop_vec4();
+  if (thr->flags[4] == BIT4_1) return true;
+  if (!trim_to_target(val, off, arr->get_word_size())) return true;
+  schedule_assign_array_word(arr, adr, unsigned(off), val, delay);
+  return true;
+}
+
 bool of_STORE_VEC4A(vthread_t thr, qvx_code_s* cp) {
   __vpiArray* arr = cp->array;
   unsigned adr_index = cp->bit_idx[0];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "entry.h"
+#include "vpi/vpi_array.h"
 #include "vpi/vpi_priv.h"
 #include "vthread.h"
 
@@ -330,6 +331,24 @@ void schedule_del_thr(vthread_t thr) { enqueue_event(new del_thr_event_s(thr), 0
 
 void schedule_assign_vector(qvx_net_ptr_t ptr, unsigned base, unsigned vwid, const qvx_vector4_t& val, uint64_t delay) {
   enqueue_event(new assign_vector4_event_s(ptr, val, base, vwid), delay, Q_NBASSIGN);
+}
+
+namespace {
+// A non-blocking write of a part of a memory word.
+struct assign_array_word_event_s : event_s {
+  __vpiArray* array;
+  unsigned addr, off;
+  qvx_vector4_t val;
+  assign_array_word_event_s(__vpiArray* a, unsigned ad, unsigned o, const qvx_vector4_t& v) : array(a), addr(ad), off(o), val(v) {
+    count_assign_events++;
+  }
+  void run_run() override { array->set_word(addr, off, val); }
+  void single_step_display() override { std::cerr << "assign_array_word_event: Propagate val=" << val << std::endl; }
+};
+}  // namespace
+
+void schedule_assign_array_word(__vpiArray* array, unsigned addr, unsigned off, const qvx_vector4_t& val, uint64_t delay) {
+  enqueue_event(new assign_array_word_event_s(array, addr, off, val), delay, Q_NBASSIGN);
 }
 
 void schedule_force_vector(qvx_net_t* net, int64_t base, unsigned vwid, const qvx_vector4_t& val, uint64_t delay) {

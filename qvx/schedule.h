@@ -34,6 +34,8 @@ void schedule_init_vthread(vthread_t thr);
 void schedule_final_vthread(vthread_t thr);
 void schedule_del_thr(vthread_t thr);
 void schedule_assign_vector(qvx_net_ptr_t ptr, unsigned base, unsigned vwid, const qvx_vector4_t& val, uint64_t delay);
+struct __vpiArray;
+void schedule_assign_array_word(__vpiArray* array, unsigned addr, unsigned off, const qvx_vector4_t& val, uint64_t delay);
 void schedule_force_vector(qvx_net_t* net, int64_t base, unsigned vwid, const qvx_vector4_t& val, uint64_t delay);
 void schedule_propagate_vector(qvx_net_t* ptr, uint64_t delay, const qvx_vector4_t& val);
 void schedule_propagate_event(qvx_net_t* ptr, uint64_t delay);

@@ -190,8 +190,10 @@ const run_case cases[] = {
      "end of simulation at 5\n",
      ""},
     // Words named by call arguments: a callback on word 1 that a write of word 2 does not
-    // run, a word at a variable address (x reads past the end) and one past the end.
-    {"arrayword.qvx", 0, "watch m[1] = 1001 at 0\ni=x: xxxx\ni=2: 0110 xxxx\nend of simulation at 1\n", ""},
+    // run, a word at a variable address (x reads past the end) and one past the end; a
+    // non-blocking word write with delay 2 lands after the delay.
+    {"arrayword.qvx", 0,
+     "watch m[1] = 1001 at 0\ni=x: xxxx\ni=2: 0110 xxxx\nbefore: xxxx\nafter: 0011\nend of simulation at 4\n", ""},
     {"err_array.qvx", 6, "err_array.qvx: Program not runnable, 6 errors.\n",
      "err_array.qvx:5: an array label is defined twice\nerr_array.qvx:6: the address range of an array is out of range\n"
      "err_array.qvx:7: the width of an array word is out of range\n"
