@@ -77,6 +77,7 @@ SPICEdev record = [] {
   d.DEVsenSetup = BJTsenSetup;
   d.DEVsenLoad = BJTsenLoad;
   d.DEVsenUpdate = BJTsenUpdate;
+  d.DEVsenAcLoad = BJTsenAcLoad;
   d.DEVdisto = BJTdisto;
   d.DEVnoise = BJTnoise;
   d.DEVsoaCheck = BJTsoaCheck;

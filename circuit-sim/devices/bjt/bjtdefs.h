@@ -61,6 +61,7 @@ struct BJTinstance {
   // Sensitivity block: small-signal columns (kept for the AC pass), then the area
   // derivatives of the B-E, B-C, substrate and external B-C charges.
   double sens[55];
+  double senVbx;  // external base-collector voltage of the last evaluation
   // Capacitances of the last charge evaluation.
   double cpi, cmu, csub, cbx, capbcx;
   DEVnoiseHistory noise;  // rc, rb, re, ic, ib, flicker, total
@@ -97,6 +98,7 @@ int BJTnoise(int mode, int operation, GENmodel* models, CKTcircuit* ckt, Ndata* 
 int BJTsenSetup(SENstruct* info, GENmodel* models);
 int BJTsenLoad(GENmodel* models, CKTcircuit* ckt);
 int BJTsenUpdate(GENmodel* models, CKTcircuit* ckt);
+int BJTsenAcLoad(GENmodel* models, CKTcircuit* ckt);
 void BJTsenPrint(GENmodel* models, CKTcircuit* ckt);
 int BJTbindCSC(GENmodel* models, CKTcircuit* ckt);
 int BJTbindCSCComplex(GENmodel* models, CKTcircuit* ckt);

@@ -79,7 +79,7 @@ int BJTload(GENmodel* models, CKTcircuit* ckt) {
       if (perturb) {
         const double* src = senTranStart && s1 ? s1 : s0;
         v.vbe = src[BJTvbe], v.vbc = src[BJTvbc], v.vbcx = src[BJTvbcx], v.vrci = src[BJTvrci];
-        outer();
+        v.vbx = h->senVbx, v.vsub = src[BJTvsub];
         icheck = 0;
       } else if (mode & MODEINITSMSIG) {
         v.vbe = s0[BJTvbe], v.vbc = s0[BJTvbc], v.vbcx = s0[BJTvbcx], v.vrci = s0[BJTvrci];
@@ -323,7 +323,7 @@ int BJTload(GENmodel* models, CKTcircuit* ckt) {
             s0[BJTcqbx] = h->cbx;
             s0[BJTcexbc] = geqcb;
             s0[BJTcqbcx] = h->capbcx;
-            continue;
+            if (!perturb) continue;
           } else {
             if (mode & MODEINITTRAN) {
               for (int k : {BJTqbe, BJTqbc, BJTqbx, BJTqsub, BJTqbcx}) s1[k] = s0[k];
@@ -374,6 +374,7 @@ int BJTload(GENmodel* models, CKTcircuit* ckt) {
       }
 
       if (perturb) continue;
+      h->senVbx = v.vbx;
 
       // Stamps.
       const double mm = h->m;

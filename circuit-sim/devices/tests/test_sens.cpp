@@ -363,6 +363,7 @@ TEST_P(Sens, TransistorAreaColumnMatchesTheSolvedCircuit) {
       c.set(v, "dc", 10.0 * k.type);
       v = c.add("Vsource", "vin", {"in", "0"});
       c.set(v, "dc", 1.6 * k.type);
+      c.set(v, "acmag", 1.0);
       c.set(c.add("Resistor", "rc", {"vcc", "c"}), "r", 2000.0);
       c.set(c.add("Resistor", "rb", {"in", "b"}), "r", 10000.0);
       c.set(c.add("Resistor", "re", {"e", "0"}), "r", 500.0);
@@ -373,7 +374,8 @@ TEST_P(Sens, TransistorAreaColumnMatchesTheSolvedCircuit) {
       CKTsetModelParmByKeyword(k.type > 0 ? "npn" : "pnp", &flag, c.ckt(), m->GENmodType, m);
       for (auto [key, val] : std::initializer_list<std::pair<const char*, double>>{
                {"is", 1e-15}, {"bf", 80}, {"vaf", 40}, {"ikf", 2e-3}, {"ise", 1e-13}, {"ne", 1.8},
-               {"rb", 200}, {"rbm", 50}, {"irb", 1e-4}, {"rc", 30}, {"re", 5}})
+               {"rb", 200}, {"rbm", 50}, {"irb", 1e-4}, {"rc", 30}, {"re", 5}, {"cje", 2e-12},
+               {"cjc", 1e-12}, {"xcjc", 0.6}, {"cjs", 1.5e-12}, {"tf", 3e-10}, {"ptf", 20}})
         EXPECT_EQ(c.setModel(m, key, val), 0) << key;
       GENinstance* q = c.add("BJT", "q1", {"c", "b", "e", "0"}, m);
       c.set(q, "area", a);
@@ -409,6 +411,29 @@ TEST_P(Sens, TransistorAreaColumnMatchesTheSolvedCircuit) {
     double vc = c.v("c");
     ASSERT_EQ(c.op(), 0);
     EXPECT_NEAR(c.v("c"), vc, 1e-9);
+
+    // AC: the DC solution above weighs the junction-voltage perturbations.
+    for (int r = 0; r <= c.ckt()->CKTnextEqNumber; r++) s.info().SEN_Sap[r][1] = d[r];
+    const double freq = 5e7;
+    for (devkit::Circuit* x : {&c, &up, &down}) ASSERT_EQ(x->ac(freq), 0);
+    s.clear();
+    s.info().SENmode = 3;
+    s.info().SENstatus = SEN_ACEVAL;
+    ASSERT_EQ(s.each(&SPICEdev::DEVsenAcLoad), 0);
+    EXPECT_EQ(s.info().SENstatus & SEN_PERTURB, 0u);
+    std::vector<cplx> g = s.solveComplex(1);
+    for (const char* node : {"c", "b", "c2"}) {
+      cplx expect = (cplx(up.v(node), up.vi(node)) - cplx(down.v(node), down.vi(node))) / (2 * dA);
+      ASSERT_GT(std::abs(expect), 1e-5) << node;
+      EXPECT_NEAR(std::abs(g[c.node(node)] - expect), 0.0, 5e-3 * std::abs(expect))
+          << node << ": expected " << expect << ", got " << g[c.node(node)];
+    }
+    // Without the evaluation bit the kept columns give the same right-hand side.
+    const double first = s.rhs(c.node("c"), 1);
+    s.clear();
+    s.info().SENstatus = 0;
+    ASSERT_EQ(s.each(&SPICEdev::DEVsenAcLoad), 0);
+    EXPECT_DOUBLE_EQ(s.rhs(c.node("c"), 1), first);
   }
 }
 
