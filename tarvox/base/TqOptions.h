@@ -59,6 +59,26 @@ public:
     std::set<std::string> disabledDfgPeepholes;
     std::string xAssign = "fast";            // "-x-assign"
     std::string xInitial = "unique";         // "-x-initial"
+    // Limits read by callbacks that check their bounds; -1 means not set.
+    int outputSplitCfuncs = -1;
+    int outputSplitCtrace = -1;
+    int pinsBv = 65;
+    int preprocTokenLimit = 40000;
+    int reloopLimit = 40;
+    int replicationLimit = 8192;
+    int expandLimit = 256;
+    int fsliceElementLimit = 256;
+    int instrCountDpi = 200;
+    int threadsMaxMtasks = 0;
+    int hierThreads = 0;
+    bool pinsScUint = false;
+    bool pinsScUintBool = false;
+    bool pinsScBiguint = false;
+    bool structsPacked = false;
+    bool profCfuncs = false;
+    bool bboxUnsup = false;
+    bool dpiPureOnThreads = true;            // "-threads-dpi"
+    bool dpiImpureOnThreads = false;
 
     // What the command line and its option files named, in order.
     struct ArgGroup final {

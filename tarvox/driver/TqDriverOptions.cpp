@@ -44,6 +44,14 @@ constexpr bool TqOptions::*LEVEL_SWITCHES[] = {
     &TqOptions::fmergeCond,  &TqOptions::freloop,        &TqOptions::freorder,      &TqOptions::fsplit,
     &TqOptions::fsubst,      &TqOptions::fsubstConst,    &TqOptions::ftable,        &TqOptions::fvarSplit};
 
+// A whole number with a bound: the number is stored as read, a failed check is reported with
+// the value text after the message.
+int boundedInt(FileLine* fl, const char* valuep, bool ok(int), const char* message, bool fatal = false) {
+    const int value = tqOptionAtoi(valuep);
+    if (!ok(value)) error(fl, fatal ? TqErrorCode::FATAL : TqErrorCode::ERROR, std::string{message} + valuep);
+    return value;
+}
+
 // A word from a fixed list; anything else is reported with the list to choose from.
 bool checkWord(FileLine* fl, const char* option, const char* valuep, std::initializer_list<const char*> words,
                const char* suggestion) {
@@ -154,6 +162,10 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("+notimingchecks", P::CbCall{}, accepted).noFargs();
     add("-aslr", P::CbOnOff{}, [](bool) {});
     add("-assert", P::CbOnOff{}, [&opt](bool on) { opt.assertCase = on; });
+    add("-bbox-unsup", P::CbOnOff{}, [&opt](bool on) {
+        opt.bboxUnsup = on;
+        FileLine::defaultPosition().setCodeEnabled(TqErrorCode::UNSUPPORTED, false);
+    });
     add("-binary", P::CbCall{}, [&opt] {
         opt.binaryMode = true;
         opt.build = true;
@@ -166,6 +178,21 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-cc", P::CbCall{}, [&opt] {
         opt.cppOutputSelected = true;
         opt.systemCOutput = false;
+    });
+    add("-clk", P::CbVal{}, [fl](const char*) { deprecated(fl, "Option '--clk' is deprecated and has no effect."); });
+    add("-no-clk", P::CbVal{}, [fl](const char*) { deprecated(fl, "Option '--no-clk' is deprecated and has no effect."); });
+    add("-compiler", P::CbVal{}, [&opt, fl](const char* valuep) {
+        static constexpr struct {
+            const char* name;
+            int blocks, members, parens;
+        } COMPILERS[] = {{"clang", 80, 64, 240}, {"gcc", 0, 64, 240}, {"msvc", 80, 0, 80}};
+        if (!checkWord(fl, "compiler", valuep, {"clang", "gcc", "msvc"}, "... Suggest 'clang', 'gcc', or 'msvc'")) return;
+        for (const auto& c : COMPILERS) {
+            if (std::string{valuep} != c.name) continue;
+            opt.compLimitBlocks = c.blocks;
+            opt.compLimitMembers = c.members;
+            opt.compLimitParens = c.parens;
+        }
     });
     add("-coverage", P::CbOnOff{}, [&opt](bool on) {
         opt.coverageExpr = opt.coverageFsm = opt.coverageLine = opt.coverageToggle = opt.coverageUser = on;
@@ -187,6 +214,7 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
         opt.preprocOnly = on;
     });
     add("-error-limit", P::CbVal{}, [](int limit) { TqError::errorLimit(limit); });
+    add("-expand-limit", P::CbVal{}, [&opt](const char* valuep) { opt.expandLimit = tqOptionAtoi(valuep); });
     add("-F", P::CbVal{}, [&opt, fl, resolve](const char* valuep) { opt.readOptionFile(fl, resolve(valuep), true); }).noFargs();
     add("-f", P::CbVal{}, [&opt, fl, resolve](const char* valuep) { opt.readOptionFile(fl, resolve(valuep), false); }).noFargs();
     add("-fcase", P::CbFOnOff{}, [&opt](bool on) { opt.fcaseDecoder = opt.fcaseTable = opt.fcaseTree = on; });
@@ -202,6 +230,9 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     });
     add("-ffunc-opt", P::CbFOnOff{}, [&opt](bool on) { opt.ffuncOptSplitCat = opt.ffuncOptBalanceCat = on; });
     add("-fico-change-detect", P::CbFOnOff{}, [&opt](bool on) { opt.ficoChangeDetect.setTrueOrFalse(on); });
+    add("-fslice-element-limit", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.fsliceElementLimit = boundedInt(fl, valuep, [](int v) { return v >= 0; }, "--fslice-element-limit must be >= 0: ", true);
+    });
     add("-future0", P::CbVal{}, [&opt](const char* valuep) { opt.futureOptions0.insert(valuep); });
     add("-future1", P::CbVal{}, [&opt](const char* valuep) { opt.futureOptions1.insert(valuep); });
     add("-gdb", P::CbCall{}, accepted);
@@ -211,7 +242,13 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
         std::cout << (name == "TARVOX_ROOT" ? installRoot() : TqOs::getenvStr(name, name == "MAKE" ? "make" : "")) << "\n";
         exitSuccess();
     });
+    add("-hierarchical-threads", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.hierThreads = boundedInt(fl, valuep, [](int v) { return v >= 0; }, "--hierarchical-threads must be >= 0: ", true);
+    });
     add("-I", P::CbPartialMatch{}, [&opt, resolve](const char* valuep) { opt.addUserIncludeDir(resolve(valuep)); }).noFargs();
+    add("-instr-count-dpi", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.instrCountDpi = boundedInt(fl, valuep, [](int v) { return v >= 0; }, "--instr-count-dpi must be non-negative: ", true);
+    });
     add("-libmap", P::CbVal{}, [&opt](const char* valuep) { opt.libmapFiles.insert(valuep); });
     add("-lib-create", P::CbVal{}, [&opt, fl](const char* valuep) {
         if (!isIdentifier(valuep)) error(fl, TqErrorCode::ERROR, std::string{"--lib-create must be a valid identifier: "} + valuep);
@@ -246,18 +283,60 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-O1", P::CbCall{}, level(true, 0));
     add("-O2", P::CbCall{}, level(true, 0));
     add("-O3", P::CbCall{}, level(true, -1));
+    add("-order-clock-delay", P::CbOnOff{}, [fl](bool) {
+        deprecated(fl, "Option order-clock-delay is deprecated and has no effect.");
+    }).hide();
+    add("-output-groups", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.outputGroups = boundedInt(fl, valuep, [](int v) { return v >= -1; }, "--output-groups must be >= -1: ");
+    });
+    add("-output-split-cfuncs", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.outputSplitCfuncs = boundedInt(fl, valuep, [](int v) { return v >= 0; }, "--output-split-cfuncs must be >= 0: ");
+    });
+    add("-output-split-ctrace", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.outputSplitCtrace = boundedInt(fl, valuep, [](int v) { return v >= 0; }, "--output-split-ctrace must be >= 0: ");
+    });
+    add("-pins64", P::CbCall{}, [&opt] { opt.pinsBv = 65; });
+    add("-no-pins64", P::CbCall{}, [&opt] { opt.pinsBv = 33; });
+    add("-pins-bv", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.pinsBv = boundedInt(fl, valuep, [](int v) { return v <= 65; }, "--pins-bv maximum is 65: ");
+    });
+    add("-pins-sc-uint", P::CbOnOff{}, [&opt](bool on) {
+        opt.pinsScUint = on;
+        if (!opt.pinsScBiguint) opt.pinsBv = 65;
+    });
+    add("-pins-sc-uint-bool", P::CbOnOff{}, [&opt](bool on) { opt.pinsScUintBool = on; });
+    add("-pins-sc-biguint", P::CbOnOff{}, [&opt](bool on) {
+        opt.pinsScBiguint = on;
+        opt.pinsBv = 513;
+    });
     add("-prefix", P::CbVal{}, [&opt, fl](const char* valuep) {
         if (!isIdentifier(valuep)) error(fl, TqErrorCode::ERROR, std::string{"--prefix must be a valid identifier: "} + valuep);
         opt.modelPrefix = valuep;
         opt.modelPrefixGiven = true;
     });
+    add("-preproc-token-limit", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.preprocTokenLimit = boundedInt(fl, valuep, [](int v) { return v > 0; }, "--preproc-token-limit must be > 0: ");
+    });
+    add("-private", P::CbCall{}, [&opt] { opt.publicOn = false; });
+    add("-prof-cfuncs", P::CbCall{}, [&opt] { opt.profC = opt.profCfuncs = true; });
+    add("-profile-cfuncs", P::CbCall{}, [&opt] { opt.profC = opt.profCfuncs = true; }).hide();
     add("-quiet", P::CbOnOff{}, [&opt](bool on) { opt.quietBuild = opt.quietExit = opt.quietStats = on; });
+    add("-reloop-limit", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.reloopLimit = boundedInt(fl, valuep, [](int v) { return v >= 2; }, "--reloop-limit must be >= 2: ");
+    });
+    add("-replication-limit", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.replicationLimit = boundedInt(fl, valuep, [](int v) { return v >= 0; }, "--replication-limit must be >= 0: ");
+    });
     add("-rr", P::CbCall{}, accepted);
     add("-sc", P::CbCall{}, [&opt] {
         opt.cppOutputSelected = true;
         opt.systemCOutput = true;
     });
     add("-std", P::CbOnOff{}, [&opt](bool on) { opt.stdPackage = opt.stdWaiver = on; });
+    add("-structs-packed", P::CbOnOff{}, [&opt, fl](bool on) {
+        opt.structsPacked = on;
+        deprecated(fl, "Option --structs-packed is deprecated, avoid use");
+    }).hide();
     add("-sv", P::CbCall{}, [&opt] { opt.defaultLanguage = "1800-2023"; });
     add("-no-threads", P::CbCall{}, [&opt, fl] {
         opt.threads = 1;
@@ -270,12 +349,27 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
             opt.threads = 1;
         }
     });
+    add("-threads-dpi", P::CbVal{}, [&opt, fl](const char* valuep) {
+        if (!checkWord(fl, "threads-dpi", valuep, {"all", "none", "pure"}, "... Suggest 'all', 'none', or 'pure'")) return;
+        const std::string word{valuep};
+        opt.dpiPureOnThreads = word != "none";
+        opt.dpiImpureOnThreads = word == "all";
+    });
+    add("-threads-max-mtasks", P::CbVal{}, [&opt, fl](const char* valuep) {
+        opt.threadsMaxMtasks = boundedInt(fl, valuep, [](int v) { return v >= 1; }, "--threads-max-mtasks must be >= 1: ", true);
+    });
     add("-top", P::CbVal{}, [&opt](const char* valuep) { opt.topModule = valuep; });
     add("-top-module", P::CbVal{}, [&opt](const char* valuep) { opt.topModule = valuep; });
     add("-trace-fst", P::CbCall{}, [&opt] {
         opt.traceFst = true;
         opt.linkInputs.emplace_back("-lz");
     });
+    add("-trace-fst-thread", P::CbCall{}, [fl] {
+        deprecated(fl, "Option '--trace-fst-thread' is deprecated and has no effect.");
+    }).hide();
+    add("-trace-threads", P::CbVal{}, [fl](const char*) {
+        deprecated(fl, "Option '--trace-threads' is deprecated and has no effect.");
+    }).hide();
     add("-trace-saif", P::CbCall{}, [&opt] { opt.traceSaif = true; });
     add("-trace-vcd", P::CbCall{}, [&opt] { opt.traceVcd = true; });
     add("-no-unlimited-stack", P::CbCall{}, accepted);

@@ -153,6 +153,72 @@ TEST_F(OptionListTest, FixedWordChoicesAndQuiet) {
     EXPECT_FALSE(opt.quietBuild || opt.quietExit || opt.quietStats);
 }
 
+TEST_F(OptionListTest, BoundedNumbersKeepTheValueAndReport) {
+    const struct {
+        const char* option;
+        const char* value;
+        int TqOptions::*member;
+        int expect;
+        bool accepted;
+    } cases[] = {
+        {"-output-groups", "-1", &TqOptions::outputGroups, -1, true},
+        {"-output-groups", "-2", &TqOptions::outputGroups, -2, false},
+        {"-output-split-cfuncs", "0", &TqOptions::outputSplitCfuncs, 0, true},
+        {"-output-split-cfuncs", "-5", &TqOptions::outputSplitCfuncs, -5, false},
+        {"-output-split-ctrace", "-1", &TqOptions::outputSplitCtrace, -1, false},
+        {"-pins-bv", "65", &TqOptions::pinsBv, 65, true},
+        {"-pins-bv", "66", &TqOptions::pinsBv, 66, false},
+        {"-pins-bv", "x", &TqOptions::pinsBv, 0, true},
+        {"-preproc-token-limit", "0", &TqOptions::preprocTokenLimit, 0, false},
+        {"-reloop-limit", "2", &TqOptions::reloopLimit, 2, true},
+        {"-reloop-limit", "x", &TqOptions::reloopLimit, 0, false},
+        {"-replication-limit", "-1", &TqOptions::replicationLimit, -1, false},
+        {"-expand-limit", "-7", &TqOptions::expandLimit, -7, true},
+    };
+    for (const auto& c : cases) {
+        const int errors = newErrors();
+        walk({c.option, c.value});
+        EXPECT_EQ(opt.*c.member, c.expect) << c.option << " " << c.value;
+        EXPECT_EQ(newErrors() - errors, c.accepted ? 0 : 1) << c.option << " " << c.value;
+    }
+}
+
+TEST_F(OptionListTest, PinWidthsCompilersAndDpiThreads) {
+    walk({"-pins-sc-biguint", "-pins-sc-uint"});
+    EXPECT_EQ(opt.pinsBv, 513);
+    TqOptions reverse;
+    std::vector<const char*> args{"-pins-sc-uint", "-pins-sc-biguint"};
+    reverse.parseOptsList(&fl, ".", 2, args.data());
+    EXPECT_EQ(reverse.pinsBv, 513);
+    walk({"-no-pins64"});
+    EXPECT_EQ(opt.pinsBv, 33);
+    walk({"-no-pins-sc-biguint"});
+    EXPECT_EQ(opt.pinsBv, 513);
+
+    walk({"-compiler", "clang", "-comp-limit-parens", "100"});
+    EXPECT_EQ(opt.compLimitBlocks, 80);
+    EXPECT_EQ(opt.compLimitParens, 100);
+    walk({"-comp-limit-parens", "100", "-compiler", "msvc"});
+    EXPECT_EQ(opt.compLimitMembers, 0);
+    EXPECT_EQ(opt.compLimitParens, 80);
+    walk({"-threads-dpi", "all"});
+    EXPECT_TRUE(opt.dpiPureOnThreads && opt.dpiImpureOnThreads);
+    walk({"-threads-dpi", "none"});
+    EXPECT_FALSE(opt.dpiPureOnThreads || opt.dpiImpureOnThreads);
+    walk({"-threads-dpi", "pure"});
+    EXPECT_TRUE(opt.dpiPureOnThreads && !opt.dpiImpureOnThreads);
+    EXPECT_EQ(newErrors(), 0);
+    walk({"-compiler", "icc", "-threads-dpi", "some"});
+    EXPECT_EQ(opt.compLimitParens, 80);
+    EXPECT_TRUE(opt.dpiPureOnThreads && !opt.dpiImpureOnThreads);
+    EXPECT_EQ(newErrors(), 2);
+
+    walk({"-public", "-private", "-prof-cfuncs", "-structs-packed", "-clk", "x", "-trace-threads", "2"});
+    EXPECT_FALSE(opt.publicOn);
+    EXPECT_TRUE(opt.profC && opt.profCfuncs && opt.structsPacked);
+    EXPECT_EQ(newErrors(), 2);
+}
+
 TEST_F(OptionListTest, WallAndNoLintInOrder) {
     const TqErrorCode width{"WIDTH"};
     ASSERT_TRUE(width.lintError());
