@@ -61,6 +61,9 @@
 #ifdef KORVEX_DEV_HFET1
 #include "hfet1.h"
 #endif
+#ifdef KORVEX_DEV_HFET2
+#include "hfet2.h"
+#endif
 #ifdef KORVEX_DEV_VDMOS
 #include "vdmos.h"
 #endif
@@ -153,6 +156,9 @@ int DEVregisterBasicDevices() {
 #endif
 #ifdef KORVEX_DEV_HFET1
       HFET1register,
+#endif
+#ifdef KORVEX_DEV_HFET2
+      HFET2register,
 #endif
 #ifdef KORVEX_DEV_VDMOS
       VDMOSregister,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devhfet.h"
 #include "devsup.h"
 #include "hfet1defs.h"
 #include "niter.h"
@@ -24,83 +25,11 @@ struct Eval {
   double capgs = 0, capgd = 0;
 };
 
-// Channel current, its derivatives and the gate capacitances at VGS and VDS >= 0; also the
-// saturation velocity terms the thermionic gate current needs.
-struct Channel {
-  double sigma = 0, vgte = 0, vsate = 0, dvsatedvgt = 0, dvgtdvgs = 0, dvgtedvgt = 0;
-};
-
-void channel(const HFET1model* m, const HFET1instance* h, double vt, double vgs, double vds, Eval* e, Channel* c) {
-  const double vto = h->tVto;
-  const double s = std::exp((vgs - vto - m->vsigmat) / m->vsigma);
-  const double sigma = m->sigma0 / (1 + s);
-  const double vgt = vgs - vto + sigma * vds;
-  const double u = 0.5 * vgt / vt - 1, t = std::sqrt(u * u + m->deltaSqr);
-  const double vgte = vt * (2 + u + t);
-  const double b = std::exp(vgt / (m->eta * vt));
-  const double nsm = 2 * h->n0 * std::log(1 + 0.5 * b);
-  const bool two = m->eta2Given && m->d2Given;
-  double nsc = 0, nsa = nsm;
-  if (two) {
-    nsc = h->n02 * std::exp((vgt + vto - m->vt2) / (m->eta2 * vt));
-    nsa = nsc * nsm / (nsc + nsm);
-  }
-  c->sigma = sigma;
-  c->vgte = vgte;
-  if (nsa < 1e-38) {
-    e->cdrain = e->gm = e->gds = 0;
-    e->capgs = e->capgd = h->cf;
-    c->vsate = c->dvsatedvgt = c->dvgtdvgs = c->dvgtedvgt = 0;
-    return;
-  }
-  const double vsl = m->vs * h->l / h->tMu;
-  const double cc = std::pow(nsa / m->nmax, m->gamma);
-  const double ns = nsa / std::pow(1 + cc, 1 / m->gamma);
-  const double gchi = h->gchi0 * ns, rr = m->rdi + m->rsi;
-  const double gch = gchi / (1 + gchi * rr);
-  const double gchim = h->gchi0 * nsa;
-  const double hh = std::sqrt(1 + 2 * gchim * m->rsi + vgte * vgte / (vsl * vsl));
-  const double pp = 1 + gchim * m->rsi + hh;
-  const double isatm = gchim * vgte / pp;
-  const double g = std::pow(isatm / h->imax, m->gamma);
-  const double isat = isatm / std::pow(1 + g, 1 / m->gamma);
-  const double vsate = isat / gch;
-  const double d = std::pow(vds / vsate, m->m), ee = std::pow(1 + d, 1 / m->m);
-  const double delidgch = vds * (1 + h->tLambda * vds) / ee;
-  const double cdrain = gch * delidgch;
-
-  const double dvgtedvgt = 0.5 * (1 + u / t);
-  const double delidvds = (1 + 2 * h->tLambda * vds) * gch / ee -
-                          std::pow(vds / vsate, m->m - 1) * cdrain / ((1 + d) * vsate);
-  const double delcdvsate = d * cdrain / vsate / (1 + d);
-  const double dnsm = h->n0 / (m->eta * vt) / (1 / b + 0.5);
-  const double dnsadvgt =
-      two ? (nsm * nsm / (m->eta2 * vt) + dnsm * nsc) * nsc / ((nsc + nsm) * (nsc + nsm)) : dnsm;
-  const double dvgtdvgs = 1 - m->sigma0 * vds / m->vsigma * s / ((1 + s) * (1 + s));
-  const double dnsdnsa = (1 - cc / (1 + cc)) * ns / nsa;
-  const double dgchdvgt = h->gchi0 * dnsdnsa * dnsadvgt / ((1 + gchi * rr) * (1 + gchi * rr));
-  const double dvsatedvgt =
-      (isat / isatm) * (1 - g / (1 + g)) / gch *
-          (gchim * (pp - vgte * vgte / (vsl * vsl * hh)) / (pp * pp) * dvgtedvgt +
-           (pp - (1 / hh + 1) * m->rsi * gchim) * vgte / (pp * pp) * h->gchi0 * dnsadvgt) -
-      vsate / gch * dgchdvgt;
-  const double dcddvgt = delcdvsate * dvsatedvgt + dgchdvgt * delidgch;
-  e->cdrain = cdrain;
-  e->gm = dvgtdvgs * dcddvgt;
-  e->gds = sigma * dcddvgt + delidvds;
-
-  const double cg1 = h->l * h->w *
-                     (CHARGE * dnsdnsa * dnsadvgt * dvgtdvgs +
-                      1 / (m->eta1 * vt * std::exp(-(vgs - m->vt1) / (m->eta1 * vt)) + m->d1 / m->epsi));
-  const double vdse = vds * std::pow(1 + std::pow(vds / vsate, m->mc), -1 / m->mc);
-  const double pf = (1 - m->p) * std::exp(-vds / vsate) + m->p;
-  const double rs = (vsate - vdse) / (2 * vsate - vdse), rd = vsate / (2 * vsate - vdse);
-  e->capgs = (1 - rs * rs) * (4.0 / 3.0) * cg1 / (1 + pf) + h->cf;
-  e->capgd = (1 - rd * rd) * 2 * (2.0 / 3.0) * pf * cg1 / (1 + pf) + h->cf;
-  c->vsate = vsate;
-  c->dvsatedvgt = dvsatedvgt;
-  c->dvgtdvgs = dvgtdvgs;
-  c->dvgtedvgt = dvgtedvgt;
+HFETchannelParams channelParams(const HFET1model* m, const HFET1instance* h, double vt) {
+  return {vt,        h->tVto,     m->vsigmat, m->vsigma, m->sigma0, m->eta,   h->n0,    m->eta2Given && m->d2Given,
+          m->eta2,   h->n02,      m->vt2,     m->deltaSqr, m->nmax, m->gamma, h->gchi0, h->imax,
+          m->rdi,    m->rsi,      m->vs,      h->l,      h->w,      h->tMu,   h->tLambda, m->m,
+          m->eta1,   m->vt1,      m->d1,      m->epsi,   m->mc,     m->p,     h->cf};
 }
 
 // x / y, with the 0 / 0 of a cut-off channel at zero drain voltage taken as 0.
@@ -108,7 +37,7 @@ double ratio(double x, double y) { return x == 0 && y == 0 ? 0 : x / y; }
 
 // The thermionic gate current with its field-heated electron temperature (VDS >= 0).
 void thermionic(const HFET1model* m, const HFET1instance* h, double vt, double gmin, double vgs, double vds,
-                const Channel& c, Eval* e) {
+                const HFETchannel& c, Eval* e) {
   const double T = h->temp;
   const double kd = m->cm2 + m->cm1 * c.vsate, kk = m->ck2 + m->ck1 * c.vsate;
   const double b3 = std::pow(ratio(vds, kd), m->mt2);
@@ -154,12 +83,9 @@ void thermionic(const HFET1model* m, const HFET1instance* h, double vt, double g
 // The ggr leakage of one gate junction plus its two-diode current.
 void diodeGate(const HFET1model* m, const HFET1instance* h, double vt, double gmin, double v, double rser,
                double is1, double is2, double m1, double m2, double* i, double* g) {
-  double il = 0, gl = 0;
-  if (is1 != 0 && is2 != 0) HFET1gateLeak(gmin, vt, v, rser, is1, is2, m1, m2, &il, &gl);
-  const double ex = std::exp(-m->del * v / vt);
-  *i = h->ggrwl * v * ex + il;
-  // The derivative of v exp(-del v / vt): the factor is 1 - del v / vt.
-  *g = h->ggrwl * ex * (1 - m->del * v / vt) + gl;
+  *i = *g = 0;
+  if (is1 != 0 && is2 != 0) HFET1gateLeak(gmin, vt, v, rser, is1, is2, m1, m2, i, g);
+  HFETaddGgrLeak(h->ggrwl, m->del, vt, v, i, g);
 }
 
 }  // namespace
@@ -295,8 +221,9 @@ int HFET1load(GENmodel* models, CKTcircuit* ckt) {
         }
         const bool reverse = vds < 0;
         const double vdsE = reverse ? -vds : vds;
-        Channel c;
-        channel(m, h, vt, vgs, vdsE, &e, &c);
+        HFETchannel c;
+        HFETevalChannel(channelParams(m, h, vt), vgs, vdsE, &c);
+        e.cdrain = c.cdrain, e.gm = c.gm, e.gds = c.gds, e.capgs = c.capgs, e.capgd = c.capgd;
         if (m->gatemod != 0) thermionic(m, h, vt, gmin, vgs, vdsE, c, &e);
         if (reverse) {
           // The channel was evaluated at |vds|: the current and its derivatives with respect
