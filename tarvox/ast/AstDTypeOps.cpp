@@ -308,3 +308,41 @@ int64_t AstNodeDType::widthRoundedPow2() const {
     }
     return 1;
 }
+
+//######################################################################
+// Conditional expressions and formatted-output argument kinds
+
+namespace {
+
+bool isClassHandle(const AstNode* nodep) {
+    if (const AstConst* const constp = TN_CAST<AstConst>(nodep)) {
+        if (constp->num().isNull()) return true;
+    }
+    const AstNodeDType* const dtypep = nodep->dtypep();
+    return dtypep && TN_IS(dtypep->skipAllRefp(), ClassRefDType);
+}
+
+}  // namespace
+
+AstCond::AstCond(FileLine* fl, AstNodeExpr* condp, AstNodeExpr* thenp, AstNodeExpr* elsep)
+    : AstNodeTriop{TNType::AstCond, fl} {
+    this->condp(condp);
+    this->thenp(thenp);
+    this->elsep(elsep);
+    if (isClassHandle(thenp) && isClassHandle(elsep)) {
+        AstNodeDType* const commonp = getCommonClassTypep(thenp, elsep);
+        TQ_NODE_ASSERT(this, commonp, "No common base class exists");
+        dtypep(commonp);
+    } else {
+        dtypep(thenp->dtypep());
+    }
+}
+
+char AstSFormatArg::formatKindOf(const AstSFormatArg* argp, const AstNodeDType* dtypep) {
+    if (argp) return argp->formatAttr();
+    if (!dtypep) return '#';
+    const AstBasicDType* const basicp = TN_CAST<AstBasicDType>(dtypep->skipAllRefp());
+    if (basicp && basicp->keyword() == TBasicKeyword::DOUBLE) return 'D';
+    if (basicp && basicp->keyword() == TBasicKeyword::STRING) return 'S';
+    return '#';
+}

@@ -67,6 +67,29 @@ private:
     bool m_hasOrigParamName = false;
 };
 
+// The conditional operator; between two class handles (or a handle and null) its type is
+// their common class type.
+class AstCond final : public AstNodeTriop {
+public:
+    explicit AstCond(FileLine* fl) : AstNodeTriop{TNType::AstCond, fl} {}
+    AstCond(FileLine* fl, AstNodeExpr* condp, AstNodeExpr* thenp, AstNodeExpr* elsep);
+    TQ_ASTGEN_MEMBERS_AstCond;
+};
+
+// One argument of a formatted output, with its kind letter.
+class AstSFormatArg final : public AstNodeExpr {
+public:
+    explicit AstSFormatArg(FileLine* fl) : AstNodeExpr{TNType::AstSFormatArg, fl} {}
+    TQ_ASTGEN_MEMBERS_AstSFormatArg;
+    char formatAttr() const { return m_formatAttr; }
+    void formatAttr(char letter) { m_formatAttr = letter; }
+    // 'D' real, 'S' string, '#' any other value; an argument node gives its own letter.
+    static char formatKindOf(const AstSFormatArg* argp, const AstNodeDType* dtypep);
+
+private:
+    char m_formatAttr = '#';
+};
+
 // Variable kinds: "?", "GPARAM", ... "MEMBER" (values 0 to 21).
 enum class TVarType : uint8_t {
     UNKNOWN, GPARAM, LPARAM, SPECPARAM, GENVAR, VAR, SUPPLY0, SUPPLY1, WIRE, WREAL, TRIAND, TRIOR,

@@ -215,3 +215,42 @@ TEST_F(AstDTypeOps, DimensionsAndKinds) {
         EXPECT_EQ(sizedp->widthRoundedPow2(), c.pow2) << c.width;
     }
 }
+
+TEST_F(AstDTypeOps, ConditionalTypeAndFormatKind) {
+    AstClass* const ap = klass("A", nullptr);
+    AstClassRefDType* const bRefp = classRef(klass("B", ap));
+    AstClassRefDType* const cRefp = classRef(klass("C", ap));
+    AstClassRefDType* const xRefp = classRef(klass("X", nullptr));
+    AstBasicDType* const logic8p = m_tablep->findSizedBasicDType(testFileLine(), TBasicKeyword::LOGIC, 8, 8, 0);
+    auto typed = [&](const char* name, AstNodeDType* dtypep) {
+        AstVarRef* const refp = varRef(name);
+        refp->dtypep(dtypep);
+        return refp;
+    };
+    auto cond = [&](AstNodeExpr* thenp, AstNodeExpr* elsep) {
+        return own(new AstCond{testFileLine(), typed("s", logic8p), thenp, elsep});
+    };
+    EXPECT_EQ(cond(typed("x", logic8p), typed("y", logic8p))->dtypep(), logic8p);
+    AstNodeDType* const commonp = cond(typed("b", bRefp), typed("c", cRefp))->dtypep();
+    ASSERT_TRUE(TN_IS(commonp, ClassRefDType));
+    EXPECT_EQ(static_cast<AstClassRefDType*>(commonp)->classp(), ap);
+    TqNumber null{testFileLine(), 64, static_cast<uint32_t>(0)};
+    null.isNull(true);
+    AstConst* const nullp = new AstConst{testFileLine(), null};
+    nullp->dtypep(m_tablep->findBasicDType(testFileLine(), TBasicKeyword::CHANDLE));
+    EXPECT_EQ(cond(nullp, typed("b", bRefp))->dtypep(), bRefp);
+    AstConst* const eightp = new AstConst{testFileLine(), TqNumber{testFileLine(), 8, static_cast<uint32_t>(5)}};
+    eightp->dtypep(logic8p);
+    EXPECT_EQ(cond(typed("b", bRefp), eightp)->dtypep(), bRefp) << "only one branch is a class handle";
+    EXPECT_DEATH(cond(typed("b", bRefp), typed("x", xRefp)), "No common base class exists");
+
+    AstBasicDType* const stringp = m_tablep->findBasicDType(testFileLine(), TBasicKeyword::STRING);
+    AstBasicDType* const realp = m_tablep->findBasicDType(testFileLine(), TBasicKeyword::DOUBLE);
+    EXPECT_EQ(AstSFormatArg::formatKindOf(nullptr, stringp), 'S');
+    EXPECT_EQ(AstSFormatArg::formatKindOf(nullptr, realp), 'D');
+    EXPECT_EQ(AstSFormatArg::formatKindOf(nullptr, logic8p), '#');
+    EXPECT_EQ(AstSFormatArg::formatKindOf(nullptr, nullptr), '#');
+    AstSFormatArg* const argp = own(new AstSFormatArg{testFileLine()});
+    argp->formatAttr('D');
+    EXPECT_EQ(AstSFormatArg::formatKindOf(argp, stringp), 'D');
+}
