@@ -86,6 +86,9 @@ void compile_var_string(const std::string& label, const std::string& name) {
     net->fun = new qvx_fun_signal_string_sa;
   }
   define_functor_symbol(label, net);
+  vpiHandle obj = vpip_make_string_var(name.c_str(), net);
+  compile_vpi_symbol(label, obj);
+  vpip_attach_to_current_scope(obj);
 }
 
 qvx_net_t* create_constant_node(const std::string& label) {

@@ -153,6 +153,7 @@ qvx_net_t* qvx_net_lookup(const std::string& label) {
       case vpiBitVar: return static_cast<__vpiSignal*>(vpi)->node;
       case vpiNamedEvent: return static_cast<__vpiNamedEvent*>(vpi)->funct;
       case vpiRealVar: return static_cast<__vpiRealVar*>(vpi)->net;
+      case vpiStringVar: return static_cast<__vpiStringVar*>(vpi)->net;
       default:
         // A label of another kind of object cannot stand for a net; the reference then
         // stays unresolved and is reported with the others.

@@ -252,6 +252,21 @@ PLI_INT32 qt_poke_calltf(PLI_BYTE8*) {
   return 0;
 }
 
+// $qt_poke_str(variable, "text") stores the text in a string variable and reports its size
+// and range.
+PLI_INT32 qt_poke_str_calltf(PLI_BYTE8*) {
+  std::vector<vpiHandle> args = call_args();
+  if (args.size() != 2) return 0;
+  s_vpi_value val;
+  val.format = vpiStringVal;
+  val.value.str = nullptr;
+  vpi_get_value(args[1], &val);
+  vpi_put_value(args[0], &val, nullptr, vpiNoDelay);
+  vpi_printf("size=%d range=%d:%d\n", (int)vpi_get(vpiSize, args[0]), (int)vpi_get(vpiLeftRange, args[0]),
+             (int)vpi_get(vpiRightRange, args[0]));
+  return 0;
+}
+
 void register_tasks() {
   s_vpi_systf_data tf;
   memset(&tf, 0, sizeof tf);
@@ -276,6 +291,9 @@ void register_tasks() {
   vpi_register_systf(&tf);
   tf.tfname = "$qt_poke";
   tf.calltf = qt_poke_calltf;
+  vpi_register_systf(&tf);
+  tf.tfname = "$qt_poke_str";
+  tf.calltf = qt_poke_str_calltf;
   vpi_register_systf(&tf);
 
   tf.type = vpiSysFunc;

@@ -196,8 +196,9 @@ const run_case cases[] = {
      "watch m[1] = 1001 at 0\ni=x: xxxx\ni=2: 0110 xxxx\nbefore: xxxx\nafter: 0011\nend of simulation at 4\n", ""},
     // String instructions: escaped immediates (octal 101 is A, a 0 byte vanishes, an escaped q
     // is q, octal 144 is d), vector to string (0x410042 drops its zero byte) and back, abc
-    // against abd, a character put at index 1, a substring and a character past the end.
-    {"string.qvx", 0, "s=ABqcd\nh=4142\nlt,eq=10\nsub=z h=4100\nend of simulation at 0\n", ""},
+    // against abd, a character put at index 1, a substring and a character past the end; a
+    // VPI write of "hello" into the variable (size 5, range 0:4) that the thread then extends.
+    {"string.qvx", 0, "s=ABqcd\nh=4142\nlt,eq=10\nsub=z h=4100\nsize=5 range=0:4\ns=hello!\nend of simulation at 0\n", ""},
     {"err_array.qvx", 6, "err_array.qvx: Program not runnable, 6 errors.\n",
      "err_array.qvx:5: an array label is defined twice\nerr_array.qvx:6: the address range of an array is out of range\n"
      "err_array.qvx:7: the width of an array word is out of range\n"

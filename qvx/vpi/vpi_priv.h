@@ -241,6 +241,17 @@ struct __vpiRealVar : public __vpiHandle {
 vpiHandle vpip_make_real_var(const char* name, qvx_net_t* net);
 vpiHandle vpip_make_real_net(__vpiScope* scope, const char* name, qvx_net_t* net);
 
+struct __vpiStringVar : public __vpiHandle {
+  int get_type_code() const override { return vpiStringVar; }
+  int vpi_get(int code) override;
+  void vpi_get_value(p_vpi_value val) override;
+  vpiHandle vpi_put_value(p_vpi_value val, int flags) override;
+  __vpiScope* scope = nullptr;
+  const char* name = nullptr;
+  qvx_net_t* net = nullptr;
+};
+vpiHandle vpip_make_string_var(const char* name, qvx_net_t* net);
+
 struct __vpiNamedEvent : public __vpiHandle {
   int get_type_code() const override { return vpiNamedEvent; }
   int vpi_get(int code) override;
