@@ -1,8 +1,9 @@
 #pragma once
-// Stamps shared by the three-terminal FET families (JFET, JFET2, MESFET): a gate, and a drain
+// Stamps shared by the three-terminal FET families (JFET, JFET2, MESFET, HFET2): a gate, a drain
 // and a source each behind a series resistance to an internal node. An instance type supplies
 // the element pointers and node numbers under the same names; every value is for one device
 // and is scaled by the multiplier MULT here.
+#include "devcommon.h"
 
 // Right-hand-side currents of the load: gate-drain, gate-source and channel companions.
 template <class Inst>
@@ -48,4 +49,27 @@ inline void FET3stampCapacitances(Inst* h, double cgs, double cgd, double re, do
   add(h->gateSourcePrime, -cgs);
   add(h->drainPrimeGate, -cgd);
   add(h->sourcePrimeGate, -cgs);
+}
+
+// The fifteen matrix elements of the three-terminal FET, drain node D, in set-up order.
+template <class Inst>
+inline int FET3elements(Inst* h, int D, DEVelem* out) {
+  const int G = h->gateNode, S = h->sourceNode, DP = h->drainPrime, SP = h->sourcePrime;
+  int n = 0;
+  out[n++] = {&h->drainDrainPrime, D, DP};
+  out[n++] = {&h->gateDrainPrime, G, DP};
+  out[n++] = {&h->gateSourcePrime, G, SP};
+  out[n++] = {&h->sourceSourcePrime, S, SP};
+  out[n++] = {&h->drainPrimeDrain, DP, D};
+  out[n++] = {&h->drainPrimeGate, DP, G};
+  out[n++] = {&h->drainPrimeSourcePrime, DP, SP};
+  out[n++] = {&h->sourcePrimeGate, SP, G};
+  out[n++] = {&h->sourcePrimeSource, SP, S};
+  out[n++] = {&h->sourcePrimeDrainPrime, SP, DP};
+  out[n++] = {&h->drainDrain, D, D};
+  out[n++] = {&h->gateGate, G, G};
+  out[n++] = {&h->sourceSource, S, S};
+  out[n++] = {&h->drainPrimeDrainPrime, DP, DP};
+  out[n++] = {&h->sourcePrimeSourcePrime, SP, SP};
+  return n;
 }

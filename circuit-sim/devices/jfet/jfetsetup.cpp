@@ -1,5 +1,6 @@
 // JFET set-up: model and instance defaults, state slots, internal nodes and matrix elements;
 // undoing it, initial conditions from a solution, and binding to the KLU solver.
+#include "devfet3.h"
 #include "devnode.h"
 #include "jfetdefs.h"
 
@@ -42,26 +43,7 @@ void JFETconductances(JFETmodel* m) {
   m->sourceConductance = m->rs != 0 ? 1 / m->rs : 0;
 }
 
-int JFETelements(JFETinstance* h, DEVelem* out) {
-  const int D = JFETdrainNode(h), G = h->gateNode, S = h->sourceNode, DP = h->drainPrime, SP = h->sourcePrime;
-  int n = 0;
-  out[n++] = {&h->drainDrainPrime, D, DP};
-  out[n++] = {&h->gateDrainPrime, G, DP};
-  out[n++] = {&h->gateSourcePrime, G, SP};
-  out[n++] = {&h->sourceSourcePrime, S, SP};
-  out[n++] = {&h->drainPrimeDrain, DP, D};
-  out[n++] = {&h->drainPrimeGate, DP, G};
-  out[n++] = {&h->drainPrimeSourcePrime, DP, SP};
-  out[n++] = {&h->sourcePrimeGate, SP, G};
-  out[n++] = {&h->sourcePrimeSource, SP, S};
-  out[n++] = {&h->sourcePrimeDrainPrime, SP, DP};
-  out[n++] = {&h->drainDrain, D, D};
-  out[n++] = {&h->gateGate, G, G};
-  out[n++] = {&h->sourceSource, S, S};
-  out[n++] = {&h->drainPrimeDrainPrime, DP, DP};
-  out[n++] = {&h->sourcePrimeSourcePrime, SP, SP};
-  return n;
-}
+int JFETelements(JFETinstance* h, DEVelem* out) { return FET3elements(h, JFETdrainNode(h), out); }
 
 int JFETsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) {
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {

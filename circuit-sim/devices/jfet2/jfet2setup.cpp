@@ -2,6 +2,7 @@
 // conditions and binding to the KLU solver.
 #include <cmath>
 
+#include "devfet3.h"
 #include "devnode.h"
 #include "jfet2defs.h"
 
@@ -67,26 +68,7 @@ double potentialShift(double t) {
 
 }  // namespace
 
-int JFET2elements(JFET2instance* h, DEVelem* out) {
-  const int D = JFET2drainNode(h), G = h->gateNode, S = h->sourceNode, DP = h->drainPrime, SP = h->sourcePrime;
-  int n = 0;
-  out[n++] = {&h->drainDrainPrime, D, DP};
-  out[n++] = {&h->gateDrainPrime, G, DP};
-  out[n++] = {&h->gateSourcePrime, G, SP};
-  out[n++] = {&h->sourceSourcePrime, S, SP};
-  out[n++] = {&h->drainPrimeDrain, DP, D};
-  out[n++] = {&h->drainPrimeGate, DP, G};
-  out[n++] = {&h->drainPrimeSourcePrime, DP, SP};
-  out[n++] = {&h->sourcePrimeGate, SP, G};
-  out[n++] = {&h->sourcePrimeSource, SP, S};
-  out[n++] = {&h->sourcePrimeDrainPrime, SP, DP};
-  out[n++] = {&h->drainDrain, D, D};
-  out[n++] = {&h->gateGate, G, G};
-  out[n++] = {&h->sourceSource, S, S};
-  out[n++] = {&h->drainPrimeDrainPrime, DP, DP};
-  out[n++] = {&h->sourcePrimeSourcePrime, SP, SP};
-  return n;
-}
+int JFET2elements(JFET2instance* h, DEVelem* out) { return FET3elements(h, JFET2drainNode(h), out); }
 
 int JFET2setup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) {
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {

@@ -2,6 +2,7 @@
 // undoing it, initial conditions from a solution, and binding to the KLU solver.
 #include <cmath>
 
+#include "devfet3.h"
 #include "devnode.h"
 #include "mesdefs.h"
 
@@ -47,26 +48,7 @@ int MEStemperature(GENmodel* models, CKTcircuit* ckt) {
   return OK;
 }
 
-int MESelements(MESinstance* h, DEVelem* out) {
-  const int D = MESdrainNode(h), G = h->gateNode, S = h->sourceNode, DP = h->drainPrime, SP = h->sourcePrime;
-  int n = 0;
-  out[n++] = {&h->drainDrainPrime, D, DP};
-  out[n++] = {&h->gateDrainPrime, G, DP};
-  out[n++] = {&h->gateSourcePrime, G, SP};
-  out[n++] = {&h->sourceSourcePrime, S, SP};
-  out[n++] = {&h->drainPrimeDrain, DP, D};
-  out[n++] = {&h->drainPrimeGate, DP, G};
-  out[n++] = {&h->drainPrimeSourcePrime, DP, SP};
-  out[n++] = {&h->sourcePrimeGate, SP, G};
-  out[n++] = {&h->sourcePrimeSource, SP, S};
-  out[n++] = {&h->sourcePrimeDrainPrime, SP, DP};
-  out[n++] = {&h->drainDrain, D, D};
-  out[n++] = {&h->gateGate, G, G};
-  out[n++] = {&h->sourceSource, S, S};
-  out[n++] = {&h->drainPrimeDrainPrime, DP, DP};
-  out[n++] = {&h->sourcePrimeSourcePrime, SP, SP};
-  return n;
-}
+int MESelements(MESinstance* h, DEVelem* out) { return FET3elements(h, MESdrainNode(h), out); }
 
 int MESsetup(SMPmatrix* matrix, GENmodel* models, CKTcircuit* ckt, int* states) {
   for (GENmodel* gm = models; gm; gm = gm->GENnextModel) {
