@@ -456,6 +456,7 @@ int corvane_main(int argc, char** argv) {
     if (deck == tmp) rewind(tmp);
     if (error && ft_batch) main_fatal();
     deck_read = true;
+    inp_batch_deck_next = ft_batch && !ft_server;
     int r = inp_source_deck(deck, false, last_name.empty() ? nullptr : last_name.c_str(), false);
     if (r != 0) {
       fprintf(stderr, "    Simulation interrupted due to error!\n\n");

@@ -205,6 +205,8 @@ int fe_begin_plot(CKTcircuit* ckt, JOB* job, IFuid plotName, IFuid refName, int 
   run->name = (ft_curckt && ft_curckt->ci_circuit == ckt) ? ft_curckt->ci_name : "circuit name";
   run->type = plotName ? plotName : "";
   if (ft_curckt && job) ft_curckt->ci_lastAnalysis = if_job_kind_name(job);
+  // At most the scale and one column per output name (device-parameter requests are few).
+  run->data.reserve(static_cast<size_t>(numNames > 0 ? numNames : 0) + 1);
   if (refName) {
     data_desc d;
     d.name = refName;

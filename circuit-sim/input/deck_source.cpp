@@ -50,6 +50,7 @@ deck_services inp_default_deck_hooks() {
 deck_services deck_hooks = inp_default_deck_hooks();
 std::unique_ptr<temper_alters> inp_pending_temper_alters;
 card* inp_internal_deck = nullptr;
+bool inp_batch_deck_next = false;
 bool inp_reset_reload_pending = false;
 
 namespace {
@@ -325,6 +326,8 @@ void inp_savecurrents(card* deck, card* options, const std::vector<std::string>&
 }
 
 int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memory) {
+  const bool batch_deck = inp_batch_deck_next;
+  inp_batch_deck_next = false;
   std::string dir = file_name ? plat_dirname(file_name) : std::string(".");
   card* deck = nullptr;
   bool temper = false;
@@ -340,7 +343,10 @@ int inp_source_deck(FILE* fp, bool comfile, const char* file_name, bool in_memor
     bool script = comfile || ciprefix("*cv_script", deck->line);
     if (!script) {
       card_free_list(inp_internal_deck);
-      inp_internal_deck = copy_internal_deck(deck);
+      inp_internal_deck = nullptr;
+      bool control = false;
+      for (const card* c = deck; c && !control; c = c->next) control = ciprefix(".control", c->line);
+      if (!batch_deck || control) inp_internal_deck = copy_internal_deck(deck);
     }
     if (file_name) fe_set_string("inputdir", dir);
   } else {

@@ -75,6 +75,10 @@ deck_services inp_default_deck_hooks();
 
 // The process-wide internal deck (copy of the last circuit deck as read).
 extern card* inp_internal_deck;
+// Set by the program just before it sources the one deck of a batch run, and cleared by
+// that call: when such a deck has no .control section nothing can run after it that reads
+// the internal deck (reset, mc_source, alterparam), so no copy is kept.
+extern bool inp_batch_deck_next;
 
 // Sources a deck. FP may be null with IN_MEMORY (circbyline lines) or for mc_source / reset
 // (no file, no in-memory: the internal deck). Returns 0, 1 when expansion fails, or the error of

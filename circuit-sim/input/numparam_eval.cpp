@@ -138,7 +138,6 @@ std::string nupa_copy(card* c) {
   d->oldline = (int)c->file_linenum;
   if (linenum < 0 || linenum > d->line_count) return w;
   ++nupa_count.copies;
-  d->lines[(size_t)linenum] = c->line;
   char cat;
   size_t lead = 0;
   while (lead < w.size() && (unsigned char)w[lead] <= ' ') ++lead;
@@ -180,6 +179,10 @@ std::string nupa_copy(card* c) {
   if (old == 'P' || old == 'S' || old == 'X')
     std::fprintf(stderr, " Numparam warning: overwriting P,S or X line (linenum == %d).\n", linenum);
   d->category[(size_t)linenum] = cat;
+  // Only parameter, brace, subcircuit and call lines are read back when the flat deck is
+  // evaluated; plain device lines keep no second copy.
+  if (std::strchr("BPSX", cat)) d->lines[(size_t)linenum] = c->line;
+  else d->lines[(size_t)linenum].clear();
   return w;
 }
 

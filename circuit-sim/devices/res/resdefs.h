@@ -13,14 +13,14 @@ struct RESmodel {
 struct RESinstance {
   GENinstance gen;  // terminal R+ in gen.GENnode[0]
   int negNode;      // terminal R-
-  double temp, dtemp, conduct, resist, current, acResist, acConduct, width, length, scale, m, tc1, tc2, tce, bvMax;
   int noisy;
+  double temp, dtemp, conduct, resist, current, acResist, acConduct, width, length, scale, m, tc1, tc2, tce, bvMax;
   double noiseArea;
   double *posPos, *negNeg, *posNeg, *negPos;
+  int senParmNo;
   bool resGiven, widthGiven, lengthGiven, scaleGiven, tempGiven, dtempGiven, mGiven, tc1Given, tc2Given, tceGiven,
       acGiven, noisyGiven, bvMaxGiven, sensGiven;
-  int senParmNo;
-  DEVnoiseHistory noise;  // thermal, flicker, total
+  DEVnoiseHistoryOf<3> noise;  // thermal, flicker, total
 };
 
 inline int RESpos(const RESinstance* h) { return h->gen.GENnode[0]; }

@@ -1,6 +1,7 @@
 // Results a batch run must not lose or get wrong: the .temp card, the .meas cards of every
 // analysis of a deck, .print over the two noise plots, .print of vi(), and output that cannot
-// be written. Each runs the real corvane and checks against closed forms.
+// be written; and the memory a large batch operating point takes per device. Each runs the real
+// corvane and checks against closed forms.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -181,6 +183,51 @@ TEST(BatchResults, WriteCommandOnAFullDeviceSetsTheStatus) {
   plat_run_result r = corvane({"-b", dir.write("w.cir", deck)});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("/dev/full: No space left on device"), std::string::npos) << r.err;
+}
+
+// The program's own peak size report, in bytes (0 when absent).
+double reported_peak_bytes(const std::string& out) {
+  const std::string label = "Maximum corvane program size =";
+  size_t at = out.find(label);
+  if (at == std::string::npos) return 0;
+  const char* p = out.c_str() + at + label.size();
+  char* unit = nullptr;
+  double value = std::strtod(p, &unit);
+  if (unit == p) return 0;
+  while (*unit == ' ') ++unit;
+  if (std::strncmp(unit, "MB", 2) == 0) return value * 1048576.0;
+  if (std::strncmp(unit, "kB", 2) == 0) return value * 1024.0;
+  return value;
+}
+
+// N resistors to ground over N/2 nodes fed by one source, with an operating point.
+std::string resistors_deck(int n) {
+  std::string s = "resistors to ground\nV1 n0 0 1\n";
+  for (int i = 1; i <= n; i++) s += "R" + std::to_string(i) + " n" + std::to_string((i + 1) / 2) + " 0 1k\n";
+  return s + ".op\n.end\n";
+}
+
+// A batch operating point of 10^5 resistors stays within a bound of bytes per device over the
+// program's footprint on a deck of ten (peak sizes as the program itself reports them).
+TEST(BatchResults, LargeOperatingPointStaysWithinBytesPerDevice) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sizes under the address sanitizer are not the program's own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "sizes under the address sanitizer are not the program's own";
+#endif
+#endif
+  constexpr int kDevices = 100000;
+  constexpr double kBytesPerDevice = 1300;
+  testkit::TempDir dir;
+  plat_run_result small = corvane({"-b", dir.write("small.cir", resistors_deck(10))});
+  plat_run_result large = corvane({"-b", dir.write("large.cir", resistors_deck(kDevices))});
+  ASSERT_EQ(small.status, 0) << small.out << small.err;
+  ASSERT_EQ(large.status, 0) << large.err;
+  double base = reported_peak_bytes(small.out), peak = reported_peak_bytes(large.out);
+  ASSERT_GT(base, 0) << small.out;
+  ASSERT_GT(peak, base) << large.out;
+  EXPECT_LT((peak - base) / kDevices, kBytesPerDevice) << "peak " << peak << " base " << base;
 }
 
 }  // namespace
