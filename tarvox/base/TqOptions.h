@@ -76,6 +76,13 @@ public:
     bool pinsScBiguint = false;
     bool structsPacked = false;
     bool profCfuncs = false;
+    bool publicFlatRw = false;
+    bool publicParams = false;
+    bool publicIgnore = false;
+    bool pedantic = false;                   // "-Wpedantic"
+    std::set<std::string> compilerIncludes;  // "-compiler-include"
+    std::string jsonOnlyOutput;
+    std::string jsonOnlyMetaOutput;
     bool bboxUnsup = false;
     bool dpiPureOnThreads = true;            // "-threads-dpi"
     bool dpiImpureOnThreads = false;

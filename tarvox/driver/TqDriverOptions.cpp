@@ -194,6 +194,7 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
             opt.compLimitParens = c.parens;
         }
     });
+    add("-compiler-include", P::CbVal{}, [&opt](const char* valuep) { opt.compilerIncludes.insert(valuep); });
     add("-coverage", P::CbOnOff{}, [&opt](bool on) {
         opt.coverageExpr = opt.coverageFsm = opt.coverageLine = opt.coverageToggle = opt.coverageUser = on;
     });
@@ -203,6 +204,15 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-debugi-", P::CbPartialMatchVal{}, [&opt](const char* tagp, const char* valuep) {
         opt.debugLevels[tagp] = tqOptionAtoi(valuep);
         opt.debugSrcLevels[tagp] = tqOptionAtoi(valuep);
+    });
+    add("-decoration", P::CbCall{}, [&opt] {
+        opt.decoration = true;
+        opt.decorationNodes = false;
+    });
+    add("-no-decoration", P::CbCall{}, [&opt] { opt.decoration = opt.decorationNodes = false; });
+    add("-diagnostics-sarif-output", P::CbVal{}, [&opt](const char* valuep) {
+        opt.sarifOutputName = valuep;
+        opt.sarifEnabled = true;
     });
     add("-dump-", P::CbPartialMatch{}, [&opt](const char* tagp) { opt.dumpLevels[tagp] = 3; }).noFargs();
     add("-no-dump-", P::CbPartialMatch{}, [&opt](const char* tagp) { opt.dumpLevels[tagp] = 0; }).noFargs();
@@ -216,6 +226,7 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-error-limit", P::CbVal{}, [](int limit) { TqError::errorLimit(limit); });
     add("-expand-limit", P::CbVal{}, [&opt](const char* valuep) { opt.expandLimit = tqOptionAtoi(valuep); });
     add("-F", P::CbVal{}, [&opt, fl, resolve](const char* valuep) { opt.readOptionFile(fl, resolve(valuep), true); }).noFargs();
+    add("-FI", P::CbVal{}, [&opt, resolve](const char* valuep) { opt.forcedIncludes.push_back(resolve(valuep)); });
     add("-f", P::CbVal{}, [&opt, fl, resolve](const char* valuep) { opt.readOptionFile(fl, resolve(valuep), false); }).noFargs();
     add("-fcase", P::CbFOnOff{}, [&opt](bool on) { opt.fcaseDecoder = opt.fcaseTable = opt.fcaseTree = on; });
     add("-fdfg", P::CbFOnOff{}, [&opt](bool on) { opt.fdfg = on; });
@@ -249,6 +260,17 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-instr-count-dpi", P::CbVal{}, [&opt, fl](const char* valuep) {
         opt.instrCountDpi = boundedInt(fl, valuep, [](int v) { return v >= 0; }, "--instr-count-dpi must be non-negative: ", true);
     });
+    const auto jsonOutput = [&opt](std::string TqOptions::*member) {
+        return [&opt, member](const char* valuep) {
+            opt.*member = valuep;
+            opt.jsonOnly = true;
+        };
+    };
+    add("-json-only-meta-output", P::CbVal{}, jsonOutput(&TqOptions::jsonOnlyMetaOutput));
+    add("-json-only-output", P::CbVal{}, jsonOutput(&TqOptions::jsonOnlyOutput));
+    add("-LDFLAGS", P::CbVal{}, [&opt](const char* valuep) { opt.linkInputs.emplace_back(valuep); });
+    add("-no-l2name", P::CbCall{}, [&opt] { opt.l2Name.clear(); }).hide();
+    add("-l2name", P::CbCall{}, [&opt] { opt.l2Name = "v"; }).hide();
     add("-libmap", P::CbVal{}, [&opt](const char* valuep) { opt.libmapFiles.insert(valuep); });
     add("-lib-create", P::CbVal{}, [&opt, fl](const char* valuep) {
         if (!isIdentifier(valuep)) error(fl, TqErrorCode::ERROR, std::string{"--lib-create must be a valid identifier: "} + valuep);
@@ -320,6 +342,9 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-private", P::CbCall{}, [&opt] { opt.publicOn = false; });
     add("-prof-cfuncs", P::CbCall{}, [&opt] { opt.profC = opt.profCfuncs = true; });
     add("-profile-cfuncs", P::CbCall{}, [&opt] { opt.profC = opt.profCfuncs = true; }).hide();
+    add("-public-flat-rw", P::CbOnOff{}, [&opt](bool on) { opt.publicFlatRw = on; });
+    add("-public-ignore", P::CbOnOff{}, [&opt](bool on) { opt.publicIgnore = on; });
+    add("-public-params", P::CbOnOff{}, [&opt](bool on) { opt.publicParams = on; });
     add("-quiet", P::CbOnOff{}, [&opt](bool on) { opt.quietBuild = opt.quietExit = opt.quietStats = on; });
     add("-reloop-limit", P::CbVal{}, [&opt, fl](const char* valuep) {
         opt.reloopLimit = boundedInt(fl, valuep, [](int v) { return v >= 2; }, "--reloop-limit must be >= 2: ");
@@ -331,6 +356,10 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
     add("-sc", P::CbCall{}, [&opt] {
         opt.cppOutputSelected = true;
         opt.systemCOutput = true;
+    });
+    add("-stats-vars", P::CbOnOff{}, [&opt](bool on) {
+        opt.statsVars = on;
+        opt.stats = opt.stats || on;
     });
     add("-std", P::CbOnOff{}, [&opt](bool on) { opt.stdPackage = opt.stdWaiver = on; });
     add("-structs-packed", P::CbOnOff{}, [&opt, fl](bool on) {
@@ -401,6 +430,7 @@ void TqDriver::registerOptions(TqOptions& opt, TqOptionParser& parser, FileLine*
             error(fl, TqErrorCode::FATAL, "Unknown warning specified: " + opt + parser.suggestionFor(opt));
         }
     });
+    add("-Wpedantic", P::CbCall{}, [&opt] { opt.pedantic = true; });
     add("-Wwarn-", P::CbPartialMatch{}, [&opt, fl, &parser](const char* namep) {
         const TqErrorCode code{namep};
         if (code == TqErrorCode::ERROR) {

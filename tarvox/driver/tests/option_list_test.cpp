@@ -219,6 +219,32 @@ TEST_F(OptionListTest, PinWidthsCompilersAndDpiThreads) {
     EXPECT_EQ(newErrors(), 2);
 }
 
+TEST_F(OptionListTest, OutputNamesFlagsAndSwitchPairs) {
+    walk({"-json-only-output", "t.json", "-LDFLAGS", "-lfoo", "-compiler-include", "a.h", "-compiler-include", "a.h",
+          "-FI", "pre.vh", "-diagnostics-sarif-output", "d.sarif", "-l2name", "-stats-vars", "-no-stats-vars",
+          "-public-flat-rw", "-public-params", "-no-public-params", "-Wpedantic", "-no-decoration"});
+    EXPECT_EQ(opt.jsonOnlyOutput, "t.json");
+    EXPECT_TRUE(opt.jsonOnly);
+    EXPECT_EQ(opt.linkInputs, (std::vector<std::string>{"-lfoo"}));
+    EXPECT_EQ(opt.compilerIncludes, (std::set<std::string>{"a.h"}));
+    EXPECT_EQ(opt.forcedIncludes, (std::vector<std::string>{"pre.vh"}));
+    EXPECT_TRUE(opt.sarifEnabled);
+    EXPECT_EQ(opt.sarifOutputName, "d.sarif");
+    EXPECT_EQ(opt.l2Name, "v");
+    // Switching the variable statistics off leaves the statistics on.
+    EXPECT_TRUE(opt.stats);
+    EXPECT_FALSE(opt.statsVars);
+    EXPECT_TRUE(opt.publicFlatRw);
+    EXPECT_FALSE(opt.publicParams);
+    EXPECT_TRUE(opt.pedantic);
+    EXPECT_FALSE(opt.decoration);
+    walk({"-no-l2name", "-decoration", "-json-only-meta-output", "m.json"});
+    EXPECT_EQ(opt.l2Name, "");
+    EXPECT_TRUE(opt.decoration);
+    EXPECT_EQ(opt.jsonOnlyMetaOutput, "m.json");
+    EXPECT_EQ(newErrors(), 0);
+}
+
 TEST_F(OptionListTest, WallAndNoLintInOrder) {
     const TqErrorCode width{"WIDTH"};
     ASSERT_TRUE(width.lintError());
