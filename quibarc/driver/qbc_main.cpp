@@ -95,7 +95,7 @@ void warn_add(char c) { if (g_warnings.find(c) == std::string::npos) g_warnings 
 void warn_del(char c) { size_t p = g_warnings.find(c); if (p != std::string::npos) g_warnings.erase(p, 1); }
 
 struct settings {
-  std::string base, pp_dir, ivl_dir, mod_dir, vhdl_dir, target_dir;
+  std::string base, pp_dir, qbl_dir, mod_dir, vhdl_dir, target_dir;
   std::string target = "qvx", out = "a.out", generation = "2005";
   bool std_include = true, rel_include = false;
   std::string delay;
@@ -342,7 +342,7 @@ int qbc_main(int argc, char** argv) {
           case 'B':
             switch (v[0]) {
               case 'P': S.pp_dir = v.substr(1); break;
-              case 'I': S.ivl_dir = v.substr(1); break;
+              case 'I': S.qbl_dir = v.substr(1); break;
               case 'M': S.mod_dir = v.substr(1); break;
               case 'V': S.vhdl_dir = v.substr(1); break;
               case 't': S.target_dir = v.substr(1); break;
@@ -397,7 +397,7 @@ int qbc_main(int argc, char** argv) {
   if (S.synth) std::fputs("D:__QUIBAR_SYNTH__=1\n", qbc.defines);
   // The preprocessor is installed beside the driver; the other helpers under the base.
   if (S.pp_dir.empty()) S.pp_dir = g_self_dir;
-  for (std::string* d : {&S.ivl_dir, &S.mod_dir, &S.vhdl_dir, &S.target_dir})
+  for (std::string* d : {&S.qbl_dir, &S.mod_dir, &S.vhdl_dir, &S.target_dir})
     if (d->empty()) *d = S.base;
   if (S.verbose || S.version) std::fputs(k_banner, stdout);
   std::string target_conf = S.target_dir + "/" + S.target + (S.synth ? "-s" : "") + ".conf";
@@ -444,7 +444,7 @@ int qbc_main(int argc, char** argv) {
     qbc_exit(1);
   }
 
-  std::vector<std::string> qbl = {S.ivl_dir + "/qbl"};
+  std::vector<std::string> qbl = {S.qbl_dir + "/qbl"};
   if (S.version) {
     std::vector<std::string> v1 = {S.pp_dir + "/qblpp", "-V"};
     std::vector<std::string> v2 = {qbl[0], "-V", "-C", qbc.config_path, "-C", target_conf};
